@@ -1,0 +1,62 @@
+# Set-up, build and test for qsx. `make demo` and `make test` install what is
+# missing first (see README.md for what each package is for).
+
+PACKAGES := build-essential cmake ninja-build pkg-config \
+            libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
+            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            fonts-liberation2 fonts-dejavu-core \
+            cups-ipp-utils clang libclang-rt-14-dev
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps build asan demo test bench fuzz clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "qsx needs these Debian packages. Run as root:"; \
+	    echo "  apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSX_SANITIZE=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+demo: build
+	$(BUILD)/make_tour examples/tour.qsx
+	rm -rf out && mkdir -p out
+	$(BUILD)/qsx render examples/tour.qsx -o out/slide-%d.png
+	$(BUILD)/qsx render examples/tour.qsx -o out/tour.pdf
+	@echo "wrote:"; ls out
+
+test: build asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	@if [ -f fuzz/run-slice.sh ]; then bash fuzz/run-slice.sh; fi
+
+bench: build
+	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+fuzz: deps
+	@if [ -f fuzz/run-all.sh ]; then bash fuzz/run-all.sh $(SECONDS); else echo "no fuzz targets yet"; fi
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) out

@@ -1,0 +1,292 @@
+// DeviceContext: the drawing calls and queries the interpreters make, with the
+// semantics of the platform's graphics interface (see the notes on each call).
+// A DeviceContext keeps the selected objects and settings and hands every call,
+// in device coordinates and with the objects in force, to a Device: the cairo
+// device (image, PDF, SVG), the trace device, or the recording device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/objects.h"
+#include "platform/gdi/types.h"
+
+namespace qsx::gdi {
+
+// What a device answers to GetDeviceCaps, and how it draws.
+struct DeviceCaps {
+  int32_t horzRes = 0;  // pixels
+  int32_t vertRes = 0;
+  int32_t logPixelsX = 96;
+  int32_t logPixelsY = 96;
+  int32_t rasterCaps = kRcStretchBlt;
+};
+
+// A path as recorded between BeginPath and EndPath: figures of line and cubic
+// Bézier segments in device coordinates.
+struct PathData {
+  enum class Op : uint8_t { kMoveTo, kLineTo, kCurveTo, kClose };
+  struct Element {
+    Op op;
+    Point p[3];  // kMoveTo/kLineTo use p[0]; kCurveTo p[0..2]
+  };
+  std::vector<Element> elements;
+  bool flattened = false;
+};
+
+// The objects and settings in force for one call.
+struct DrawState {
+  const Pen* pen = nullptr;
+  const Brush* brush = nullptr;
+  const Font* font = nullptr;
+  const Region* clip = nullptr;  // in device coordinates; null: none
+  Point viewportOrigin;          // already applied to the coordinates of the call
+  ColorRef textColor = 0;
+  ColorRef bkColor = 0xFFFFFF;
+  int32_t bkMode = kOpaque;
+  uint32_t textAlign = kTaLeft | kTaTop;
+  int32_t stretchMode = kBlackOnWhite;
+  int32_t polyFillMode = kAlternate;
+  bool antialias = true;
+};
+
+// The receiving end of a DeviceContext. Coordinates are device coordinates;
+// rectangles arrive normalised. Implementations: cairo_device.h, trace_device.h,
+// recording_device.h.
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual DeviceCaps Caps() const = 0;
+
+  virtual void Polyline(const DrawState& s, std::span<const Point> points) = 0;
+  virtual void Polygon(const DrawState& s, std::span<const Point> points) = 0;
+  virtual void PolyBezier(const DrawState& s, std::span<const Point> points) = 0;
+  virtual void Rectangle(const DrawState& s, Rect r) = 0;
+  virtual void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) = 0;
+  virtual void Ellipse(const DrawState& s, Rect r) = 0;
+  virtual void Arc(const DrawState& s, Rect r, Point start, Point end) = 0;
+  virtual void Pie(const DrawState& s, Rect r, Point start, Point end) = 0;
+  virtual void FillRect(const DrawState& s, Rect r, const Brush& brush) = 0;
+  virtual void FillPath(const DrawState& s, const PathData& path) = 0;
+  virtual void StrokeAndFillPath(const DrawState& s, const PathData& path) = 0;
+  virtual void StrokePath(const DrawState& s, const PathData& path) = 0;
+  // dest and src in the bitmap's own pixels; a src of negative height (or a
+  // negative dest extent) mirrors.
+  virtual void DrawDib(const DrawState& s, Rect dest, const DibView& dib, int32_t srcX,
+                       int32_t srcY, int32_t srcWidth, int32_t srcHeight, const char* call) = 0;
+  virtual void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) = 0;
+  virtual void TextOut(const DrawState& s, Point at, std::string_view text) = 0;
+  virtual void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) = 0;
+  virtual Size TextExtent(const Font* font, std::string_view text) = 0;
+  // A note in the trace that is not a drawing call (palette selection, clip
+  // changes); devices that draw ignore it.
+  virtual void Note(const DrawState& s, std::string_view what, std::span<const int64_t> args) {
+    (void)s; (void)what; (void)args;
+  }
+
+  // A device for a memory device context compatible with this one, drawing into
+  // the bitmap selected into it.
+  virtual std::unique_ptr<Device> CreateMemoryDevice() = 0;
+  // Pixels for CreateCompatibleBitmap; null when the size is refused (over the
+  // pixel budget or beyond what the device takes).
+  virtual std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) = 0;
+  // For a memory device: the bitmap drawn into from now on (null: none).
+  virtual void SelectBitmap(Bitmap* bitmap) { (void)bitmap; }
+};
+
+// Largest number of pixels of one bitmap the layer allocates (64 Mpixel).
+constexpr int64_t kPixelBudget = int64_t{64} * 1024 * 1024;
+// Largest side in pixels of a surface (cairo's limit).
+constexpr int32_t kMaxSurfaceSide = 32767;
+
+class DeviceContext {
+ public:
+  explicit DeviceContext(std::unique_ptr<Device> device);
+  ~DeviceContext();
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  Device& GetDevice() { return *device_; }
+
+  // --- objects ------------------------------------------------------------
+  // Each Select returns the object it replaced (never null: the stock object
+  // when nothing else was selected). The caller keeps ownership of what it
+  // selects and must select the previous object back before deleting it
+  // (SelectionGuard does this).
+  const Pen* SelectPen(const Pen* pen);
+  const Brush* SelectBrush(const Brush* brush);
+  const Font* SelectFont(const Font* font);
+  Bitmap* SelectBitmap(Bitmap* bitmap);  // memory device contexts only
+  // SelectPalette: background = true selects it as a background palette.
+  const Palette* SelectPalette(const Palette* palette, bool background);
+  // RealizePalette: number of entries mapped.
+  uint32_t RealizePalette();
+  const Pen* CurrentPen() const { return pen_; }
+  const Brush* CurrentBrush() const { return brush_; }
+  const Font* CurrentFont() const { return font_; }
+  const Palette* CurrentPalette() const { return palette_; }
+  Bitmap* CurrentBitmap() const { return bitmap_; }
+  // GetPaletteEntries of the selected palette.
+  std::span<const PaletteEntry> PaletteEntries() const;
+
+  // --- settings -----------------------------------------------------------
+  ColorRef SetTextColor(ColorRef c);
+  ColorRef GetTextColor() const { return state_.textColor; }
+  ColorRef SetBkColor(ColorRef c);
+  int32_t SetBkMode(int32_t mode);
+  int32_t GetBkMode() const { return state_.bkMode; }
+  uint32_t SetTextAlign(uint32_t align);
+  uint32_t GetTextAlign() const { return state_.textAlign; }
+  int32_t SetStretchBltMode(int32_t mode);
+  int32_t SetPolyFillMode(int32_t mode);
+  int32_t SetMapMode(int32_t mode);  // MM_TEXT only
+  int32_t GetMapMode() const { return mapMode_; }
+  // Logical (0,0) lands on device point `origin`.
+  Point SetViewportOrg(Point origin);
+  Point GetViewportOrg() const { return viewportOrigin_; }
+  // Antialiasing of shapes and text; FillRect and one-unit rows never are.
+  void SetAntialias(bool on) { state_.antialias = on; }
+
+  // --- clipping and visibility ---------------------------------------------
+  // SelectClipRgn: a copy of the region (in logical units) becomes the clip;
+  // null removes it.
+  void SelectClipRegion(const Region* region);
+  bool HasClipRegion() const { return clip_ != nullptr; }
+  // The part of the device being painted, in device units (a window's update
+  // region during a paint); empty Rect{} means the whole device.
+  void SetPaintArea(Rect deviceArea);
+  // RectVisible: does any part of the logical rectangle lie inside the clip and
+  // the area being painted?
+  bool RectVisible(Rect logical) const;
+  // GetClipBox in logical units.
+  Rect ClipBox() const;
+
+  // --- shapes -------------------------------------------------------------
+  bool Polyline(std::span<const Point> points);
+  bool Polygon(std::span<const Point> points);  // filled in the poly-fill mode
+  bool PolyBezier(std::span<const Point> points);  // 3n+1 points, else nothing
+  bool Rectangle(int32_t l, int32_t t, int32_t r, int32_t b);
+  bool RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h);
+  bool Ellipse(int32_t l, int32_t t, int32_t r, int32_t b);
+  bool Arc(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys, int32_t xe,
+           int32_t ye);
+  bool Pie(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys, int32_t xe,
+           int32_t ye);
+  bool FillRect(Rect r, const Brush& brush);
+
+  // --- paths --------------------------------------------------------------
+  bool BeginPath();
+  bool EndPath();
+  bool AbortPath();
+  bool FlattenPath();
+  bool FillPath();
+  bool StrokeAndFillPath();
+  bool StrokePath();
+  // PathToRegion: the closed path as a region (in logical units); consumes the
+  // path. Null when there is no closed path.
+  std::unique_ptr<Region> PathToRegion();
+  bool InPath() const { return pathState_ == PathState::kOpen; }
+
+  // --- bitmaps ------------------------------------------------------------
+  std::unique_ptr<DeviceContext> CreateCompatibleDC();
+  std::unique_ptr<Bitmap> CreateCompatibleBitmap(int32_t width, int32_t height);
+  bool StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, DeviceContext& src, int32_t sx,
+                  int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
+  // Rows are bottom-up for a positive header height. Both answer the number of
+  // scan lines drawn, 0 on failure (a DIB whose bits do not hold its rows).
+  int32_t StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                        int32_t sw, int32_t sh, const DibView& dib, uint32_t usage,
+                        uint32_t rop);
+  int32_t SetDIBitsToDevice(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                            uint32_t startScan, uint32_t scanLines, const DibView& dib,
+                            uint32_t usage);
+
+  // --- text ---------------------------------------------------------------
+  // Text is single-byte Windows-1252.
+  bool TextOut(int32_t x, int32_t y, std::string_view text);
+  // DrawText with DT_SINGLELINE | DT_BOTTOM (and DT_CENTER, DT_RIGHT, DT_VCENTER,
+  // DT_NOCLIP); answers the text height.
+  int32_t DrawText(std::string_view text, Rect r, uint32_t format);
+  Size GetTextExtent(std::string_view text);
+
+  // --- queries ------------------------------------------------------------
+  int32_t GetDeviceCaps(int32_t index) const;
+  bool IsPrinting() const { return printing_; }
+  void SetPrinting(bool printing) { printing_ = printing; }
+  // The window the device context draws into (WindowFromDC); 0 for images,
+  // documents and printers.
+  uintptr_t Window() const { return window_; }
+  void SetWindow(uintptr_t window) { window_ = window; }
+
+ private:
+  enum class PathState { kNone, kOpen, kClosed };
+  DrawState CurrentState() const;
+  Point ToDevice(Point p) const;
+  Rect ToDevice(Rect r) const;
+
+  std::unique_ptr<Device> device_;
+  DrawState state_;
+  const Pen* pen_;
+  const Brush* brush_;
+  const Font* font_;
+  const Palette* palette_;
+  Bitmap* bitmap_ = nullptr;
+  std::unique_ptr<Region> clip_;        // logical units
+  mutable std::unique_ptr<Region> clipDevice_;  // the clip moved to device units
+  Rect paintArea_;
+  Point viewportOrigin_;
+  int32_t mapMode_ = kMmText;
+  bool printing_ = false;
+  uintptr_t window_ = 0;
+  PathState pathState_ = PathState::kNone;
+  PathData path_;
+};
+
+// Selects an owned object for one step and, at the end of the scope, selects the
+// previous object back and deletes it.
+template <typename T>
+class SelectionGuard {
+ public:
+  SelectionGuard(DeviceContext& dc, std::unique_ptr<T> object);
+  ~SelectionGuard();
+  SelectionGuard(const SelectionGuard&) = delete;
+  SelectionGuard& operator=(const SelectionGuard&) = delete;
+  T* Get() const { return object_.get(); }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  DeviceContext& dc_;
+  std::unique_ptr<T> object_;
+  const T* previous_ = nullptr;
+};
+
+template <>
+SelectionGuard<Pen>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Pen> object);
+template <>
+SelectionGuard<Pen>::~SelectionGuard();
+template <>
+SelectionGuard<Brush>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Brush> object);
+template <>
+SelectionGuard<Brush>::~SelectionGuard();
+template <>
+SelectionGuard<Font>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Font> object);
+template <>
+SelectionGuard<Font>::~SelectionGuard();
+
+// Sets a clip region for one step and removes it (selects no clip) at the end.
+class ClipGuard {
+ public:
+  ClipGuard(DeviceContext& dc, const Region& region) : dc_(dc) { dc_.SelectClipRegion(&region); }
+  ~ClipGuard() { dc_.SelectClipRegion(nullptr); }
+  ClipGuard(const ClipGuard&) = delete;
+  ClipGuard& operator=(const ClipGuard&) = delete;
+
+ private:
+  DeviceContext& dc_;
+};
+
+}  // namespace qsx::gdi

@@ -1,0 +1,133 @@
+// The devices behind a DeviceContext: cairo over an image, a PDF document or an
+// SVG document; the trace device; the recording device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/device_context.h"
+
+namespace qsx::gdi {
+
+// An RGB image owned by the layer (a cairo image surface underneath). White
+// where nothing is drawn.
+class Image {
+ public:
+  // Null when the size is refused (over kPixelBudget or kMaxSurfaceSide).
+  static std::unique_ptr<Image> Create(int32_t width, int32_t height);
+  ~Image();
+  int32_t Width() const;
+  int32_t Height() const;
+  ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
+  void Fill(ColorRef color);
+  bool WritePng(const std::string& path) const;
+  // Copies `src` (whole) to (x, y) of this image.
+  void Blit(const Image& src, int32_t x, int32_t y);
+
+  struct Impl;
+  Impl& GetImpl() const { return *impl_; }
+
+ private:
+  Image();
+  std::unique_ptr<Impl> impl_;
+};
+
+struct CairoOptions {
+  bool antialias = true;  // false: pixel-exact output everywhere
+  int32_t dpi = 96;       // LOGPIXELSX/Y
+};
+
+// A device context drawing into `image` (not owned; it must outlive the device
+// context). `origin` is where device (0,0) lies in the image; `clip` limits the
+// drawing (an empty Rect: the whole image). HORZRES/VERTRES are the clip's size.
+std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& options = {},
+                                             Point origin = {}, Rect clip = {});
+
+// A PDF or SVG document of pages. Each page is `width` x `height` device units of
+// `options.dpi` per inch; the page's physical size is width/dpi by height/dpi
+// inches unless pageWidthPt / pageHeightPt (points) are given.
+class VectorDocument {
+ public:
+  enum class Kind { kPdf, kSvg };
+  // Null when the file cannot be made.
+  static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path,
+                                                int32_t width, int32_t height,
+                                                const CairoOptions& options = {},
+                                                double pageWidthPt = 0, double pageHeightPt = 0);
+  ~VectorDocument();
+  // A device context for the next page (SVG: only one page). The page is
+  // finished by EndPage; at most one page is open at a time.
+  DeviceContext* StartPage();
+  void EndPage();
+  // Finishes the file; answers whether it was written.
+  bool Close();
+
+  struct Impl;
+
+ private:
+  VectorDocument();
+  std::unique_ptr<Impl> impl_;
+};
+
+// One traced call: its name, its integer arguments, the text it draws (if any)
+// and the line the trace prints for it, which also names the objects in force:
+//   Rectangle 10 20 110 70 | pen 0 1 #000000 brush #ffffff
+//   FillRect 0 0 10 1 | brush #ff0000 clip 5 5 20 20
+//   TextOut 10 20 "Hello" | font "Times New Roman"->"Liberation Serif" -24 w400 i0 u0 s0 e0 align 24 color #000000 bk 1
+struct TraceRecord {
+  std::string call;
+  std::vector<int64_t> args;
+  std::string text;
+  std::string line;
+  // Prefix of memory device contexts ("mem1: ...") so a bitmap's drawing can be
+  // told from the screen's.
+  std::string context;
+};
+
+class TraceLog {
+ public:
+  const std::vector<TraceRecord>& Records() const { return records_; }
+  std::vector<std::string> Lines() const;
+  // Records whose call is `call`.
+  std::vector<TraceRecord> Calls(const std::string& call) const;
+  void Clear() { records_.clear(); }
+  void Add(TraceRecord r) { records_.push_back(std::move(r)); }
+
+ private:
+  std::vector<TraceRecord> records_;
+};
+
+struct TraceOptions {
+  int32_t width = 1024;  // HORZRES
+  int32_t height = 768;  // VERTRES
+  int32_t dpi = 96;
+  int32_t rasterCaps = kRcStretchBlt;
+};
+
+// A device context whose calls are written to `log` (not owned). Text extents
+// come from the same fonts the cairo devices use.
+std::unique_ptr<DeviceContext> CreateTraceDC(TraceLog& log, const TraceOptions& options = {});
+
+// The recording device keeps the calls made on it and can replay them on another
+// device context; used to measure what interpretation costs over drawing.
+class Recording {
+ public:
+  Recording();
+  ~Recording();
+  std::unique_ptr<DeviceContext> CreateDC(const DeviceCaps& caps);
+  void ReplayOn(DeviceContext& target) const;
+  size_t CallCount() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Windows-1252 to UTF-8 (the five undefined bytes map to the code points of the
+// same value).
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+}  // namespace qsx::gdi
