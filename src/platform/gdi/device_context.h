@@ -246,13 +246,23 @@ class DeviceContext {
   PathData path_;
 };
 
-// Selects an owned object for one step and, at the end of the scope, selects the
-// previous object back and deletes it.
+inline const Pen* SelectObject(DeviceContext& dc, const Pen* p) { return dc.SelectPen(p); }
+inline const Brush* SelectObject(DeviceContext& dc, const Brush* b) { return dc.SelectBrush(b); }
+inline const Font* SelectObject(DeviceContext& dc, const Font* f) { return dc.SelectFont(f); }
+
+// Selects an owned object (pen, brush or font) for one step and, at the end of
+// the scope, selects the previous object back and deletes it. A null object
+// selects nothing (the step draws with what is selected already).
 template <typename T>
 class SelectionGuard {
  public:
-  SelectionGuard(DeviceContext& dc, std::unique_ptr<T> object);
-  ~SelectionGuard();
+  SelectionGuard(DeviceContext& dc, std::unique_ptr<T> object)
+      : dc_(dc), object_(std::move(object)) {
+    if (object_) previous_ = SelectObject(dc_, static_cast<const T*>(object_.get()));
+  }
+  ~SelectionGuard() {
+    if (object_) SelectObject(dc_, previous_);
+  }
   SelectionGuard(const SelectionGuard&) = delete;
   SelectionGuard& operator=(const SelectionGuard&) = delete;
   T* Get() const { return object_.get(); }
@@ -263,19 +273,6 @@ class SelectionGuard {
   std::unique_ptr<T> object_;
   const T* previous_ = nullptr;
 };
-
-template <>
-SelectionGuard<Pen>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Pen> object);
-template <>
-SelectionGuard<Pen>::~SelectionGuard();
-template <>
-SelectionGuard<Brush>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Brush> object);
-template <>
-SelectionGuard<Brush>::~SelectionGuard();
-template <>
-SelectionGuard<Font>::SelectionGuard(DeviceContext& dc, std::unique_ptr<Font> object);
-template <>
-SelectionGuard<Font>::~SelectionGuard();
 
 // Sets a clip region for one step and removes it (selects no clip) at the end.
 class ClipGuard {

@@ -146,7 +146,10 @@ class Bitmap final : public GdiObject {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
-  struct Storage;  // device-specific pixels
+  // Device-specific pixels.
+  struct Storage {
+    virtual ~Storage() = default;
+  };
   Storage* GetStorage() const { return storage_.get(); }
   Bitmap(int32_t width, int32_t height, std::unique_ptr<Storage> storage);
 
