@@ -74,8 +74,13 @@ class Device {
   virtual void FillPath(const DrawState& s, const PathData& path) = 0;
   virtual void StrokeAndFillPath(const DrawState& s, const PathData& path) = 0;
   virtual void StrokePath(const DrawState& s, const PathData& path) = 0;
-  // dest and src in the bitmap's own pixels; a src of negative height (or a
-  // negative dest extent) mirrors.
+  // Draws the source rectangle of a bottom-up DIB into `dest` (device units,
+  // left/top may exceed right/bottom: a negative extent mirrors). The source
+  // rectangle is in DIB coordinates, origin at the bottom-left corner, y up:
+  // x from srcX to srcX + srcWidth, y from srcY to srcY + srcHeight; the top of
+  // `dest` shows y = srcY + srcHeight, its bottom y = srcY. So a negative
+  // srcHeight mirrors top to bottom. `call` names the entry point for the trace.
+  // The DIB has been checked: its bits hold every row.
   virtual void DrawDib(const DrawState& s, Rect dest, const DibView& dib, int32_t srcX,
                        int32_t srcY, int32_t srcWidth, int32_t srcHeight, const char* call) = 0;
   virtual void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) = 0;

@@ -94,9 +94,15 @@ class TraceLog {
   std::vector<TraceRecord> Calls(const std::string& call) const;
   void Clear() { records_.clear(); }
   void Add(TraceRecord r) { records_.push_back(std::move(r)); }
+  // Numbers of memory contexts and bitmaps, counted per log so that a trace
+  // does not depend on what ran before it.
+  int NewContextNumber() { return ++contexts_; }
+  int NewBitmapNumber() { return ++bitmaps_; }
 
  private:
   std::vector<TraceRecord> records_;
+  int contexts_ = 0;
+  int bitmaps_ = 0;
 };
 
 struct TraceOptions {

@@ -107,6 +107,8 @@ class Region final : public GdiObject {
   static std::unique_ptr<Region> FromRoundRect(Rect r, int32_t cornerWidth, int32_t cornerHeight);
   static std::unique_ptr<Region> FromEllipse(Rect r);
   static std::unique_ptr<Region> FromOutline(std::vector<Polygon> polygons, int32_t fillMode);
+  // The same region moved by (dx, dy).
+  std::unique_ptr<Region> Offset(int32_t dx, int32_t dy) const;
 
  private:
   Region() = default;
