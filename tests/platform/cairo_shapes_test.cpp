@@ -312,6 +312,29 @@ TEST(Clip, RegionFollowsTheViewportOrigin) {
   EXPECT_EQ(testing::BoxText(canvas.InkBox()), testing::BoxText(Rect{0, 10, 10, 20}));
 }
 
+TEST(Clip, ChangesBetweenCallsTakeEffect) {
+  Canvas canvas(40, 40, false);
+  DeviceContext& dc = *canvas.dc;
+  const Rect all{0, 0, 40, 40};
+  auto a = Region::FromRect(Rect{0, 0, 10, 10});
+  dc.SelectClipRegion(a.get());
+  dc.FillRect(all, Brush(kRed));
+  dc.SelectClipRegion(nullptr);
+  dc.FillRect(Rect{20, 20, 30, 30}, Brush(kBlue));
+  auto b = Region::FromRect(Rect{30, 0, 40, 10});
+  dc.SelectClipRegion(b.get());
+  dc.FillRect(all, Brush(testing::kGreen));
+  dc.SetViewportOrg(Point{0, 20});  // the same region, now lower on the device
+  dc.FillRect(Rect{0, -20, 40, 20}, Brush(kBlack));
+  dc.SelectClipRegion(nullptr);
+  EXPECT_EQ(Hex(canvas.At(5, 5)), Hex(kRed));
+  EXPECT_EQ(Hex(canvas.At(25, 25)), Hex(kBlue));
+  EXPECT_EQ(Hex(canvas.At(35, 5)), Hex(testing::kGreen));
+  EXPECT_EQ(Hex(canvas.At(35, 25)), Hex(kBlack));
+  EXPECT_EQ(canvas.At(15, 5), kWhite);
+  EXPECT_EQ(canvas.At(35, 15), kWhite);
+}
+
 // One-unit rows, as a gradient paints them, leave no seams between them even
 // with antialiasing on, also when clipped to a shape.
 TEST(Gradient, OneUnitRowsMeetWithoutSeams) {

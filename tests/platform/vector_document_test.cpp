@@ -99,6 +99,26 @@ TEST(VectorDocument, UnwritablePathIsRefused) {
             nullptr);
 }
 
+// At 1 dpi a device unit is 72 points: a large font would exceed what the font
+// engine renders; such text is left out and the page still completes.
+TEST(VectorDocument, TextTooLargeForTheSurfaceIsLeftOut) {
+  const std::string path = std::string(QSX_BINARY_DIR) + "/vector_document_huge.pdf";
+  auto doc = VectorDocument::Create(VectorDocument::Kind::kPdf, path, 10, 10, CairoOptions{true, 1});
+  ASSERT_NE(doc, nullptr);
+  DeviceContext* dc = doc->StartPage();
+  ASSERT_NE(dc, nullptr);
+  LogFont spec;
+  spec.height = -5000;
+  SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+  dc->TextOut(0, 0, "Huge");
+  spec.height = -2;
+  SelectionGuard<Font> small(*dc, std::make_unique<Font>(spec));
+  dc->TextOut(0, 5, "Small");
+  doc->EndPage();
+  ASSERT_TRUE(doc->Close());
+  EXPECT_EQ(CountPages(Slurp(path)), 1);
+}
+
 TEST(VectorDocument, BitmapsDrawnThroughMemoryContextsReachThePage) {
   const std::string path = std::string(QSX_BINARY_DIR) + "/vector_document_bitmap.pdf";
   auto doc = VectorDocument::Create(VectorDocument::Kind::kPdf, path, 100, 100);

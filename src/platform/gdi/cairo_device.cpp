@@ -215,7 +215,7 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s);
     if (cr_ == nullptr || !pen.visible || points.size() < 2) return;
     try {
-      Scope scope(cr_, s, ShapeAntialias(s));
+      Scope scope(*this, s, ShapeAntialias(s));
       std::vector<double> xy = OffsetPoints(points, pen.offset);
       if (pen.hairline) ExcludeLastPixel(xy);
       cairo_move_to(cr_, xy[0], xy[1]);
@@ -230,7 +230,7 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || points.size() < 2) return;
     const PenSpec pen = PenOf(s);
     try {
-      Scope scope(cr_, s, ShapeAntialias(s));
+      Scope scope(*this, s, ShapeAntialias(s));
       const std::vector<double> xy = OffsetPoints(points, pen.offset);
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
@@ -246,7 +246,7 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s);
     if (cr_ == nullptr || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
-      Scope scope(cr_, s, ShapeAntialias(s));
+      Scope scope(*this, s, ShapeAntialias(s));
       const std::vector<double> xy = OffsetPoints(points, pen.offset);
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i + 5 < xy.size(); i += 6)
@@ -260,7 +260,7 @@ class CairoDevice final : public Device {
   void Rectangle(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s);
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     // The brush covers the pixels from left to right - 1 and top to bottom - 1.
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));
@@ -277,7 +277,7 @@ class CairoDevice final : public Device {
   void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s);
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     // The corner ellipse is cornerWidth by cornerHeight.
     const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
@@ -299,7 +299,7 @@ class CairoDevice final : public Device {
   void Ellipse(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s);
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
     cairo_close_path(cr_);
@@ -311,7 +311,7 @@ class CairoDevice final : public Device {
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
     const PenSpec pen = PenOf(s);
     if (cr_ == nullptr || !pen.visible || r.IsEmpty()) return;
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
     const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
@@ -323,7 +323,7 @@ class CairoDevice final : public Device {
   void Pie(const DrawState& s, Rect r, Point start, Point end) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s);
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
     const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
@@ -338,7 +338,7 @@ class CairoDevice final : public Device {
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     // Never antialiased: abutting rows of a gradient must leave no seams.
-    Scope scope(cr_, s, CAIRO_ANTIALIAS_NONE);
+    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));
     SetColor(cr_, brush.color & 0x00FFFFFF);
@@ -350,7 +350,7 @@ class CairoDevice final : public Device {
 
   void FillPath(const DrawState& s, const PathData& path) override {
     if (cr_ == nullptr) return;
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, 0);
     FillPreserve(cr_, s, FillRule(s.polyFillMode));
     Check();
@@ -359,7 +359,7 @@ class CairoDevice final : public Device {
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
     if (cr_ == nullptr) return;
     const PenSpec pen = PenOf(s);
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
     FillPreserve(cr_, s, FillRule(s.polyFillMode));
     if (pen.visible) Stroke(cr_, s, pen);
@@ -369,7 +369,7 @@ class CairoDevice final : public Device {
   void StrokePath(const DrawState& s, const PathData& path) override {
     const PenSpec pen = PenOf(s);
     if (cr_ == nullptr || !pen.visible) return;
-    Scope scope(cr_, s, ShapeAntialias(s));
+    Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
     Stroke(cr_, s, pen);
     Check();
@@ -449,7 +449,7 @@ class CairoDevice final : public Device {
       } else {
         dy = font->Ascent();
       }
-      Scope scope(cr_, s, CAIRO_ANTIALIAS_NONE);
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
     } catch (const std::bad_alloc&) {
     }
@@ -478,7 +478,7 @@ class CairoDevice final : public Device {
           y = top + std::trunc((bottom - top - height) / 2);
         }
       }
-      Scope scope(cr_, s, CAIRO_ANTIALIAS_NONE);
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       if (!(format & kDtNoClip)) {
         cairo_rectangle(cr_, left, top, right - left, bottom - top);
         cairo_clip(cr_);
@@ -527,6 +527,7 @@ class CairoDevice final : public Device {
   void SelectBitmap(Bitmap* bitmap) override {
     if (cr_ != nullptr) cairo_destroy(cr_);
     cr_ = nullptr;
+    clipApplied_ = false;
     if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
     target_.surface = nullptr;
     caps_.horzRes = caps_.vertRes = 1;
@@ -540,26 +541,15 @@ class CairoDevice final : public Device {
   }
 
  private:
-  // Saves the graphics state, applies the clip of the call and its
-  // antialiasing; restores all at the end of the call.
+  // Applies the clip of the call and its antialiasing, and saves the state
+  // that the call changes; restores it at the end of the call.
   class Scope {
    public:
-    Scope(cairo_t* cr, const DrawState& s, cairo_antialias_t antialias) : cr_(cr) {
+    Scope(CairoDevice& device, const DrawState& s, cairo_antialias_t antialias)
+        : cr_(device.cr_) {
+      device.UseClip(s);
       cairo_save(cr_);
       cairo_new_path(cr_);
-      if (s.clip != nullptr) {
-        cairo_set_antialias(cr_, ShapeAntialias(s));
-        for (const auto& polygon : s.clip->Outline()) {
-          if (polygon.points.empty()) continue;
-          cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
-          for (size_t i = 1; i < polygon.points.size(); ++i)
-            cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
-          cairo_close_path(cr_);
-        }
-        // An empty region clips everything away.
-        cairo_set_fill_rule(cr_, FillRule(s.clip->FillMode()));
-        cairo_clip(cr_);
-      }
       cairo_set_antialias(cr_, antialias);
     }
     ~Scope() {
@@ -573,7 +563,38 @@ class CairoDevice final : public Device {
     cairo_t* cr_;
   };
 
+  // The clip region stays applied from call to call while it is the same one:
+  // a gradient paints hundreds of rows through one clip.
+  void UseClip(const DrawState& s) {
+    const Region* clip = s.clip;
+    if (clipApplied_ && clip != nullptr && clip == clip_.region && clip->Id() == clip_.id &&
+        clip->Box() == clip_.box && clip->Outline().size() == clip_.polygons &&
+        ShapeAntialias(s) == clip_.antialias)
+      return;
+    if (clipApplied_) {
+      cairo_restore(cr_);
+      clipApplied_ = false;
+    }
+    if (clip == nullptr) return;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_set_antialias(cr_, ShapeAntialias(s));
+    for (const auto& polygon : clip->Outline()) {
+      if (polygon.points.empty()) continue;
+      cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
+      for (size_t i = 1; i < polygon.points.size(); ++i)
+        cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
+      cairo_close_path(cr_);
+    }
+    // An empty region clips everything away.
+    cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
+    cairo_clip(cr_);
+    clipApplied_ = true;
+    clip_ = AppliedClip{clip, clip->Id(), clip->Box(), clip->Outline().size(), ShapeAntialias(s)};
+  }
+
   void MakeContext() {
+    clipApplied_ = false;
     if (target_.surface == nullptr) return;
     cr_ = cairo_create(target_.surface);
     if (target_.clipped) {
@@ -722,7 +743,7 @@ class CairoDevice final : public Device {
     cairo_pattern_set_filter(pattern, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     {
-      Scope scope(cr_, s, CAIRO_ANTIALIAS_NONE);
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       cairo_set_source(cr_, pattern);
       cairo_rectangle(cr_, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
       cairo_fill(cr_);
@@ -747,7 +768,10 @@ class CairoDevice final : public Device {
       cairo_fill(cr_);
     }
     SetColor(cr_, s.textColor);
-    if (font.Face().face != nullptr && !glyphs_.empty()) {
+    // Beyond this size on the surface (a document at a very low resolution)
+    // cairo cannot make the font: the glyphs are left out.
+    const bool drawable = font.Em() * std::max(1.0, font.XScale()) * target_.scale <= kMaxFontPixels;
+    if (font.Face().face != nullptr && !glyphs_.empty() && drawable) {
       // Glyphs far outside any surface are dropped before cairo sees them.
       size_t kept = 0;
       for (size_t i = 0; i < glyphs_.size(); ++i) {
@@ -814,9 +838,19 @@ class CairoDevice final : public Device {
                            static_cast<cairo_text_cluster_flags_t>(0));
   }
 
+  struct AppliedClip {
+    const Region* region = nullptr;
+    uint64_t id = 0;
+    Rect box;
+    size_t polygons = 0;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+  };
+
   CairoTarget target_;
   DeviceCaps caps_;
   cairo_t* cr_ = nullptr;
+  bool clipApplied_ = false;  // one cairo_save holds the clip below the calls' own
+  AppliedClip clip_;
   std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
   std::string keptText_;
 };

@@ -70,6 +70,10 @@ class SizedFont {
   std::array<bool, 256> known_{};
 };
 
+// Largest em, stretch included, that FreeType and cairo render: the layer
+// keeps every font's em square at or below it on every surface.
+constexpr double kMaxFontPixels = 16384.0;
+
 // The sized font a Font (null: the default font) asks for. Kept in a bounded
 // process-wide cache.
 std::shared_ptr<SizedFont> SizeFont(const Font* font);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <new>
@@ -29,7 +30,7 @@ constexpr size_t kMaxFaceName = 31;
 // Ems beyond this are larger than any surface the layer makes; bounding them
 // keeps FreeType and cairo inside their fixed-point ranges.
 constexpr double kMinEm = 1.0;
-constexpr double kMaxEm = 16384.0;
+constexpr double kMaxEm = kMaxFontPixels;
 constexpr double kDefaultEm = 16.0;
 constexpr int32_t kBoldWeight = 600;
 // Sized fonts kept at once; text sizes in a show are few, a hostile file may
@@ -211,7 +212,12 @@ Font::Resolved& NoFace() {
 const Font::Resolved& ResolveLocked(Caches& c, std::string name, bool bold, bool italic) {
   auto key = std::make_tuple(name, bold, italic);
   if (auto it = c.resolved.find(key); it != c.resolved.end()) return *it->second;
-  if (!c.fontconfigReady) c.fontconfigReady = FcInit() == FcTrue;
+  if (!c.fontconfigReady) {
+    c.fontconfigReady = FcInit() == FcTrue;
+    // Only the layer holds fontconfig objects, and none outlive a look-up;
+    // releasing the configuration at exit keeps leak checkers quiet.
+    if (c.fontconfigReady) std::atexit([] { FcFini(); });
+  }
 
   Match m;
   bool found = c.fontconfigReady && !name.empty() && MatchFamily(name, bold, italic, m) && m.borne;
@@ -254,7 +260,9 @@ double EmFor(const LogFont& spec, const Font::Resolved& face) {
 double XScaleFor(const LogFont& spec, const Font::Resolved& face, double em) {
   if (spec.width == 0 || face.avgCharWidth <= 0) return 1.0;
   const double natural = face.avgCharWidth * em / face.unitsPerEm;
-  return std::clamp(std::abs(static_cast<double>(spec.width)) / natural, 1.0 / 16, 16.0);
+  // FreeType takes no more than 16-bit pixel sizes; cairo then fails the font.
+  return std::clamp(std::abs(static_cast<double>(spec.width)) / natural, 1.0 / 16,
+                    std::min(16.0, kMaxEm / em));
 }
 
 }  // namespace
