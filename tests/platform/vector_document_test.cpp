@@ -109,11 +109,15 @@ TEST(VectorDocument, TextTooLargeForTheSurfaceIsLeftOut) {
   ASSERT_NE(dc, nullptr);
   LogFont spec;
   spec.height = -5000;
-  SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
-  dc->TextOut(0, 0, "Huge");
+  {
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    dc->TextOut(0, 0, "Huge");
+  }
   spec.height = -2;
-  SelectionGuard<Font> small(*dc, std::make_unique<Font>(spec));
-  dc->TextOut(0, 5, "Small");
+  {
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    dc->TextOut(0, 5, "Small");
+  }
   doc->EndPage();
   ASSERT_TRUE(doc->Close());
   EXPECT_EQ(CountPages(Slurp(path)), 1);

@@ -223,7 +223,6 @@ class CairoDevice final : public Device {
       Stroke(cr_, s, pen);
     } catch (const std::bad_alloc&) {
     }
-    Check();
   }
 
   void Polygon(const DrawState& s, std::span<const Point> points) override {
@@ -239,7 +238,6 @@ class CairoDevice final : public Device {
       if (pen.visible) Stroke(cr_, s, pen);
     } catch (const std::bad_alloc&) {
     }
-    Check();
   }
 
   void PolyBezier(const DrawState& s, std::span<const Point> points) override {
@@ -254,7 +252,6 @@ class CairoDevice final : public Device {
       Stroke(cr_, s, pen);
     } catch (const std::bad_alloc&) {
     }
-    Check();
   }
 
   void Rectangle(const DrawState& s, Rect r) override {
@@ -271,7 +268,6 @@ class CairoDevice final : public Device {
       cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
       Stroke(cr_, s, pen);
     }
-    Check();
   }
 
   void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
@@ -293,7 +289,6 @@ class CairoDevice final : public Device {
     }
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
-    Check();
   }
 
   void Ellipse(const DrawState& s, Rect r) override {
@@ -305,7 +300,6 @@ class CairoDevice final : public Device {
     cairo_close_path(cr_);
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
-    Check();
   }
 
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
@@ -317,7 +311,6 @@ class CairoDevice final : public Device {
     const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
     AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), true);
     Stroke(cr_, s, pen);
-    Check();
   }
 
   void Pie(const DrawState& s, Rect r, Point start, Point end) override {
@@ -332,7 +325,6 @@ class CairoDevice final : public Device {
     cairo_close_path(cr_);
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
-    Check();
   }
 
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
@@ -343,7 +335,6 @@ class CairoDevice final : public Device {
                     Coord(r.bottom) - Coord(r.top));
     SetColor(cr_, brush.color & 0x00FFFFFF);
     cairo_fill(cr_);
-    Check();
   }
 
   // --- paths ------------------------------------------------------------------
@@ -353,7 +344,6 @@ class CairoDevice final : public Device {
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, 0);
     FillPreserve(cr_, s, FillRule(s.polyFillMode));
-    Check();
   }
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
@@ -363,7 +353,6 @@ class CairoDevice final : public Device {
     AppendPath(path, pen.offset);
     FillPreserve(cr_, s, FillRule(s.polyFillMode));
     if (pen.visible) Stroke(cr_, s, pen);
-    Check();
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
@@ -372,7 +361,6 @@ class CairoDevice final : public Device {
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
     Stroke(cr_, s, pen);
-    Check();
   }
 
   // --- bitmaps ----------------------------------------------------------------
@@ -403,7 +391,6 @@ class CairoDevice final : public Device {
     PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0,
                  sameSize || s.stretchMode != kHalftone);
     cairo_surface_destroy(image);
-    Check();
   }
 
   void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) override {
@@ -426,7 +413,6 @@ class CairoDevice final : public Device {
     PaintSurface(s, pixels, dest, src.left, src.top, src.right, src.bottom,
                  sameSize || s.stretchMode != kHalftone);
     if (copy != nullptr) cairo_surface_destroy(copy);
-    Check();
   }
 
   // --- text -------------------------------------------------------------------
@@ -453,7 +439,6 @@ class CairoDevice final : public Device {
       ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
     } catch (const std::bad_alloc&) {
     }
-    Check();
   }
 
   void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
@@ -486,7 +471,6 @@ class CairoDevice final : public Device {
       ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
     } catch (const std::bad_alloc&) {
     }
-    Check();
   }
 
   Size TextExtent(const Font* font, std::string_view text) override {
@@ -546,7 +530,7 @@ class CairoDevice final : public Device {
   class Scope {
    public:
     Scope(CairoDevice& device, const DrawState& s, cairo_antialias_t antialias)
-        : cr_(device.cr_) {
+        : device_(device), cr_(device.cr_) {
       device.UseClip(s);
       cairo_save(cr_);
       cairo_new_path(cr_);
@@ -555,11 +539,13 @@ class CairoDevice final : public Device {
     ~Scope() {
       cairo_new_path(cr_);
       cairo_restore(cr_);
+      device_.Check();
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
+    CairoDevice& device_;
     cairo_t* cr_;
   };
 
