@@ -33,6 +33,9 @@ constexpr double kMinEm = 1.0;
 constexpr double kMaxEm = kMaxFontPixels;
 constexpr double kDefaultEm = 16.0;
 constexpr int32_t kBoldWeight = 600;
+// Face names looked up through fontconfig; names beyond this many (only a
+// hostile file has them) get the fallback face without a look-up.
+constexpr size_t kMaxResolvedNames = 1024;
 // Sized fonts kept at once; text sizes in a show are few, a hostile file may
 // ask for thousands.
 constexpr size_t kMaxSizedFonts = 256;
@@ -212,6 +215,8 @@ Font::Resolved& NoFace() {
 const Font::Resolved& ResolveLocked(Caches& c, std::string name, bool bold, bool italic) {
   auto key = std::make_tuple(name, bold, italic);
   if (auto it = c.resolved.find(key); it != c.resolved.end()) return *it->second;
+  if (c.resolved.size() >= kMaxResolvedNames && !name.empty())
+    return ResolveLocked(c, std::string(), bold, italic);
   if (!c.fontconfigReady) {
     c.fontconfigReady = FcInit() == FcTrue;
     // Only the layer holds fontconfig objects, and none outlive a look-up;
