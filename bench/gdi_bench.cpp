@@ -12,28 +12,28 @@ namespace qsx::gdi {
 namespace {
 
 LogFont RunFont(int32_t height) {
-  LogFont spec;
-  spec.height = height;
-  spec.faceName = "Times New Roman";
-  return spec;
+  LogFont logFont;
+  logFont.height = height;
+  logFont.faceName = "Times New Roman";
+  return logFont;
 }
 
 // Text runs make and delete their font for every measurement; after the first
 // run this must cost no font look-up or file parsing.
 void BM_FontPerRunMeasure(benchmark::State& state) {
-  const LogFont spec = RunFont(-24);
+  const LogFont logFont = RunFont(-24);
   for (auto _ : state) {
-    Font font(spec);
+    Font font(logFont);
     benchmark::DoNotOptimize(MeasureText(&font, "A run of text"));
   }
 }
 BENCHMARK(BM_FontPerRunMeasure);
 
 void BM_FontPerRunUnknownFace(benchmark::State& state) {
-  LogFont spec = RunFont(-24);
-  spec.faceName = "QX MultinationalA Roman";
+  LogFont logFont = RunFont(-24);
+  logFont.faceName = "QX MultinationalA Roman";
   for (auto _ : state) {
-    Font font(spec);
+    Font font(logFont);
     benchmark::DoNotOptimize(MeasureText(&font, "x"));
   }
 }
@@ -57,9 +57,9 @@ void BM_TextOutLine(benchmark::State& state) {
   auto image = Image::Create(800, 100);
   auto dc = CreateImageDC(*image);
   dc->SetBkMode(kTransparent);
-  const LogFont spec = RunFont(-20);
+  const LogFont logFont = RunFont(-20);
   for (auto _ : state) {
-    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(logFont));
     dc->TextOut(10, 10, "The quick brown fox jumps over the lazy dog");
   }
 }

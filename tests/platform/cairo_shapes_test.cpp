@@ -409,11 +409,11 @@ TEST(Robustness, WildArgumentsLeaveTheDeviceWorking) {
     dc.Pie(0, 0, 1, 1, kMax, kMin, kMin, kMax);
     dc.RoundRect(0, 0, 30, 30, kMax, 0);
   }
-  LogFont spec;
-  spec.height = kMin;
-  spec.width = kMax;
-  spec.escapement = kMin;
-  SelectionGuard<Font> font(dc, std::make_unique<Font>(spec));
+  LogFont logFont;
+  logFont.height = kMin;
+  logFont.width = kMax;
+  logFont.escapement = kMin;
+  SelectionGuard<Font> font(dc, std::make_unique<Font>(logFont));
   dc.TextOut(0, 0, std::string(200, 'W'));
   dc.DrawText("W", Rect{kMin, kMin, kMax, kMax}, kDtSingleLine | kDtBottom);
   canvas.image->Fill(kWhite);

@@ -18,11 +18,11 @@ using testing::kBlue;
 using testing::kWhite;
 
 std::unique_ptr<Font> Serif(int32_t height, int32_t escapement = 0) {
-  LogFont spec;
-  spec.height = height;
-  spec.escapement = escapement;
-  spec.faceName = "Times New Roman";
-  return std::make_unique<Font>(spec);
+  LogFont logFont;
+  logFont.height = height;
+  logFont.escapement = escapement;
+  logFont.faceName = "Times New Roman";
+  return std::make_unique<Font>(logFont);
 }
 
 TEST(DrawText, InksInsideItsRectangleOnlyUnlessNoClip) {
@@ -147,12 +147,12 @@ TEST(TextOut, UnderlineAndStrikeOutDrawLinesAcrossTheText) {
   auto rowsInked = [](bool underline, bool strike) {
     Canvas canvas(120, 60, false);
     DeviceContext& dc = *canvas.dc;
-    LogFont spec;
-    spec.height = -30;
-    spec.faceName = "Times New Roman";
-    spec.underline = underline;
-    spec.strikeOut = strike;
-    SelectionGuard<Font> font(dc, std::make_unique<Font>(spec));
+    LogFont logFont;
+    logFont.height = -30;
+    logFont.faceName = "Times New Roman";
+    logFont.underline = underline;
+    logFont.strikeOut = strike;
+    SelectionGuard<Font> font(dc, std::make_unique<Font>(logFont));
     dc.SetBkMode(kTransparent);
     dc.SetTextAlign(kTaBaseline);
     dc.TextOut(10, 40, "i i i");

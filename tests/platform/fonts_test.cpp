@@ -11,12 +11,12 @@ namespace qsx::gdi {
 namespace {
 
 Font Make(std::string face, int32_t height = -20, int32_t weight = 400, uint32_t italic = 0) {
-  LogFont spec;
-  spec.faceName = std::move(face);
-  spec.height = height;
-  spec.weight = weight;
-  spec.italic = italic;
-  return Font(spec);
+  LogFont logFont;
+  logFont.faceName = std::move(face);
+  logFont.height = height;
+  logFont.weight = weight;
+  logFont.italic = italic;
+  return Font(logFont);
 }
 
 TEST(FontResolution, FacesResolveThroughFontconfig) {
@@ -76,19 +76,19 @@ TEST(FontMetrics, HeightsFollowTheLogFontRule) {
       {57, 0, 57},
   };
   for (const Case& c : cases) {
-    LogFont spec;
-    spec.faceName = "Times New Roman";
-    spec.height = c.height;
-    const Font font(spec);
+    LogFont logFont;
+    logFont.faceName = "Times New Roman";
+    logFont.height = c.height;
+    const Font font(logFont);
     const Size size = MeasureText(&font, "Hg");
     if (c.em > 0) {
-      EXPECT_DOUBLE_EQ(EmPixels(spec), c.em) << c.height;
+      EXPECT_DOUBLE_EQ(EmPixels(logFont), c.em) << c.height;
       // Liberation Serif's cell is about 1.11 em.
       EXPECT_NEAR(size.cy, c.em * 1.11, 1.5) << c.height;
     }
     if (c.cell > 0) {
       EXPECT_EQ(size.cy, c.cell) << c.height;
-      EXPECT_LT(EmPixels(spec), c.cell) << c.height;
+      EXPECT_LT(EmPixels(logFont), c.cell) << c.height;
     }
     EXPECT_GT(FontAscent(&font), size.cy / 2) << c.height;
     EXPECT_LT(FontAscent(&font), size.cy) << c.height;
@@ -110,12 +110,12 @@ TEST(FontMetrics, WidthsAddUpAndEmptyTextKeepsTheLineHeight) {
 }
 
 TEST(FontMetrics, AverageWidthStretchesTheFont) {
-  LogFont spec;
-  spec.faceName = "Times New Roman";
-  spec.height = -20;
-  const Font natural(spec);
-  spec.width = 20;  // about twice the natural average width at 20 px
-  const Font wide(spec);
+  LogFont logFont;
+  logFont.faceName = "Times New Roman";
+  logFont.height = -20;
+  const Font natural(logFont);
+  logFont.width = 20;  // about twice the natural average width at 20 px
+  const Font wide(logFont);
   const int32_t n = MeasureText(&natural, "abcdefgh").cx;
   const int32_t w = MeasureText(&wide, "abcdefgh").cx;
   EXPECT_GT(w, n * 3 / 2);

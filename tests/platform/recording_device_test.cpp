@@ -53,10 +53,10 @@ void DrawScene(DeviceContext& dc) {
   dc.StretchDIBits(130, 80, 32, 32, 0, 0, 2, 2, DibView{header, colors, bits}, kDibRgbColors,
                    kSrcCopy);
 
-  LogFont spec;
-  spec.height = -18;
-  spec.faceName = "Times New Roman";
-  SelectionGuard<Font> font(dc, std::make_unique<Font>(spec));
+  LogFont logFont;
+  logFont.height = -18;
+  logFont.faceName = "Times New Roman";
+  SelectionGuard<Font> font(dc, std::make_unique<Font>(logFont));
   dc.SetTextColor(Rgb(120, 0, 0));
   dc.TextOut(4, 184, "Recorded");
   dc.DrawText("text", Rect{80, 184, 160, 210}, kDtSingleLine | kDtBottom);

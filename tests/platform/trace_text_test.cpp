@@ -13,13 +13,13 @@ namespace {
 TEST(TraceText, ShowsTheFaceAskedForAndTheOneResolved) {
   TraceLog log;
   auto dc = CreateTraceDC(log);
-  LogFont spec;
-  spec.height = -24;
-  spec.faceName = "Times New Roman";
-  LogFont missing = spec;
+  LogFont logFont;
+  logFont.height = -24;
+  logFont.faceName = "Times New Roman";
+  LogFont missing = logFont;
   missing.faceName = "QX Multinational";
   {
-    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(logFont));
     dc->SetTextAlign(kTaBaseline);
     dc->SetBkMode(kTransparent);
     dc->TextOut(10, 20, "Hello");
@@ -42,10 +42,10 @@ TEST(TraceText, ShowsTheFaceAskedForAndTheOneResolved) {
 TEST(TraceText, ExtentsAreTheFontEngines) {
   TraceLog log;
   auto dc = CreateTraceDC(log);
-  LogFont spec;
-  spec.height = -30;
-  spec.faceName = "Times New Roman";
-  SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+  LogFont logFont;
+  logFont.height = -30;
+  logFont.faceName = "Times New Roman";
+  SelectionGuard<Font> font(*dc, std::make_unique<Font>(logFont));
   const Size traced = dc->GetTextExtent("Width");
   EXPECT_EQ(traced, MeasureText(font.Get(), "Width"));
   EXPECT_GT(traced.cx, 30);

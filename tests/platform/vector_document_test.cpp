@@ -28,10 +28,10 @@ int CountPages(const std::string& pdf) {
 void DrawPage(DeviceContext& dc, int n) {
   SelectionGuard<Brush> brush(dc, std::make_unique<Brush>(Rgb(200, 30, 30)));
   dc.Rectangle(10, 10, 200, 100);
-  LogFont spec;
-  spec.height = -24;
-  spec.faceName = "Times New Roman";
-  SelectionGuard<Font> font(dc, std::make_unique<Font>(spec));
+  LogFont logFont;
+  logFont.height = -24;
+  logFont.faceName = "Times New Roman";
+  SelectionGuard<Font> font(dc, std::make_unique<Font>(logFont));
   dc.TextOut(20, 120, "Page " + std::to_string(n) + " \x80");
 }
 
@@ -107,15 +107,15 @@ TEST(VectorDocument, TextTooLargeForTheSurfaceIsLeftOut) {
   ASSERT_NE(doc, nullptr);
   DeviceContext* dc = doc->StartPage();
   ASSERT_NE(dc, nullptr);
-  LogFont spec;
-  spec.height = -5000;
+  LogFont logFont;
+  logFont.height = -5000;
   {
-    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(logFont));
     dc->TextOut(0, 0, "Huge");
   }
-  spec.height = -2;
+  logFont.height = -2;
   {
-    SelectionGuard<Font> font(*dc, std::make_unique<Font>(spec));
+    SelectionGuard<Font> font(*dc, std::make_unique<Font>(logFont));
     dc->TextOut(0, 5, "Small");
   }
   doc->EndPage();

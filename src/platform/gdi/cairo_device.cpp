@@ -742,10 +742,10 @@ class CairoDevice final : public Device {
   // that frame.
   void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
                 std::string_view text, double width) {
-    const LogFont& spec = s.font != nullptr ? s.font->Spec() : DefaultFont().Spec();
+    const LogFont& logFont = s.font != nullptr ? s.font->Spec() : DefaultFont().Spec();
     const double toUnits = font.Em() / font.Face().unitsPerEm;
     cairo_translate(cr_, ax, ay);
-    const int32_t tenths = spec.escapement % 3600;
+    const int32_t tenths = logFont.escapement % 3600;
     if (tenths != 0) cairo_rotate(cr_, -tenths * kPi / 1800.0);
 
     if (s.bkMode == kOpaque && width > 0) {
@@ -793,14 +793,14 @@ class CairoDevice final : public Device {
         }
       }
     }
-    if (spec.underline != 0 || spec.strikeOut != 0) {
+    if (logFont.underline != 0 || logFont.strikeOut != 0) {
       cairo_set_antialias(cr_, tenths != 0 ? ShapeAntialias(s) : CAIRO_ANTIALIAS_NONE);
-      if (spec.underline != 0) {
+      if (logFont.underline != 0) {
         const double thickness = std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
         const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
         cairo_rectangle(cr_, dx, top, width, thickness);
       }
-      if (spec.strikeOut != 0) {
+      if (logFont.strikeOut != 0) {
         const double size = std::max(1.0, std::round(font.Face().strikeoutSize * toUnits));
         const double top = std::round(dy - font.Face().strikeoutPosition * toUnits);
         cairo_rectangle(cr_, dx, top, width, size);

@@ -247,26 +247,26 @@ const Font::Resolved& Resolve(std::string name, bool bold, bool italic) {
   }
 }
 
-const Font::Resolved& Resolve(const LogFont& spec) {
-  return Resolve(spec.faceName, spec.weight >= kBoldWeight, spec.italic != 0);
+const Font::Resolved& Resolve(const LogFont& logFont) {
+  return Resolve(logFont.faceName, logFont.weight >= kBoldWeight, logFont.italic != 0);
 }
 
-double EmFor(const LogFont& spec, const Font::Resolved& face) {
+double EmFor(const LogFont& logFont, const Font::Resolved& face) {
   double em = kDefaultEm;
-  if (spec.height < 0) {
-    em = -static_cast<double>(spec.height);
-  } else if (spec.height > 0) {
+  if (logFont.height < 0) {
+    em = -static_cast<double>(logFont.height);
+  } else if (logFont.height > 0) {
     // A cell height: ascent plus descent.
-    em = spec.height * face.unitsPerEm / (face.ascent + face.descent);
+    em = logFont.height * face.unitsPerEm / (face.ascent + face.descent);
   }
   return std::clamp(em, kMinEm, kMaxEm);
 }
 
-double XScaleFor(const LogFont& spec, const Font::Resolved& face, double em) {
-  if (spec.width == 0 || face.avgCharWidth <= 0) return 1.0;
+double XScaleFor(const LogFont& logFont, const Font::Resolved& face, double em) {
+  if (logFont.width == 0 || face.avgCharWidth <= 0) return 1.0;
   const double natural = face.avgCharWidth * em / face.unitsPerEm;
   // FreeType takes no more than 16-bit pixel sizes; cairo then fails the font.
-  return std::clamp(std::abs(static_cast<double>(spec.width)) / natural, 1.0 / 16,
+  return std::clamp(std::abs(static_cast<double>(logFont.width)) / natural, 1.0 / 16,
                     std::min(16.0, kMaxEm / em));
 }
 
@@ -274,7 +274,7 @@ double XScaleFor(const LogFont& spec, const Font::Resolved& face, double em) {
 
 // --- Font ------------------------------------------------------------------------
 
-Font::Font(LogFont spec) : spec_(std::move(spec)) {
+Font::Font(LogFont logFont) : spec_(std::move(logFont)) {
   if (spec_.faceName.size() > kMaxFaceName) spec_.faceName.resize(kMaxFaceName);
 }
 
@@ -395,8 +395,8 @@ int32_t FontAscent(const Font* font) {
   }
 }
 
-double EmPixels(const LogFont& spec) {
-  LogFont cut = spec;
+double EmPixels(const LogFont& logFont) {
+  LogFont cut = logFont;
   if (cut.faceName.size() > kMaxFaceName) cut.faceName.resize(kMaxFaceName);
   return EmFor(cut, Resolve(cut));
 }
