@@ -148,3 +148,73 @@ TEST_F(BackgroundCache, RefusedBitmapDrawsNothingAndSaysSo) {
 
 }  // namespace
 }  // namespace qsx::player
+
+// --- on pixels ----------------------------------------------------------------------
+
+namespace qsx::player {
+namespace {
+
+struct Canvas {
+  explicit Canvas(int32_t width, int32_t height) : image(gdi::Image::Create(width, height)) {
+    gdi::CairoOptions options;
+    options.antialias = false;
+    dc = gdi::CreateImageDC(*image, options);
+  }
+  gdi::ColorRef At(int32_t x, int32_t y) const { return image->PixelAt(x, y); }
+  std::unique_ptr<gdi::Image> image;
+  std::unique_ptr<gdi::DeviceContext> dc;
+};
+
+TEST(GradientPixels, ShapeRowsInsideTheClipOnly) {
+  Canvas canvas(40, 10);
+  auto region = gdi::Region::FromRect(gdi::Rect{10, 2, 30, 6});
+  {
+    gdi::ClipGuard clip(*canvas.dc, *region);
+    FillRegionGradient(*canvas.dc, *region, kBlack, kRed);
+  }
+  const uint8_t reds[] = {0, 63, 127, 191};
+  for (int32_t row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(canvas.At(10, 2 + row), gdi::Rgb(reds[row], 0, 0));
+    EXPECT_EQ(canvas.At(29, 2 + row), gdi::Rgb(reds[row], 0, 0));
+  }
+  EXPECT_EQ(canvas.At(9, 3), kWhite);
+  EXPECT_EQ(canvas.At(30, 3), kWhite);
+  EXPECT_EQ(canvas.At(20, 6), kWhite);
+}
+
+TEST(GradientPixels, BackgroundShowsTheWholeGradientFromTheTopOfItsRectangle) {
+  Canvas canvas(200, 200);
+  GradientCache cache;
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*canvas.dc, gdi::Rect{20, 50, 120, 54}, kBlack, kRed));
+  const uint8_t reds[] = {0, 63, 127, 191};
+  for (int32_t row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(canvas.At(20, 50 + row), gdi::Rgb(reds[row], 0, 0));
+    EXPECT_EQ(canvas.At(119, 50 + row), gdi::Rgb(reds[row], 0, 0));
+  }
+  EXPECT_EQ(canvas.At(20, 49), kWhite);
+  EXPECT_EQ(canvas.At(19, 50), kWhite);
+  EXPECT_EQ(canvas.At(120, 50), kWhite);
+  EXPECT_EQ(canvas.At(20, 54), kWhite);
+}
+
+TEST(GradientPixels, LaterSlidesGetTheCachedBitmapOrTheirOwnColours) {
+  GradientCache cache;
+  const gdi::Rect slide{0, 0, 64, 48};
+  Canvas first(64, 48), same(64, 48), other(64, 48);
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*first.dc, slide, kWhite, kBlue));
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*same.dc, slide, kWhite, kBlue));
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*other.dc, slide, kRed, kBlack));
+  for (int32_t y : {0, 20, 47}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(same.At(30, y), first.At(30, y));
+  }
+  EXPECT_EQ(first.At(0, 0), kWhite);
+  EXPECT_EQ(first.At(0, 47), gdi::Rgb(5, 5, 255));  // 255 - 47 * 255 / 48, stepped
+  EXPECT_EQ(other.At(0, 0), kRed);
+  EXPECT_EQ(other.At(0, 47), gdi::Rgb(5, 0, 0));
+}
+
+}  // namespace
+}  // namespace qsx::player
