@@ -123,6 +123,10 @@ class ShowDocument final : public ViewerDocument {
   // negative, beyond the list, or the entry names no figure.
   const FigureEntry* FigureAt(ShowTableId table, int32_t position) const;
   const ShowTable& Table(ShowTableId table) const;
+  // The names of the named-figure items, read from item 0 (u16 length and that
+  // many bytes per name, name k naming item k). Ends at the first name that
+  // does not fit in the item; never more names than the table has items.
+  std::vector<std::string> FigureNames() const;
   bool HasIndex() const { return index.has_value(); }
   const std::vector<ShowProblem>& Problems() const { return problems; }
   // Problems found beyond the number kept (a crafted file can have very many).

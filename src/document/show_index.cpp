@@ -171,6 +171,27 @@ std::unique_ptr<FigureList> ShowDocument::BuildFigureTable(ShowTableId id) {
   return list;
 }
 
+std::vector<std::string> ShowDocument::FigureNames() const {
+  std::vector<std::string> names;
+  const ShowTable& table = namedFigureTable;
+  if (table.start == nullptr || table.usableCount < 1) return names;
+  const ByteView data(Data());
+  const Item names0 = ItemOf(data, table, 0);
+  const ByteView item(data.Sub(names0.offset, names0.length));
+  try {
+    for (uint64_t at = 0; names.size() < static_cast<size_t>(table.usableCount);) {
+      const auto length = item.U16(at);
+      if (!length || !item.Contains(at + 2, *length)) break;
+      const auto bytes = item.Sub(at + 2, *length);
+      names.emplace_back(bytes.begin(), bytes.end());
+      at += 2 + uint64_t{*length};
+    }
+  } catch (const std::bad_alloc&) {
+    // The names found so far serve.
+  }
+  return names;
+}
+
 std::unique_ptr<FigureList> ShowDocument::BuildNamedFigureTable() {
   return BuildFigureTable(ShowTableId::kNamedFigures);
 }

@@ -65,7 +65,9 @@ class Slide {
   Slide& WithoutEnd() { end_ = false; return *this; }
   Bytes Build() const;
 
-  // Chosen so that it meets no figure number a test is likely to use.
+  // Chosen so that it meets no figure number a test is likely to use; an entry
+  // whose byte 2 (low byte of its figure number) equals the end value ends the
+  // list before it, as in any show (figure number -2 does with this default).
   static constexpr uint8_t kDefaultEndValue = 0xFE;
 
  private:

@@ -94,7 +94,8 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
   if (buffer == nullptr || offset >= size) return 0;
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, size - offset));
   GsfInput* input = impl_->input.get();
-  if (!gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET)) {
+  // gsf_input_seek answers TRUE on failure.
+  if (gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET)) {
     failed_ = wanted > 0;
     return 0;
   }
@@ -109,7 +110,7 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
     if (piece == kSectorPiece) break;
     // A failed read may have moved the position; go back and go finer.
     piece = kSectorPiece;
-    if (!gsf_input_seek(input, static_cast<gsf_off_t>(offset + done), G_SEEK_SET)) break;
+    if (gsf_input_seek(input, static_cast<gsf_off_t>(offset + done), G_SEEK_SET)) break;
   }
   failed_ = done < wanted;
   return done;
