@@ -235,6 +235,23 @@ Json Describe(ShowDocument& document, const std::string& path) {
   return out;
 }
 
+// Names come from the file: bytes that are not printable ASCII are shown as
+// \xNN so that nothing reaches the terminal as a control sequence.
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 std::string FigureText(const Json& f) {
   if (!f["present"].get<bool>()) return "absent";
   std::string text = "format " + std::to_string(f["generation"].get<int>()) + ", " +
@@ -273,9 +290,9 @@ void PrintText(const Json& info) {
       std::printf("outside the data\n");
       continue;
     }
-    std::printf("type %d, end value %d, %zu entries (%s)\n", s["type"].get<int>(),
+    std::printf("type %d, end value %d, %zu %s (%s)\n", s["type"].get<int>(),
                 s["endValue"].get<int>(), s["entries"].size(),
-                s["end"].get<std::string>().c_str());
+                s["entries"].size() == 1 ? "entry" : "entries", s["end"].get<std::string>().c_str());
     for (const Json& e : s["entries"]) {
       std::printf("  %4u: kind %d", e["offset"].get<uint32_t>(), e["kind"].get<int>());
       if (s["type"] == kFigureSlideType) std::printf(", figure %d", e["figureNumber"].get<int>());
@@ -300,7 +317,7 @@ void PrintText(const Json& info) {
     for (const Json& f : list) {
       std::printf("  item %d", f["item"].get<int>());
       if (f.contains("name") && !f["name"].is_null()) {
-        std::printf(" \"%s\"", f["name"].get<std::string>().c_str());
+        std::printf(" \"%s\"", Printable(f["name"].get<std::string>()).c_str());
       }
       std::printf(": %s", FigureText(f).c_str());
       if (f.contains("link") && f["present"].get<bool>()) {

@@ -32,6 +32,8 @@ struct LoadCase {
   uint64_t budget = kDefaultDataBudget;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class ShowDocumentLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(ShowDocumentLoad, AnswersItsStatus) {

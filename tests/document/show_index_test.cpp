@@ -208,6 +208,8 @@ struct BoundCase {
   std::function<void(const ShowDocument&)> check;
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
 ShowBuilder FullShow() {
   ShowBuilder show;
   show.AddFigure(ShowTableId::kFigures7, Figure(Bytes(3, 7)));

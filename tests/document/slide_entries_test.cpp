@@ -78,6 +78,8 @@ struct WalkCase {
   End end;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
 class SlideEntryWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(SlideEntryWalkTest, TakesTheEntriesUpToTheEnd) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace qsx {
@@ -13,6 +14,8 @@ struct LocationCase {
   const char* location;
   std::string decoded;
 };
+
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << '"' << c.location << '"'; }
 
 // Locations live in heap buffers of exactly their size, so that the address
 // sanitizer sees any read past the NUL.

@@ -153,9 +153,11 @@ Bytes ShowBuilder::Build(Layout* layout) const {
     const auto found = tables_.find(id);
     const TableSpec empty;
     const TableSpec& spec = found == tables_.end() ? empty : found->second;
-    std::vector<Bytes> items = spec.items;
     // The named-figure table leads with the names item when it has anything.
-    if (id == ShowTableId::kNamedFigures && !items.empty()) items.insert(items.begin(), NamesItem());
+    const Bytes names = id == ShowTableId::kNamedFigures ? NamesItem() : Bytes{};
+    std::vector<const Bytes*> items;
+    if (id == ShowTableId::kNamedFigures && !spec.items.empty()) items.push_back(&names);
+    for (const Bytes& item : spec.items) items.push_back(&item);
 
     const uint32_t tableAt = static_cast<uint32_t>(out.size());
     placed.tables[id] = tableAt;
@@ -177,8 +179,8 @@ Bytes ShowBuilder::Build(Layout* layout) const {
              offset != spec.offsets.end() ? offset->second : itemAt - tableAt);
       SetU32(out, entriesAt + i * 8 + 4,
              length != spec.lengths.end() ? length->second
-                                          : static_cast<uint32_t>(items[i].size()));
-      out.insert(out.end(), items[i].begin(), items[i].end());
+                                          : static_cast<uint32_t>(items[i]->size()));
+      out.insert(out.end(), items[i]->begin(), items[i]->end());
     }
   }
   for (const auto& [id, offset] : indexOverride_) SetU32(out, indexAt + size_t{id} * 8, offset);
