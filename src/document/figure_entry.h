@@ -22,7 +22,11 @@ struct FigureEntry {
   // when the item lies outside the show data or is too short for its fixed
   // part: such an entry names no figure.
   const uint8_t* data = nullptr;
-  uint32_t length = 0;  // bytes from `data`, all inside the show data
+  // Bytes from `data`, all inside the show data and inside the figure's item.
+  // May be shorter than a prefix; CheckFigurePrefix answers 0 only for figures
+  // of at least 26 bytes, so the records' length (length - 26) is never negative
+  // for a figure that passed it.
+  uint32_t length = 0;
   int16_t link = 0;     // named-figure items only: the number of another item
 
   bool Present() const { return data != nullptr; }

@@ -58,7 +58,9 @@ struct ShowTable {
   int16_t usableCount = 0;  // entries that lie inside the show data (0 if the table is unusable)
 };
 
-// A slide: its record inside the show data.
+// A slide: its record inside the show data. A slide whose item lies outside
+// the data keeps its place in the list (page numbers stay as the table gives
+// them) and is a slide with no entries: it draws nothing.
 struct SlideRecord {
   std::span<const uint8_t> bytes;  // empty when the item lies outside the show data
   bool present = false;

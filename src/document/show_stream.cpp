@@ -14,6 +14,7 @@ ShowStream::ShowStream() = default;
 ShowStream::~ShowStream() { Close(); }
 
 int32_t ShowStream::Open(const char* path, const char* streamName) {
+  Close();  // a second Open must not leak what the first one opened
   failure = Failure::kNone;
   systemError = 0;
   if (path == nullptr) {
