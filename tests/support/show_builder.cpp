@@ -151,21 +151,21 @@ Bytes ShowBuilder::Build(Layout* layout) const {
   placed.documentArea = kDocumentArea;
   for (ShowTableId id : kTableOrder) {
     const auto found = tables_.find(id);
-    const TableSpec empty;
-    const TableSpec& spec = found == tables_.end() ? empty : found->second;
+    const TablePlan empty;
+    const TablePlan& plan = found == tables_.end() ? empty : found->second;
     // The named-figure table leads with the names item when it has anything.
     const Bytes names = id == ShowTableId::kNamedFigures ? NamesItem() : Bytes{};
     std::vector<const Bytes*> items;
-    if (id == ShowTableId::kNamedFigures && !spec.items.empty()) items.push_back(&names);
-    for (const Bytes& item : spec.items) items.push_back(&item);
+    if (id == ShowTableId::kNamedFigures && !plan.items.empty()) items.push_back(&names);
+    for (const Bytes& item : plan.items) items.push_back(&item);
 
     const uint32_t tableAt = static_cast<uint32_t>(out.size());
     placed.tables[id] = tableAt;
     SetU32(out, indexAt + static_cast<size_t>(id) * 8, tableAt);
     const auto count = static_cast<int16_t>(items.size());
     PutU16(out, 0);
-    PutU16(out, static_cast<uint16_t>(spec.count.value_or(count)));
-    PutU16(out, static_cast<uint16_t>(spec.entrySize.value_or(8)));
+    PutU16(out, static_cast<uint16_t>(plan.count.value_or(count)));
+    PutU16(out, static_cast<uint16_t>(plan.entrySize.value_or(8)));
     const size_t entriesAt = out.size();
     out.resize(out.size() + items.size() * 8, 0);
     auto& starts = placed.items[id];
@@ -173,12 +173,12 @@ Bytes ShowBuilder::Build(Layout* layout) const {
       const uint32_t itemAt = static_cast<uint32_t>(out.size());
       starts.push_back(itemAt);
       const auto key = static_cast<int32_t>(i);
-      const auto offset = spec.offsets.find(key);
-      const auto length = spec.lengths.find(key);
+      const auto offset = plan.offsets.find(key);
+      const auto length = plan.lengths.find(key);
       SetU32(out, entriesAt + i * 8,
-             offset != spec.offsets.end() ? offset->second : itemAt - tableAt);
+             offset != plan.offsets.end() ? offset->second : itemAt - tableAt);
       SetU32(out, entriesAt + i * 8 + 4,
-             length != spec.lengths.end() ? length->second
+             length != plan.lengths.end() ? length->second
                                           : static_cast<uint32_t>(items[i]->size()));
       out.insert(out.end(), items[i]->begin(), items[i]->end());
     }

@@ -133,7 +133,7 @@ class ShowBuilder {
   Bytes Build(Layout* layout = nullptr) const;
 
  private:
-  struct TableSpec {
+  struct TablePlan {
     std::vector<Bytes> items;
     std::optional<int16_t> count;
     std::optional<int16_t> entrySize;
@@ -150,7 +150,7 @@ class ShowBuilder {
   uint16_t indexCount_ = 12;
   uint16_t indexSize_ = 8;
   std::map<uint8_t, uint32_t> indexOverride_;
-  std::map<ShowTableId, TableSpec> tables_;
+  std::map<ShowTableId, TablePlan> tables_;
   std::vector<std::string> names_;  // of named items 1, 2, ...
   std::string namesOwnName_;
   std::optional<size_t> truncate_;
