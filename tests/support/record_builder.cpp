@@ -224,6 +224,40 @@ std::vector<uint8_t> Rec::Encode() const {
   return out.Bytes();
 }
 
+// --- shapes ------------------------------------------------------------------------
+
+Rec Polyline(const Obj& header, std::initializer_list<Pt> points) {
+  return Polyline(header, std::vector<Pt>(points));
+}
+
+Rec Polyline(const Obj& header, const std::vector<Pt>& points) {
+  Rec r(21);
+  r.Object(header).U16(static_cast<uint16_t>(points.size()));
+  for (const Pt& p : points) r.Point(p.x, p.y);
+  return r;
+}
+
+Rec Curve(const Obj& header, const std::vector<Pt>& points) {
+  Rec r(23);
+  r.Object(header).U16(static_cast<uint16_t>(points.size() / 3));
+  for (const Pt& p : points) r.Point(p.x, p.y);
+  return r;
+}
+
+Rec RoundRect(const Obj& header, Pt a, Pt b, Pt corner) {
+  return Rec(24).Object(header).Point(a.x, a.y).Point(b.x, b.y).Point(corner.x, corner.y);
+}
+
+Rec Ellipse(const Obj& header, Pt centre, Pt radii, Pt start, Pt end) {
+  return Rec(25)
+      .Object(header)
+      .Point(centre.x, centre.y)
+      .Point(radii.x, radii.y)
+      .Point(start.x, start.y)
+      .Point(end.x, end.y)
+      .U16(0);
+}
+
 // --- Format2Figure ------------------------------------------------------------------
 
 Format2Figure& Format2Figure::Header(Box box, Box box2) {

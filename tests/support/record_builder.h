@@ -129,6 +129,21 @@ class Rec {
   int varSize_ = 0;
 };
 
+// --- format-2 shape records (16-bit points) ---------------------------------
+struct Pt {
+  int16_t x = 0;
+  int16_t y = 0;
+};
+// Record 21: a polyline, or with kObjectClosed (0x4000) in the header a polygon.
+Rec Polyline(const Obj& header, std::initializer_list<Pt> points);
+Rec Polyline(const Obj& header, const std::vector<Pt>& points);
+// Record 23: nodes of three points each (incoming handle, anchor, outgoing handle).
+Rec Curve(const Obj& header, const std::vector<Pt>& points);
+// Record 24: two corners and the corner size.
+Rec RoundRect(const Obj& header, Pt a, Pt b, Pt corner);
+// Record 25: centre, radii, start and end offsets from the centre.
+Rec Ellipse(const Obj& header, Pt centre, Pt radii, Pt start = {}, Pt end = {});
+
 // Box of the figure header: left, top, right (the width), bottom (the height).
 struct Box {
   int32_t left = 0;
