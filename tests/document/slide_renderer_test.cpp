@@ -260,23 +260,40 @@ Bytes BackgroundFigure(uint32_t top, uint32_t bottom) {
   return f.Records();
 }
 
-TEST(SlideDriverOnTheTraceDevice, OneBackgroundPerSlideAndOneInterpolationPerShow) {
+TEST(SlideDriverOnTheTraceDevice, EachSlideShowsItsOwnBackgroundAndRepaintsOnlyCopyIt) {
   ShowBuilder show;
   show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(0xFFFFFF, 0xFF0000)));
-  show.AddFigure(ShowTableId::kFigures8, Figure(BackgroundFigure(0x000000, 0x0000FF)));
-  show.AddSlide(Slide().Figure7(0).Figure8(0));
-  show.AddSlide(Slide().Figure7(0));
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(0x000000, 0x0000FF)));
+  show.AddFigure(ShowTableId::kFigures8, Figure(BackgroundFigure(0x00FF00, 0x00FF00)));
+  show.AddSlide(Slide().Figure7(0).Figure8(0));  // the second figure's background is skipped
+  show.AddSlide(Slide().Figure7(1));
   const Bytes data = show.Build();
   ShowDocument document;
   ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
 
   gdi::TraceLog log;
   auto dc = gdi::CreateTraceDC(log, {400, 300, 96, gdi::kRcStretchBlt});
-  ASSERT_EQ(document.DrawSlide(*dc, 0, gdi::Rect{0, 0, 400, 300}), 0);
-  ASSERT_EQ(document.DrawSlide(*dc, 1, gdi::Rect{0, 0, 400, 300}), 0);
-  ASSERT_EQ(document.DrawSlide(*dc, 0, gdi::Rect{0, 0, 400, 300}), 0);
-  EXPECT_EQ(log.Calls("StretchBlt").size(), 3u);  // the second figure's is skipped
-  EXPECT_EQ(log.Calls("CreateCompatibleBitmap").size(), 1u);
+  const gdi::Rect slide{0, 0, 400, 300};
+  auto paint = [&](int32_t index) {
+    log.Clear();
+    EXPECT_EQ(document.DrawSlide(*dc, index, slide), 0);
+    std::vector<std::string> lines;
+    for (const auto& r : log.Records()) {
+      if (r.call == "CreateCompatibleBitmap" || r.call == "StretchBlt") lines.push_back(r.line);
+      // The first row painted into a new bitmap shows whose colours it has.
+      if (r.call == "FillRect" && r.args[1] == 0) lines.push_back(r.line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(paint(0), (std::vector<std::string>{"CreateCompatibleBitmap 400 300 1",
+                                                "mem1: FillRect 0 0 400 1 | brush #ffffff",
+                                                "StretchBlt 0 0 400 300 0 0 400 300 1"}));
+  EXPECT_EQ(paint(0), (std::vector<std::string>{"StretchBlt 0 0 400 300 0 0 400 300 1"}));
+  // Another gradient: a second bitmap (numbers count on within the log).
+  EXPECT_EQ(paint(1), (std::vector<std::string>{"CreateCompatibleBitmap 400 300 2",
+                                                "mem3: FillRect 0 0 400 1 | brush #000000",
+                                                "StretchBlt 0 0 400 300 0 0 400 300 2"}));
+  EXPECT_EQ(paint(1), (std::vector<std::string>{"StretchBlt 0 0 400 300 0 0 400 300 2"}));
 }
 
 }  // namespace
