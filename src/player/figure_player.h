@@ -7,7 +7,8 @@
 //   transform.cpp       transforms, object headers, mapping to the device
 //   format2_player.cpp  the format-2 figure, its dispatch, attributes, groups,
 //                       alternatives, text objects and the image state
-//   format2_shapes.cpp  format-2 shapes          format2_bitmaps.cpp  bitmaps
+//   format2_shapes.cpp  format-2 shapes (records 21, 23, 24, 25)
+//   format2_bitmaps.cpp format-2 bitmaps and image boxes (records 14, 27)
 //   region_fills.cpp    gradients and the background cache
 #pragma once
 
