@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/gdi/devices.h"
@@ -277,6 +279,93 @@ TEST(DrawDib, CoreHeaderBitmapIsDrawnWithItsTable) {
   EXPECT_EQ(DrawDib(*dc, gdi::Rect{0, 0, 2, 1}, core, gdi::Rect{0, 0, 2, 1}, nullptr), 1);
   EXPECT_EQ(log.Lines(),
             (std::vector<std::string>{"SetDIBitsToDevice 0 0 2 1 0 0 2 1 1 2 1"}));
+}
+
+// --- pixels ------------------------------------------------------------------
+
+constexpr gdi::ColorRef kRedPixel = 0x0000FF;
+constexpr gdi::ColorRef kGreenPixel = 0x00FF00;
+constexpr gdi::ColorRef kBluePixel = 0xFF0000;
+constexpr gdi::ColorRef kWhitePixel = 0xFFFFFF;
+
+// A 2 x 2 24-bit bitmap: top row red, green; bottom row blue, white. Memory
+// holds the bottom row first, each pixel blue, green, red.
+Dib Quad() {
+  auto dib = CreateDib(24, 0, 2, 2, {});
+  const uint8_t bottom[] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF};
+  const uint8_t top[] = {0, 0, 0xFF, 0, 0xFF, 0};
+  std::copy(std::begin(bottom), std::end(bottom), dib->MemoryRow(0).begin());
+  std::copy(std::begin(top), std::end(top), dib->MemoryRow(1).begin());
+  return std::move(*dib);
+}
+
+class DibPixels : public testing::Test {
+ protected:
+  // Pixel (x, y) of the image as seen from `at`.
+  gdi::ColorRef At(gdi::Point at, int32_t x, int32_t y) const {
+    return image->PixelAt(at.x + x, at.y + y);
+  }
+  std::unique_ptr<gdi::Image> image = gdi::Image::Create(40, 40);
+  std::unique_ptr<gdi::DeviceContext> dc =
+      gdi::CreateImageDC(*image, gdi::CairoOptions{.antialias = false});
+};
+
+TEST_F(DibPixels, BottomRowInMemoryIsShownAtTheBottom) {
+  const Dib dib = Quad();
+  DrawDib(*dc, gdi::Rect{10, 10, 12, 12}, dib.Block(), gdi::Rect{0, 0, 2, 2}, nullptr);
+  EXPECT_EQ(At({10, 10}, 0, 0), kRedPixel);
+  EXPECT_EQ(At({10, 10}, 1, 0), kGreenPixel);
+  EXPECT_EQ(At({10, 10}, 0, 1), kBluePixel);
+  EXPECT_EQ(At({10, 10}, 1, 1), kWhitePixel);
+  EXPECT_EQ(At({10, 10}, 2, 0), kWhitePixel);  // nothing beside it
+}
+
+TEST_F(DibPixels, StretchRepeatsEachPixelWhereACopyWouldNot) {
+  const Dib dib = Quad();
+  DrawDib(*dc, gdi::Rect{0, 0, 4, 4}, dib.Block(), gdi::Rect{0, 0, 2, 2}, nullptr);
+  const gdi::ColorRef expected[4][4] = {{kRedPixel, kRedPixel, kGreenPixel, kGreenPixel},
+                                        {kRedPixel, kRedPixel, kGreenPixel, kGreenPixel},
+                                        {kBluePixel, kBluePixel, kWhitePixel, kWhitePixel},
+                                        {kBluePixel, kBluePixel, kWhitePixel, kWhitePixel}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At({0, 0}, x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST_F(DibPixels, UpwardSourceOrMirroredDestinationTurnsThePicture) {
+  const Dib dib = Quad();
+  // A source whose top lies below its bottom: upside down.
+  DrawDib(*dc, gdi::Rect{0, 0, 2, 2}, dib.Block(), gdi::Rect{0, 2, 2, 0}, nullptr);
+  EXPECT_EQ(At({0, 0}, 0, 0), kBluePixel);
+  EXPECT_EQ(At({0, 0}, 1, 1), kGreenPixel);
+  // A destination running right to left: mirrored side to side.
+  DrawDib(*dc, gdi::Rect{22, 20, 20, 22}, dib.Block(), gdi::Rect{0, 0, 2, 2}, nullptr);
+  EXPECT_EQ(At({20, 20}, 0, 0), kGreenPixel);
+  EXPECT_EQ(At({20, 20}, 1, 0), kRedPixel);
+  EXPECT_EQ(At({20, 20}, 0, 1), kWhitePixel);
+}
+
+TEST_F(DibPixels, PaletteDepthsIndexTheirTable) {
+  const gdi::RgbQuad table[] = {{0, 0, 0xFF, 0}, {0, 0xFF, 0, 0}, {0xFF, 0, 0, 0}};
+  struct Case {
+    int32_t bitCount;
+    uint8_t firstByte;  // of the only row
+    std::vector<gdi::ColorRef> pixels;
+  };
+  const Case cases[] = {
+      {1, 0b01000000, {kRedPixel, kGreenPixel, kRedPixel}},   // high bit first
+      {4, 0x21, {kBluePixel, kGreenPixel}},                   // high nibble first
+      {8, 0x02, {kBluePixel}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitCount);
+    image->Fill(kWhitePixel);
+    const int32_t width = static_cast<int32_t>(c.pixels.size());
+    auto dib = CreateDib(c.bitCount, 3, width, 1, table);
+    ASSERT_TRUE(dib.has_value());
+    dib->MemoryRow(0)[0] = c.firstByte;
+    DrawDib(*dc, gdi::Rect{0, 0, width, 1}, dib->Block(), gdi::Rect{0, 0, width, 1}, nullptr);
+    for (int32_t x = 0; x < width; ++x) EXPECT_EQ(At({0, 0}, x, 0), c.pixels[x]) << x;
+  }
 }
 
 }  // namespace
