@@ -41,11 +41,12 @@ inline Bytes Function(uint8_t code, uint8_t subfunction, const Bytes& fixed = {}
     for (uint16_t p : prefixes) PutWord(body, p);
   }
   PutWord(body, static_cast<uint16_t>(fixed.size()));
-  body.insert(body.end(), fixed.begin(), fixed.end());
-  body.insert(body.end(), rest.begin(), rest.end());
+  // Byte by byte: GCC 12 warns wrongly on inserting empty ranges here.
+  for (uint8_t b : fixed) body.push_back(b);
+  for (uint8_t b : rest) body.push_back(b);
   Bytes out{code, subfunction};
   PutWord(out, static_cast<uint16_t>(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
+  for (uint8_t b : body) out.push_back(b);
   return out;
 }
 
