@@ -1,4 +1,5 @@
-// A drawable element: the figure player and the text runs share this face.
+// Something that can be drawn into a rectangle and measured: the figure player
+// and the pieces of a text line.
 #pragma once
 
 #include <cstdint>
