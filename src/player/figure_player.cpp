@@ -74,11 +74,4 @@ void FigurePlayer::ResetDrawingState() {
   textState.Reset();
 }
 
-void FigurePlayer::PlayFormat1() {
-  // Format-1 figures are not interpreted yet: they draw nothing.
-  ResetDrawingState();
-  wideCoordinates = 0;
-  format1.shadowActive = 0;
-}
-
 }  // namespace qsx::player

@@ -10,6 +10,10 @@
 //   format2_shapes.cpp  format-2 shapes (records 21, 23, 24, 25)
 //   format2_bitmaps.cpp format-2 bitmaps and image boxes (records 14, 27)
 //   region_fills.cpp    gradients and the background cache
+//   format1_player.cpp  the format-1 figure, its dispatch, attributes, groups
+//                       and text records
+//   format1_shapes.cpp  format-1 shapes and their shadows
+//   format1_bitmaps.cpp format-1 colour maps, bitmaps and backgrounds
 #pragma once
 
 #include <array>
@@ -20,6 +24,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
+#include "player/format1_state.h"
 #include "player/record_cursor.h"
 #include "player/region_fills.h"
 #include "player/transform.h"
@@ -240,6 +245,29 @@ class FigurePlayer : public text::DrawElement {
   void ResetDrawingState();
   static int32_t TextFrameRight(int32_t x) { return x + 20000; }
 
+  // --- format 1 (format1_*.cpp) -------------------------------------------------
+  // One record whose type and length have been read.
+  void PlayFormat1Record(uint8_t type, int64_t length);
+  // Entry `index` of the palette selected in dc; black when there is no such
+  // entry.
+  gdi::ColorRef PaletteColor(uint32_t index) const;
+  static void ResetObjectMatrix(ObjectMatrix& matrix);
+  void ReadObjectMatrix(ObjectMatrix& matrix);
+  // A point read by ReadPoint through the object matrix, flipped and placed in
+  // the target. Rectangles and bitmaps flip and place first (FlipFormat1Point)
+  // and then apply the matrix to the device point (ApplyObjectMatrix).
+  gdi::Point MapFormat1Point(gdi::Point p) const;
+  gdi::Point FlipFormat1Point(gdi::Point p) const;
+  gdi::Point ApplyObjectMatrix(gdi::Point p) const;
+  // The count and points of a curve record into points / pointCount.
+  bool ReadFormat1PointList(int64_t length);
+  // Draws a shape, bitmap or text record once more, shifted and in the shadow
+  // colour, and rewinds to the record's data.
+  void DrawShadowCopy(uint8_t type, int64_t length);
+  void ReadColorMap();
+  bool DecodeFormat1Bitmap(int64_t length);
+  void PlayBackgroundRecord(int64_t length);
+
   // --- state ------------------------------------------------------------------
   RecordCursor cursor;
   gdi::Size extent;
@@ -290,9 +318,34 @@ class FigurePlayer : public text::DrawElement {
   // is consumed without drawing, as with kPlayNoText.
   bool PlayTextData(uint32_t length, const uint8_t* data);
 
-  // The format-1 interpreter; until it is in, format-1 figures draw nothing.
+  // --- format 1 -------------------------------------------------------------
+  // Each record operation gets the record's data length; what it read is
+  // measured from recordStart_, so a record shorter than its fields reads on
+  // (within the figure's data) and leaves nothing to skip.
   void PlayFormat1();
+  bool SkipGroupBreak();
+  int64_t RecordLeft(int64_t length) const;
+  void PlayFillAttributes();
+  void PlayLineAttributes();
+  void PlayFigureExtent();
+  void PlayExtendedAttributes();
+  void PlayMatrixReset(int64_t length);
+  void PlayShadowSettings();
+  void PlayLevel();
+  void PlayFormat1TextRecord(int64_t length);
+  // format1_shapes.cpp
+  void PlayFormat1Poly(uint8_t type, int64_t length);
+  void PlayFormat1Rectangle();
+  void PlayFormat1RoundRect();
+  void PlayFormat1Ellipse();
+  bool PlayFormat1OpenCurve(int64_t length);
+  bool PlayFormat1ClosedCurve(int64_t length);
+  void PlayFormat1TwoPoint();
+  void Format1GradientFill(const gdi::Region* region);
+  // format1_bitmaps.cpp
+  void PlayFormat1Bitmap(int64_t length);
 
+  const uint8_t* recordStart_ = nullptr;
   int nestingDepth_ = 0;
 };
 

@@ -17,6 +17,10 @@ struct TextContext {
   TextState& state;
   // When set, the lines go to the sink and nothing is drawn.
   TextSink* sink = nullptr;
+  // Format 1: the object matrix's angle (degrees) turns new runs, and the shadow
+  // pass draws every run in the colour already set on the device context.
+  float objectAngle = 0.0f;
+  bool shadowPass = false;
 };
 
 }  // namespace qsx::text
