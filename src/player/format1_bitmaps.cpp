@@ -232,8 +232,9 @@ void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
   }
   const int32_t w = DibWidth(dibImage->Block());
   const int32_t h = DibHeight(dibImage->Block());
-  // The source runs upward: the first row in memory shows at the top.
-  DrawDib(*dc, work.deviceRect, dibImage->Block(), gdi::Rect{0, h, w, 1}, dc->CurrentPalette());
+  // The source runs upward, so the first row in memory shows at the top; it
+  // spans every row, the first one included.
+  DrawDib(*dc, work.deviceRect, dibImage->Block(), gdi::Rect{0, h, w, 0}, dc->CurrentPalette());
   work.pixels.clear();
 }
 

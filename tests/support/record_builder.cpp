@@ -356,6 +356,120 @@ Format1Figure& Format1Figure::Add(uint8_t type, const ByteWriter& data) {
 
 Format1Figure& Format1Figure::End() { return Add(16, {}); }
 
+Format1Figure& Format1Figure::Raw(std::initializer_list<uint8_t> bytes) {
+  body_.Append(bytes);
+  return *this;
+}
+
+Format1Figure& Format1Figure::Extent(uint16_t width, uint16_t height) {
+  return Add(15, ByteWriter().U16(0).U16(width).U16(height));
+}
+
+Format1Figure& Format1Figure::Fill(uint8_t style, uint8_t index) { return Add(1, {style, index}); }
+
+Format1Figure& Format1Figure::LineColor(uint8_t index) {
+  return Add(2, ByteWriter().U8(0).U8(index).U16(1));
+}
+
+Format1Figure& Format1Figure::Poly(uint8_t type, const std::vector<Pt>& points) {
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(points.size()));
+  for (const Pt& p : points) w.I16(p.x).I16(p.y);
+  return Add(type, w);
+}
+
+Format1Figure& Format1Figure::Rectangle(Pt a, Pt b) {
+  return Add(7, ByteWriter().I16(a.x).I16(a.y).I16(b.x).I16(b.y));
+}
+
+Format1Figure& Format1Figure::RoundRect(Pt a, Pt b, Pt corner) {
+  return Add(32, ByteWriter().I16(a.x).I16(a.y).I16(b.x).I16(b.y).I16(corner.x).I16(corner.y));
+}
+
+Format1Figure& Format1Figure::Ellipse(Pt centre, Pt radii, uint16_t start, uint16_t end) {
+  return Add(9, ByteWriter()
+                    .I16(centre.x)
+                    .I16(centre.y)
+                    .I16(radii.x)
+                    .I16(radii.y)
+                    .U16(0)
+                    .U16(start)
+                    .U16(end)
+                    .U16(0));
+}
+
+Format1Figure& Format1Figure::OpenCurve(const std::vector<Pt>& points) {
+  ByteWriter w;
+  w.U32(0).U16(static_cast<uint16_t>(points.size()));
+  for (const Pt& p : points) w.I16(p.x).I16(p.y);
+  return Add(19, w);
+}
+
+Format1Figure& Format1Figure::ClosedCurve(const std::vector<Pt>& points) {
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(points.size()));
+  for (const Pt& p : points) w.I16(p.x).I16(p.y);
+  return Add(31, w);
+}
+
+Format1Figure& Format1Figure::ColorMap(uint16_t first, const std::vector<Rgb>& entries) {
+  ByteWriter w;
+  w.U16(first).U16(static_cast<uint16_t>(entries.size()));
+  for (const Rgb& e : entries) w.U8(e.red).U8(e.green).U8(e.blue);
+  return Add(14, w);
+}
+
+Format1Figure& Format1Figure::Shadow(int16_t dx, int16_t dy, uint32_t colorRef) {
+  return Add(44, ByteWriter().U16(0).I32(dx).U16(0).I32(dy).U32(colorRef));
+}
+
+Format1Figure& Format1Figure::Gradient(uint8_t level, const std::vector<uint32_t>& colors) {
+  ByteWriter w;
+  w.U16(0x0040 | 0x0008).U8(level).U8(0).I16(static_cast<int16_t>(colors.size()));
+  if (colors.size() > 1) w.U16(0);  // angle
+  for (uint32_t c : colors) w.U32(c);
+  return Add(36, w);
+}
+
+Format1Figure& Format1Figure::Translate(int32_t dx, int32_t dy) {
+  return Add(46, ByteWriter().U16(0x0002).U16(0).I32(dx).U16(0).I32(dy));
+}
+
+Format1Figure& Format1Figure::Angle(uint16_t degrees) {
+  return Add(46, ByteWriter().U16(0x0010).U16(degrees).Fixed(1).Fixed(1).Fixed(0).Fixed(0));
+}
+
+Format1Figure& Format1Figure::Bitmap(Pt a, Pt b, uint16_t width, uint16_t height, uint16_t depth,
+                                     std::initializer_list<uint8_t> packed) {
+  return Bitmap(a, b, width, height, depth, std::vector<uint8_t>(packed));
+}
+
+Format1Figure& Format1Figure::Bitmap(Pt a, Pt b, uint16_t width, uint16_t height, uint16_t depth,
+                                     const std::vector<uint8_t>& packed) {
+  ByteWriter w;
+  w.U16(0).I16(a.x).I16(a.y).I16(b.x).I16(b.y).U16(width).U16(height).U16(depth).U16(0).U16(0);
+  w.Append(packed);
+  return Add(20, w);
+}
+
+Format1Figure& Format1Figure::Background(uint32_t bottom, uint32_t top, bool on) {
+  ByteWriter w;
+  w.U8(5).U16(11);
+  w.U8(bottom & 0xFF).U8((bottom >> 8) & 0xFF).U8((bottom >> 16) & 0xFF);
+  w.U8(top & 0xFF).U8((top >> 8) & 0xFF).U8((top >> 16) & 0xFF);
+  w.U8(0).U8(on ? 1 : 0).U8(0).U8(0).U8(0);
+  return Add(25, w);
+}
+
+Format1Figure& Format1Figure::Text(Pt a, Pt b, std::span<const uint8_t> text, uint8_t kind) {
+  ByteWriter w;
+  w.U32(0).U16(0).U16(static_cast<uint16_t>(text.size()));
+  w.U16(static_cast<uint16_t>(a.x)).U16(static_cast<uint16_t>(a.y));
+  w.U16(static_cast<uint16_t>(b.x)).U16(static_cast<uint16_t>(b.y));
+  w.U16(0).U16(0).U8(kind).Append(text);
+  return Add(24, w);
+}
+
 std::vector<uint8_t> Format1Figure::Embedded() const {
   std::vector<uint8_t> out = FigurePrefix(1);
   out.insert(out.end(), body_.Bytes().begin(), body_.Bytes().end());

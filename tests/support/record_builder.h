@@ -192,12 +192,52 @@ std::vector<uint8_t> FigurePrefix(uint8_t generation, uint16_t protection = 0,
 std::vector<uint8_t> Format1Record(uint8_t type, std::span<const uint8_t> data,
                                    int lengthSize = 0);
 
+// Colour-map entry: red, green, blue.
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
 // A complete format-1 figure's records.
 class Format1Figure {
  public:
   Format1Figure& Add(uint8_t type, std::initializer_list<uint8_t> data);
   Format1Figure& Add(uint8_t type, const ByteWriter& data);
   Format1Figure& End();  // record 16
+  // Raw bytes (to write records that lie about their length).
+  Format1Figure& Raw(std::initializer_list<uint8_t> bytes);
+
+  // The records by what they do; points are 16-bit figure values.
+  Format1Figure& Extent(uint16_t width, uint16_t height);  // 15
+  Format1Figure& Fill(uint8_t style, uint8_t index);       // 1
+  Format1Figure& LineColor(uint8_t index);                 // 2
+  Format1Figure& Poly(uint8_t type, const std::vector<Pt>& points);  // 6 or 8
+  Format1Figure& Rectangle(Pt a, Pt b);                    // 7
+  Format1Figure& RoundRect(Pt a, Pt b, Pt corner);         // 32
+  Format1Figure& Ellipse(Pt centre, Pt radii, uint16_t start = 0, uint16_t end = 0);  // 9
+  Format1Figure& OpenCurve(const std::vector<Pt>& points);    // 19
+  Format1Figure& ClosedCurve(const std::vector<Pt>& points);  // 31
+  Format1Figure& ColorMap(uint16_t first, const std::vector<Rgb>& entries);  // 14
+  Format1Figure& Shadow(int16_t dx, int16_t dy, uint32_t colorRef);          // 44
+  // Record 36 with a level (flag 0x0040) and the gradient block (0x0008).
+  Format1Figure& Gradient(uint8_t level, const std::vector<uint32_t>& colors);
+  Format1Figure& Translate(int32_t dx, int32_t dy);  // 46, flag 0x0002
+  Format1Figure& Angle(uint16_t degrees);            // 46, flag 0x0010, identity factors
+  Format1Figure& GroupBegin() { return Add(47, {}); }
+  Format1Figure& GroupBreak() { return Add(48, {}); }
+  Format1Figure& GroupEnd() { return Add(49, {}); }
+  // Record 20: corners a (left, bottom) and b (right, top), the head and the
+  // packed rows.
+  Format1Figure& Bitmap(Pt a, Pt b, uint16_t width, uint16_t height, uint16_t depth,
+                        std::initializer_list<uint8_t> packed);
+  Format1Figure& Bitmap(Pt a, Pt b, uint16_t width, uint16_t height, uint16_t depth,
+                        const std::vector<uint8_t>& packed);
+  // Record 25 with one sub-record of kind 5 (size 11): the gradient's bottom
+  // and top colours (COLORREF).
+  Format1Figure& Background(uint32_t bottom, uint32_t top, bool on = true);
+  // Record 24 of kind 0: the frame's corners and the encoded text.
+  Format1Figure& Text(Pt a, Pt b, std::span<const uint8_t> text, uint8_t kind = 0);
   std::vector<uint8_t> Records() const { return body_.Bytes(); }
   std::vector<uint8_t> Embedded() const;
 
