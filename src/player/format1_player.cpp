@@ -102,10 +102,8 @@ bool FigurePlayer::SkipGroupBreak() {
     uint8_t type = 0;
     uint32_t length = 0;
     uint32_t size = 0;
-    if (!ReadByte(type)) return false;
+    if (!ReadByte(type) || !ReadVarLength(length, size) || !Skip(length)) return false;
     if (type == kF1End) return true;
-    if (!ReadVarLength(length, size)) return false;
-    if (!Skip(length)) return false;
     if (type == kF1GroupBegin) ++depth;
     if (type == kF1GroupEnd) --depth;
   }
