@@ -163,6 +163,141 @@ Format2Figure OverlayFigure() {
   return f;
 }
 
+
+// --- format-1 figures ---------------------------------------------------------
+
+using qsx::test::ByteWriter;
+using qsx::test::Format1Figure;
+
+// Palette entries 16 onward of the format-1 slides.
+enum TourColor : uint8_t { kInk = 16, kPaper, kRed, kGreen, kBlue, kGold, kSky, kPlum };
+
+Format1Figure Format1Start() {
+  Format1Figure f;
+  f.Extent(1000, 750);
+  f.ColorMap(kInk, {{0x20, 0x20, 0x20}, {0xFF, 0xFF, 0xFF}, {0xD0, 0x30, 0x30}, {0x30, 0xA0, 0x40},
+                    {0x30, 0x50, 0xC0}, {0xF0, 0xC0, 0x30}, {0x90, 0xD0, 0xF0}, {0x80, 0x30, 0x80}});
+  return f;
+}
+
+Format1Figure Format1ShapesSlide() {
+  Format1Figure f = Format1Start();
+  f.LineColor(kInk);
+  f.Fill(0, kRed).Poly(8, {{60, 450}, {260, 450}, {160, 650}});
+  f.Poly(6, {{320, 450}, {380, 650}, {440, 450}, {500, 650}});
+  f.Fill(0, kGreen).Rectangle({560, 450}, {760, 650});
+  f.Fill(0, kBlue).RoundRect({800, 450}, {960, 650}, {60, 60});
+  f.Fill(0, kGold).Ellipse({160, 220}, {100, 70});
+  f.Ellipse({410, 220}, {100, 70}, 0, 180);  // the upper half, counterclockwise
+  f.Ellipse({410, 200}, {100, 70}, 180, 270);
+  f.OpenCurve({{560, 150}, {600, 350}, {700, 50}, {760, 250}});
+  f.Fill(0, kPlum).ClosedCurve({{820, 120}, {800, 340}, {980, 340}, {960, 120}});
+  f.End();
+  return f;
+}
+
+Format1Figure Format1ShadowsSlide() {
+  Format1Figure f = Format1Start();
+  f.LineColor(kInk);
+  f.Fill(0, kSky).Poly(8, {{60, 100}, {260, 100}, {260, 300}, {60, 300}});  // no gradient yet
+  f.Gradient(0, {Rgb(0xD0, 0x30, 0x30), Rgb(0xF0, 0xC0, 0x30)});
+  f.Poly(8, {{320, 100}, {520, 100}, {420, 300}});
+  f.Ellipse({680, 200}, {110, 90});
+  f.ClosedCurve({{820, 100}, {780, 320}, {980, 320}, {940, 100}});
+  // From here on every shape has a shadow: up for shapes, down for rectangles.
+  f.Shadow(20, 20, Rgb(0x80, 0x80, 0x80));
+  f.Gradient(0, {Rgb(0x30, 0x50, 0xC0), Rgb(0x90, 0xD0, 0xF0)});
+  f.Poly(8, {{60, 450}, {260, 450}, {160, 650}});
+  f.Fill(0, kGreen).Rectangle({320, 450}, {520, 650});
+  f.Fill(0, kGold).Ellipse({680, 550}, {110, 90});
+  f.RoundRect({820, 450}, {960, 650}, {40, 40});
+  f.End();
+  return f;
+}
+
+Format1Figure Format1GroupsSlide() {
+  Format1Figure f = Format1Start();
+  f.LineColor(kInk).Fill(0, kBlue);
+  f.GroupBegin();
+  f.Rectangle({60, 450}, {260, 650});
+  f.GroupBreak();  // the rest of the group is passed over
+  f.Fill(0, kRed).Rectangle({320, 450}, {520, 650});
+  f.GroupBegin().Rectangle({580, 450}, {780, 650}).GroupEnd();
+  f.GroupEnd();
+  f.Rectangle({320, 100}, {520, 300});  // still blue
+  f.Translate(300, 0).Fill(0, kGreen).Poly(8, {{60, 100}, {260, 100}, {160, 300}});
+  f.Add(40, {});  // matrix reset
+  f.Poly(8, {{60, 100}, {260, 100}, {160, 300}});
+  f.End();
+  return f;
+}
+
+Format1Figure Format1BitmapsSlide() {
+  Format1Figure f = Format1Start();
+  // 8 x 8 checks of each depth: 1, 4, 8 and 24 bits; the 2-bit one is not drawn.
+  f.Bitmap({40, 400}, {220, 600}, 8, 8, 1, {0x81, 0xAA, 0x81, 0x55, 0x00, 0x06});
+  f.Bitmap({260, 400}, {440, 600}, 8, 8, 4,
+           {0x04, 0x12, 0x13, 0x14, 0x15, 0x04, 0x16, 0x17, 0x10, 0x11, 0x00, 0x06});
+  f.Bitmap({480, 400}, {660, 600}, 8, 8, 8,
+           {0x08, kRed, kGreen, kBlue, kGold, kSky, kPlum, kInk, kPaper, 0x84, kBlue, 0x84, kGold,
+            0x00, 0x06});
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 8; ++y) {
+    rgb.push_back(24);
+    for (int x = 0; x < 8; ++x) {
+      rgb.push_back(static_cast<uint8_t>(x * 32));   // blue
+      rgb.push_back(static_cast<uint8_t>(y * 32));   // green
+      rgb.push_back(static_cast<uint8_t>(255 - x * 32));  // red
+    }
+  }
+  f.Bitmap({700, 400}, {880, 600}, 8, 8, 24, rgb);
+  f.Bitmap({40, 100}, {220, 300}, 8, 8, 2, {0x82, 0x1B, 0x00, 0x07});
+  // A shadowed bitmap: its shadow goes down.
+  f.Shadow(20, 20, Rgb(0x60, 0x60, 0x60));
+  f.Bitmap({480, 100}, {660, 300}, 8, 8, 8, {0x88, kGold, 0x88, kRed, 0x00, 0x06});
+  f.End();
+  return f;
+}
+
+// The font function of format-1 text: size and width value.
+std::vector<uint8_t> Format1Font(uint16_t size) {
+  ByteWriter w;
+  w.U8(0xD1).U8(0x01).U16(35).U8(0).U16(size).U16(0).U32(0).U32(0).U8(0xD1);
+  return w.Bytes();
+}
+
+std::vector<uint8_t> Format1Color(uint32_t color) {
+  ByteWriter w;
+  w.U8(0xD1).U8(0x05).U16(0).U8(0).U16(0).U8(0).U16(0x0008).U16(1).U32(color).U32(0);
+  return w.Bytes();
+}
+
+Format1Figure Format1TextSlide() {
+  Format1Figure f = Format1Start();
+  f.Add(25, ByteWriter().U8(5).U16(11).U8(0xF0).U8(0xF0).U8(0xD0).U8(0x30).U8(0x50).U8(0x90)
+                .U8(0).U8(1).U8(0).U8(0).U8(0));
+  ByteWriter text;
+  text.Append(Format1Font(160)).Append(Format1Color(Rgb(0xFF, 0xFF, 0xFF)));
+  text.Text("Format-1 text").U8(0x0D);
+  text.Append(Format1Font(110)).U8(0xC3).U8(12).U8(0xC3).Text("bold").U8(0xC4).U8(12).U8(0xC4);
+  // Inside a stretch of characters every byte is a character: an empty
+  // function (D1 D1) ends the stretch before the next attribute list.
+  text.Text(" and ").U8(0xD1).U8(0xD1).U8(0xC3).U8(8).U8(0xC3).Text("italic").U8(0xC4).U8(8).U8(0xC4);
+  text.Text(" and ").U8(0xD1).U8(0xD1).U8(0xC3).U8(11).U8(0xC3).Text("underlined").U8(0xC4).U8(11).U8(0xC4);
+  text.Text(" ").U8(0x0D).Append(Format1Color(Rgb(0xF0, 0xC0, 0x30))).Text("in colour");
+  f.Text({60, 700}, {940, 300}, text.Bytes());
+  f.Shadow(8, -8, Rgb(0x20, 0x20, 0x20));
+  ByteWriter shadowed;
+  shadowed.Append(Format1Font(130)).Append(Format1Color(Rgb(0xF0, 0xF0, 0xF0))).Text("with a shadow");
+  f.Text({60, 250}, {940, 60}, shadowed.Bytes());
+  f.Angle(10);
+  ByteWriter turned;
+  turned.Append(Format1Font(100)).Text("turned");
+  f.Text({700, 300}, {990, 100}, turned.Bytes());
+  f.End();
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +324,17 @@ int main(int argc, char** argv) {
     const int32_t b = show.AddFigure(ShowTableId::kFigures8, qsx::test::Figure(OverlayFigure().Records()));
     show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(a)).Figure8(static_cast<int16_t>(b)));
   }
+
+  auto slide1 = [&](const Format1Figure& fig) {
+    const int32_t n = show.AddFigure(ShowTableId::kFigures7,
+                                     qsx::test::Figure(fig.Records(), qsx::kFormat1Records));
+    show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(n)));
+  };
+  slide1(Format1ShapesSlide());
+  slide1(Format1ShadowsSlide());
+  slide1(Format1GroupsSlide());
+  slide1(Format1BitmapsSlide());
+  slide1(Format1TextSlide());
 
   const std::vector<uint8_t> bytes = show.Build();
   std::ofstream out(argv[1], std::ios::binary);
