@@ -51,6 +51,27 @@ Bytes Format2Records() {
 
 std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records()}; }
 
+// Format-1 records of every kind: attributes, shapes with shadows and
+// gradients, groups with a break, colour maps, bitmaps, a background and text.
+Bytes Format1Records() {
+  Format1Figure f;
+  f.Extent(1000, 750).ColorMap(16, {{255, 0, 0}, {0, 255, 0}}).Fill(0, 16).LineColor(17);
+  f.Poly(8, {{10, 10}, {200, 10}, {100, 200}}).Rectangle({300, 10}, {400, 100});
+  f.Gradient(0, {0xFF, 0xFF0000}).Ellipse({500, 500}, {50, 40}).Ellipse({500, 500}, {50, 40}, 0, 90);
+  f.Shadow(5, 5, 0x808080).RoundRect({10, 300}, {100, 400}, {10, 10});
+  f.OpenCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}}).ClosedCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}});
+  f.GroupBegin().Translate(10, 10).GroupBreak().Rectangle({0, 0}, {5, 5}).GroupEnd();
+  f.Bitmap({600, 10}, {700, 100}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});
+  f.Bitmap({600, 200}, {700, 300}, 2, 2, 24, {0x06, 1, 2, 3, 4, 5, 6, 0x00, 0x01});
+  f.Background(0xFF, 0xFF00);
+  const uint8_t text[] = {0xC3, 0x0C, 0xC3, 'H', 'i', 0x0D, 0xD1, 0x09, 0xD1, 'x'};
+  f.Angle(30).Text({100, 700}, {900, 400}, text);
+  f.End();
+  return f.Records();
+}
+
+std::vector<Bytes> Format1PlayerSeeds() { return {Format1Records()}; }
+
 std::vector<Bytes> ShowDrawSeeds() {
   ShowBuilder show;
   show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
@@ -70,6 +91,7 @@ struct Target {
 const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
+    {"format1_player_fuzz", Format1PlayerSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
 };
 
