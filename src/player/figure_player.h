@@ -24,6 +24,7 @@
 #include "player/region_fills.h"
 #include "player/transform.h"
 #include "text/draw_element.h"
+#include "text/text_sink.h"
 #include "text/text_state.h"
 
 namespace qsx::player {
@@ -268,6 +269,8 @@ class FigurePlayer : public text::DrawElement {
 
   BitmapRecordState image;
   text::TextState textState;
+  // When set, the text of text records goes here instead of to the device.
+  text::TextSink* textSink = nullptr;
   DrawingAttributes attributes;
   FillState backgroundFill;  // class-3 fill records; used by record 57
   PaletteState paletteState;
@@ -285,9 +288,8 @@ class FigurePlayer : public text::DrawElement {
   bool PlayAlternatives(RecordHeader& rec);
   bool PlayImageState(RecordHeader& rec);
 
-  // The text of one text data record, `length` bytes at `data`, laid into
-  // textState.textFrame. Until the text layer's decoder is wired in here, text
-  // is consumed without drawing, as with kPlayNoText.
+  // The text of one text data record, `length` bytes at `data`, decoded by the
+  // text layer and laid into textState.textFrame (or handed to textSink).
   bool PlayTextData(uint32_t length, const uint8_t* data);
 
   // The format-1 interpreter; until it is in, format-1 figures draw nothing.

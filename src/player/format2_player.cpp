@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "player/figure_player.h"
+#include "text/format2_text.h"
+#include "text/text_context.h"
 
 namespace qsx::player {
 
@@ -460,10 +463,9 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
   return result;
 }
 
-bool FigurePlayer::PlayTextData(uint32_t /*length*/, const uint8_t* /*data*/) {
-  // The text layer's PlayTextRecord is called here; until then the text is
-  // consumed without drawing.
-  return true;
+bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
+  text::TextContext context{dc, scale, textAngle, generation, textState, textSink};
+  return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
 }
 
 bool FigurePlayer::PlayAlternatives(RecordHeader& rec) {

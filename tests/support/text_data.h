@@ -1,5 +1,7 @@
-// Shared pieces of the text tests: a sink that keeps what it is given, writers
-// for the function codes of format-2 text data, and a run of fixed size.
+// Writers for format-2 text data (characters and the function codes between
+// them), a sink that keeps what it is given, and a run of fixed size:
+//
+//   Cat({Typeface("Alpha Bold"), FontSize(600), Text("Hi"), {0xCC}, Tab(0), Text("x")})
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,13 @@
 #include "text/text_run.h"
 #include "text/text_sink.h"
 
-namespace qsx::text::testing {
+namespace qsx::test {
+
+using text::DrawElement;
+using text::SpaceRun;
+using text::TextLineList;
+using text::TextRun;
+using text::TextSink;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -161,4 +169,4 @@ class FixedRun final : public DrawElement {
   std::vector<gdi::Rect>* drawn_;
 };
 
-}  // namespace qsx::text::testing
+}  // namespace qsx::test
