@@ -8,6 +8,7 @@
 
 #include "support/record_builder.h"
 #include "support/show_builder.h"
+#include "support/text_data.h"
 
 namespace {
 
@@ -163,6 +164,43 @@ Format2Figure OverlayFigure() {
   return f;
 }
 
+// 8. Text: faces, sizes, attributes, colours, alignment, tabs, extended
+// characters, and a rotated text object. Sizes step by the figure's scale.
+Rec TextIn(int16_t left, int16_t bottom, int16_t right, int16_t top, const qsx::test::Bytes& text) {
+  return Rec(29).Object(Obj()).Point(left, bottom).Point(right, top).Child(Rec(15).Bytes(text));
+}
+
+Format2Figure TextSlide() {
+  using namespace qsx::test;
+  Format2Figure f = NewFigure(Rgb(255, 255, 255), Rgb(0xE0, 0xE8, 0xF0));
+  const Bytes kLineEnd{0xCC};
+  f.Add(TextIn(60, 90, 940, 720, Cat({
+      Typeface("Times New Roman Bold"), FontSize(250), Colour(0, 0x10, 0x30, 0x80), Justify(2),
+      Words("Text in a show"), kLineEnd,
+      Typeface("Times New Roman"), FontSize(100), Colour(0, 0, 0, 0),
+      Words("Faces: Times, "), Typeface("Arial"), Words("Arial, "), Typeface("Courier New"),
+      Words("Courier New"), kLineEnd,
+      Typeface("Times New Roman"), Words("Sizes: "), FontSize(50), Words("small "), FontSize(100),
+      Words("normal "), FontSize(150), Words("large"), kLineEnd,
+      FontSize(100), Words("Attributes: "), AttributeOn(12), Words("bold"), AttributeOff(12),
+      Words(" "), AttributeOn(8), Words("italic"), AttributeOff(8), Words(" "), AttributeOn(14),
+      Words("underlined"), AttributeOff(14), kLineEnd,
+      Words("Colours: "), Colour(0, 0xC0, 0x10, 0x10), Words("red "), Colour(0, 0x10, 0x90, 0x10),
+      Words("green "), Colour(0, 0x10, 0x30, 0xD0), Words("blue"), Colour(0, 0, 0, 0), kLineEnd,
+      // A tab's gap grows with the size in force: 200 units give about an inch.
+      Words("Name"), FontSize(200), Tab(0), FontSize(100), Words("Value"), FontSize(200), Tab(0),
+      FontSize(100), Words("Unit"), kLineEnd,
+      Tab(0x80), Words("right-aligned"), kLineEnd,
+      Words("Extended: "), Extended(0x41, 0), Extended(0x7F, 12), Words(" "), Extended(0x41, 1),
+      Extended(0x10, 3), Words(" (the maker's faces fall back)")})));
+  // The anchor is placed by the object's translation, so that the rotation
+  // turns the text about it.
+  f.Add(Rec(28).Object(Rotation(20).Translate(600, 160)).U16(0).Point(0, 0).Zeros(6).Child(
+      Rec(15).Bytes(Cat({FontSize(150), Colour(0, 0xA0, 0x20, 0x60), Words("rotated 20")}))));
+  f.End();
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +227,7 @@ int main(int argc, char** argv) {
     const int32_t b = show.AddFigure(ShowTableId::kFigures8, qsx::test::Figure(OverlayFigure().Records()));
     show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(a)).Figure8(static_cast<int16_t>(b)));
   }
+  slide(TextSlide());
 
   const std::vector<uint8_t> bytes = show.Build();
   std::ofstream out(argv[1], std::ios::binary);

@@ -32,6 +32,13 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+// Text whose blanks are the format's space code (0x80): a 0x20 byte is drawn
+// as "*".
+inline Bytes Words(std::string_view s) {
+  Bytes out;
+  for (char c : s) out.push_back(c == ' ' ? 0x80 : static_cast<uint8_t>(c));
+  return out;
+}
 
 inline void PutWord(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v & 0xFF));
