@@ -1,6 +1,7 @@
 // qsx info FILE [--json]: what a show holds, like pdfinfo: the container, the
 // prefix, the slides with their entries and the figures they name, the figure
-// tables, and every problem found.
+// tables, the faces the text asks for with what each resolves to, and every
+// problem found.
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -401,7 +402,8 @@ void PrintText(const Json& info) {
 int RunInfo(const CommandArgs& args);
 
 const CommandRegistrar registrar({"info", "info FILE [--json]",
-                                  "what a show holds: container, prefix, slides, figures, problems",
+                                  "what a show holds: container, prefix, slides, figures, "
+                                  "fonts, problems",
                                   RunInfo});
 
 int RunInfo(const CommandArgs& args) {
