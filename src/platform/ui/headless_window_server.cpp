@@ -63,10 +63,10 @@ void Arrow(gdi::DeviceContext& dc, Rect box, int dx, int dy, ColorRef color) {
   for (int i = 0; i < 4; ++i) {
     const int32_t half = 3 - i;
     if (dy != 0) {
-      const int32_t y = cy + (dy < 0 ? i - 2 : 1 - i);
+      const int32_t y = cy + (dy < 0 ? 1 - i : i - 2);
       Fill(dc, Rect{cx - half, y, cx + half + 1, y + 1}, color);
     } else {
-      const int32_t x = cx + (dx < 0 ? i - 2 : 1 - i);
+      const int32_t x = cx + (dx < 0 ? 1 - i : i - 2);
       Fill(dc, Rect{x, cy - half, x + 1, cy + half + 1}, color);
     }
   }
