@@ -192,6 +192,22 @@ TEST_F(PluginTest, LocationInFileUrlFormIsDecodedToThePath) {
   EXPECT_EQ(PixelAt(view, 10, 10), SlideColour(1));
 }
 
+TEST_F(PluginTest, OddLocationsLeaveAnEmptyView) {
+  StartWithInstance();
+  host->SetWindow(*instance, browser);
+  const std::string longLocation(100000, 'a');
+  for (const std::string& location :
+       {std::string(""), std::string("%"), std::string("%%%%"), std::string("%2"),
+        std::string("C|"), std::string("a%2541b%25"), longLocation}) {
+    SCOPED_TRACE(location.substr(0, 20));
+    host->StreamAsFile(*instance, location.c_str());
+    ASSERT_NE(Record(instance).fileName, nullptr);
+    const ui::Hwnd view = ViewIn(browser);
+    ASSERT_NE(view, 0u);
+    EXPECT_EQ(PixelAt(view, 10, 10), ui::kColorWindow);
+  }
+}
+
 TEST_F(PluginTest, PrintRequestDoesNothingYet) {
   StartWithInstance();
   host->SetWindow(*instance, browser);
