@@ -9,6 +9,7 @@
 
 #include "support/record_builder.h"
 #include "support/show_builder.h"
+#include "support/text_data.h"
 
 namespace {
 
@@ -62,6 +63,18 @@ std::vector<Bytes> ShowDrawSeeds() {
   return {show.Build()};
 }
 
+// Text data with every kind of item: the first byte also picks angle and device.
+std::vector<Bytes> Format2TextSeeds() {
+  const Bytes all = Cat({Bytes{0x00}, Typeface("Alpha Bold"), FontSize(600), Words("Hi there"),
+                         Bytes{0x05, 0xCC}, Justify(2), Colour(0, 0xFF, 0, 0), AttributeOn(8),
+                         Words("it"), AttributeOff(8), Tab(0), Tab(0x40), Extended(0x41, 1),
+                         Function(0xD9, 1, {1, 2}, {3}, {7, 8}), Bytes{0xCF, 0xF1, 1, 2, 3, 4},
+                         Function(0xD0, 0)});
+  Bytes rotated = all;
+  rotated[0] = 0x13;
+  return {all, rotated};
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -71,6 +84,7 @@ const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
+    {"format2_text_fuzz", Format2TextSeeds},
 };
 
 }  // namespace
