@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "player/figure_player.h"
 #include "player/region_fills.h"
@@ -21,12 +23,14 @@ constexpr uint32_t kMaxCurveNodes = 0xFFFF / 3;
 // Bytes of one ellipse record after its object header: nine 16-bit values.
 constexpr int64_t kEllipseDataBytes = 18;
 
-// Bézier control points of a whole ellipse, and the arc's start and end.
+// Points of the four Bézier quarters of a whole ellipse.
 constexpr size_t kEllipseOutlinePoints = 13;
 
 // Arcs and outlines of gradient ellipses need a box larger than this.
 constexpr int32_t kSmallestArc = 2;
 
+// A pen or brush; null when memory runs out, and the shape then draws with
+// what is selected.
 template <typename T, typename... Args>
 std::unique_ptr<T> TryMake(Args&&... args) {
   try {
@@ -101,7 +105,7 @@ bool FigurePlayer::ReadPointList(bool curve, int64_t& length, uint16_t& flags, u
 }
 
 void FigurePlayer::ReleasePoints() {
-  points.clear();
+  std::vector<gdi::Point>().swap(points);  // a long list does not stay held
   pointCount = 0;
 }
 

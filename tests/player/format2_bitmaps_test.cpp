@@ -185,6 +185,20 @@ TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigureWithCode20) {
   EXPECT_FALSE(PlayWentOn());
 }
 
+TEST_F(Format2BitmapsTest, ImageBoxDataPastTheEndIsNotReadAsRecords) {
+  // The box claims 100 bytes of data; the records after its 10 bytes lie
+  // inside that claim and are data, not records.
+  Format2Figure f = Figure();
+  f.Add(ImageBox(0, 0, 4, 4).LengthAs(100));
+  f.Add(Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)));
+  f.Add(Marker());
+  Play(f);
+  EXPECT_EQ(player.imageRect, (gdi::Rect{0, 1096, 4, 1100}));
+  EXPECT_TRUE(Blits().empty());
+  EXPECT_FALSE(PlayWentOn());
+  EXPECT_EQ(player.errorCode, PlayError::kNone);
+}
+
 TEST_F(Format2BitmapsTest, LastImageBoxServesLaterBitmapsAlsoInTheNextFigure) {
   Format2Figure first = Figure();
   first.Add(ImageBox(10, 20, 14, 22));
