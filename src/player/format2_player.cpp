@@ -201,9 +201,18 @@ bool FigurePlayer::PlayFormat2Record() {
       return PlayFillAttribute(rec);
     case kRecImageState:
       return PlayImageState(rec);
-    // Shapes (21, 23, 24, 25) and bitmaps (14, 27) have their operations in
-    // format2_shapes.cpp and format2_bitmaps.cpp; until a case is added here,
-    // such a record is passed over like any record without an operation.
+    case kRecPolyline:
+      return PlayPolyline(rec) && FinishRecord(rec);
+    case kRecCurve:
+      return PlayCurve(rec) && FinishRecord(rec);
+    case kRecRoundRect:
+      return PlayRoundRect(rec) && FinishRecord(rec);
+    case kRecEllipse:
+      return PlayEllipse(rec) && FinishRecord(rec);
+    case kRecImageBox:
+      return PlayImageBox(rec);
+    case kRecBitmap:
+      return PlayBitmap(rec);
     default:
       return FinishRecord(rec);
   }
