@@ -286,7 +286,10 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
     case kF1Rectangle: PlayFormat1Rectangle(); break;
     case kF1Ellipse: PlayFormat1Ellipse(); break;
     case kF1Bitmap: PlayFormat1Bitmap(length); break;
-    case kF1Text: PlayFormat1TextRecord(length); break;
+    case kF1Text:
+      // Text output lists each text once, without its shadow.
+      if (textSink == nullptr) PlayFormat1TextRecord(length);
+      break;
     case kF1RoundRect: PlayFormat1RoundRect(); break;
     default: break;
   }

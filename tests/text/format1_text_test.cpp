@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "text/format1_text.h"
-#include "text/text_test_support.h"
+#include "support/text_data.h"
 
 namespace qsx::text {
 namespace {
 
-using testing::Bytes;
-using testing::Cat;
-using testing::KeepingSink;
-using testing::PutWord;
-using testing::SeenRun;
+using test::Bytes;
+using test::Cat;
+using test::KeepingSink;
+using test::PutWord;
+using test::SeenRun;
 
 // A font function of the given length field, size and width value.
 Bytes FontFunction(uint16_t length, uint16_t size, uint16_t width = 0) {
