@@ -3,6 +3,7 @@
 // bitmaps, and the background record with its gradient.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -106,9 +107,18 @@ void FigurePlayer::ReadColorMap() {
     }
   }
   if (p.previousPalette != nullptr) dc->SelectPalette(p.previousPalette, false);
-  p.palette.reset();
-  p.palette.reset(new (std::nothrow) gdi::Palette(p.paletteMemory));
-  if (!p.palette) return;
+  // One palette object serves every colour map: another device context (a
+  // printer's, between pages) may still hold it, so it is refilled rather than
+  // deleted.
+  try {
+    if (p.palette) {
+      p.palette->SetEntries(p.paletteMemory);
+    } else {
+      p.palette = std::make_unique<gdi::Palette>(p.paletteMemory);
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   const gdi::Palette* replaced = dc->SelectPalette(p.palette.get(), false);
   if (replaced == nullptr) return;
   p.previousPalette = replaced;

@@ -223,6 +223,23 @@ TEST_F(Format1PlayerTest, ColourMapsSelectThePlayersPalette) {
   EXPECT_EQ(dc->PaletteEntries()[17], (gdi::PaletteEntry{4, 5, 6, 0}));
 }
 
+TEST_F(Format1PlayerTest, ADeviceContextNeverHoldsADeletedPalette) {
+  // A printer's device context keeps the player's palette between pages while
+  // the screen plays colour maps of its own.
+  gdi::TraceLog printLog;
+  auto printer = gdi::CreateTraceDC(printLog, {2000, 2000, 96, gdi::kRcStretchBlt});
+  Format1Figure first = Figure();
+  first.ColorMap(16, {{1, 2, 3}});
+  data = first.Records();
+  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
+  player.Play(printer.get(), kTarget, kFormat1);
+  Format1Figure second = Figure();
+  second.ColorMap(16, {{7, 8, 9}});
+  Play(second);
+  ASSERT_EQ(printer->CurrentPalette(), player.paletteState.palette.get());
+  EXPECT_EQ(printer->PaletteEntries()[16], (gdi::PaletteEntry{7, 8, 9, 0}));
+}
+
 TEST_F(Format1PlayerTest, ExtendedAttributesSwitchTheGradient) {
   struct Case {
     const char* name;

@@ -156,6 +156,10 @@ std::unique_ptr<Region> Region::Offset(int32_t dx, int32_t dy) const {
 Palette::Palette(std::span<const PaletteEntry> entries)
     : entries_(entries.begin(), entries.begin() + std::min<size_t>(entries.size(), 256)) {}
 
+void Palette::SetEntries(std::span<const PaletteEntry> entries) {
+  entries_.assign(entries.begin(), entries.begin() + std::min<size_t>(entries.size(), 256));
+}
+
 const Palette& Palette::SystemDefault() {
   // The twenty static colours every device context starts with.
   static const PaletteEntry kEntries[20] = {

@@ -132,6 +132,10 @@ class Palette final : public GdiObject {
   // Up to 256 entries; more are cut.
   explicit Palette(std::span<const PaletteEntry> entries);
   std::span<const PaletteEntry> Entries() const { return entries_; }
+  // Replaces the entries (up to 256) in place, so that every device context
+  // holding the palette sees the new colours and none is left holding a
+  // deleted one.
+  void SetEntries(std::span<const PaletteEntry> entries);
   // The default palette of a new device context: the 20 static system colours.
   static const Palette& SystemDefault();
 
