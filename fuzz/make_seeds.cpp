@@ -117,6 +117,9 @@ std::vector<Bytes> ShowDrawSeeds() {
   show.AddNamedFigure(Figure(Format2Records()), 1, "linked");
   show.AddSlide(Slide().Figure7(0).Figure8(0));
   show.AddSlide(Slide().Named(2).Named(1));
+  // Format-1 figures share the player (and its palette) with format 2.
+  show.AddFigure(ShowTableId::kFigures7, Figure(Format1Records(), kFormat1Records));
+  show.AddSlide(Slide().Figure7(1).Figure8(0));
   return {show.Build()};
 }
 

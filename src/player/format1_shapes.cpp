@@ -1,6 +1,8 @@
 // Format-1 shapes: polylines and polygons, rectangles, rounded rectangles,
 // ellipses and arcs, Bézier curves, the records read without drawing, and the
 // shadow copies drawn before shapes, bitmaps and text.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -25,6 +27,12 @@ constexpr uint16_t kFullTurnB = 360;
 template <typename T, typename... Args>
 std::unique_ptr<T> MakeObject(Args... args) {
   return std::unique_ptr<T>(new (std::nothrow) T(args...));
+}
+
+// A translation from the file moved by a shadow offset; it stays a 32-bit
+// value.
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -277,8 +285,8 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
   attributes.penColor = c;
   attributes.fill.gradientColor1 = c;
   shape.fillColor1 = c;
-  shape.matrix.dx += shape.shadowDx;
-  shape.matrix.dy += shape.shadowDy;
+  shape.matrix.dx = SaturatingAdd(shape.matrix.dx, shape.shadowDx);
+  shape.matrix.dy = SaturatingAdd(shape.matrix.dy, shape.shadowDy);
 
   switch (type) {
     case kF1Polyline:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -263,6 +264,14 @@ TEST_F(Format1ShapesTest, ShadowsLeaveCurvesAndAttributesAlone) {
   EXPECT_EQ(rects[0].args, rects[2].args);
   EXPECT_EQ(rects[1].args, rects[3].args);
   EXPECT_NE(rects[3].line.find("brush #ffffff"), std::string::npos) << rects[3].line;
+}
+
+TEST_F(Format1ShapesTest, ShadowOfAFarTranslationStaysInRange) {
+  Format1Figure f = Figure();
+  f.Shadow(-100, -100, 0x00FF00).Translate(INT32_MIN + 10, INT32_MIN + 10);
+  f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}});
+  Play(f);
+  EXPECT_EQ(log.Calls("Polygon").size(), 2u);
 }
 
 TEST_F(Format1ShapesTest, ShadowOffsetsByPixels) {
