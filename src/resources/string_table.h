@@ -8,6 +8,9 @@
 namespace qsx::resources {
 
 enum StringId : uint16_t {
+  // The view-manager module's product and company names.
+  kModuleProductName = 1,
+  kModuleCompanyName = 2,
   // Typeface of the maker's character set n is string kFaceOfCharacterSet0 + n.
   kFaceOfCharacterSet0 = 6,
   kFaceOfLastCharacterSet = 20,
