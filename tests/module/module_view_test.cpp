@@ -3,6 +3,8 @@
 // and readers, drawing them and going away with their windows.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "module_host.h"
 
 namespace qsx::test {
@@ -13,10 +15,11 @@ using ViewTest = ModuleHostTest;
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 uint32_t U32At(const Bytes& b, size_t at) { return U16At(b, at) | (uint32_t{U16At(b, at + 2)} << 16); }
 
-// A view that notes when it is deleted and what reaches its slots.
+// A view that notes when it is deleted and what reaches its slots. Views live
+// as long as their windows, which may outlive the application that made them.
 class ProbeView : public ViewerView {
  public:
-  explicit ProbeView(int32_t* deletions) : deletions_(deletions) {}
+  explicit ProbeView(std::shared_ptr<int32_t> deletions) : deletions_(std::move(deletions)) {}
   ~ProbeView() override { ++*deletions_; }
 
   void Slot71() override { ++slot71Calls; }
@@ -50,18 +53,19 @@ class ProbeView : public ViewerView {
   Bytes loadedBytes;
 
  private:
-  int32_t* deletions_;
+  std::shared_ptr<int32_t> deletions_;
 };
 
 class ProbeApp : public ViewerModuleApp {
  public:
   GenericViewerView* CreateView() override {
     if (refuse) return nullptr;
-    last = new ProbeView(&deletions);
+    last = new ProbeView(deletionCount);
     return last;
   }
+  int32_t Deletions() const { return *deletionCount; }
   ProbeView* last = nullptr;
-  int32_t deletions = 0;
+  std::shared_ptr<int32_t> deletionCount = std::make_shared<int32_t>(0);
   bool refuse = false;
 };
 
@@ -94,7 +98,7 @@ TEST_F(ViewTest, NoViewWithoutAParentWindowAndNoneLeftBehind) {
   EXPECT_EQ(app.OpenView(huge.data()), 0u);
   EXPECT_EQ(server.WindowCount(), windows);
   // The views that got no window were deleted, not left to leak.
-  EXPECT_EQ(app.deletions, 4);
+  EXPECT_EQ(app.Deletions(), 4);
   app.refuse = true;
   EXPECT_EQ(OpenView(app), 0u);
 }
@@ -108,10 +112,10 @@ TEST_F(ViewTest, ViewDeletesItselfWithItsWindow) {
   // With a loaded show, which goes with the view.
   ASSERT_EQ(OpenPath(first, dir.Write("two.qsx", ColourShow(2))), 0);
   server.DestroyWindow(first);
-  EXPECT_EQ(app.deletions, 1);
+  EXPECT_EQ(app.Deletions(), 1);
   // Destroying the host window takes the other view with it.
   host.DestroyWindow();
-  EXPECT_EQ(app.deletions, 2);
+  EXPECT_EQ(app.Deletions(), 2);
 }
 
 TEST_F(ViewTest, ViewFlagsOfBothViews) {
