@@ -11,6 +11,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
+FUZZ_SLICE   ?= 20
+FUZZ_SECONDS ?= 600
 
 .PHONY: all deps build asan demo test bench fuzz clean
 
@@ -50,13 +53,13 @@ test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	@if [ -f fuzz/run-slice.sh ]; then bash fuzz/run-slice.sh; fi
+	bash fuzz/run.sh $(FUZZ_SLICE)
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
 fuzz: deps
-	@if [ -f fuzz/run-all.sh ]; then bash fuzz/run-all.sh $(SECONDS); else echo "no fuzz targets yet"; fi
+	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) out

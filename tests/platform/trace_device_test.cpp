@@ -129,5 +129,20 @@ TEST(TraceDevice, DibsWhoseBitsAreShortAreRefused) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"StretchDIBits 0 0 3 2 0 0 3 2 8 3 2"}));
 }
 
+TEST(TraceDevice, ExtremeCoordinatesSaturateInsteadOfOverflowing) {
+  TraceLog log;
+  auto dc = CreateTraceDC(log);
+  dc->SetViewportOrg(Point{0, -300});
+  dc->RoundRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+  dc->SetViewportOrg(Point{300, 300});
+  dc->Rectangle(INT32_MAX, INT32_MAX, INT32_MAX - 1, INT32_MAX - 1);
+  ASSERT_EQ(log.Records().size(), 2u);
+  EXPECT_EQ(log.Records()[0].args,
+            (std::vector<int64_t>{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX - 300,
+                                  INT32_MAX, INT32_MAX}));
+  EXPECT_EQ(log.Records()[1].args,
+            (std::vector<int64_t>{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
+}
+
 }  // namespace
 }  // namespace qsx::gdi

@@ -12,6 +12,12 @@ namespace qsx::gdi {
 
 namespace {
 
+// Coordinates come from files: sums saturate instead of overflowing.
+int32_t Sat(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+int32_t Abs(int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
+
 // The stock objects a new device context holds.
 const Pen& StockPen() {
   static const Pen pen(kPsSolid, 1, 0x000000);
@@ -84,11 +90,13 @@ DeviceContext::~DeviceContext() {
 }
 
 Point DeviceContext::ToDevice(Point p) const {
-  return Point{p.x + viewportOrigin_.x, p.y + viewportOrigin_.y};
+  return Point{Sat(int64_t{p.x} + viewportOrigin_.x), Sat(int64_t{p.y} + viewportOrigin_.y)};
 }
 
 Rect DeviceContext::ToDevice(Rect r) const {
-  return r.Offset(viewportOrigin_.x, viewportOrigin_.y);
+  const Point a = ToDevice(Point{r.left, r.top});
+  const Point b = ToDevice(Point{r.right, r.bottom});
+  return Rect{a.x, a.y, b.x, b.y};
 }
 
 DrawState DeviceContext::CurrentState() const {
@@ -281,8 +289,7 @@ bool DeviceContext::Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
 
 bool DeviceContext::RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
   if (pathState_ == PathState::kOpen) return false;
-  device_->RoundRect(CurrentState(), ToDevice(Rect{l, t, r, b}.Normalized()), std::abs(w),
-                     std::abs(h));
+  device_->RoundRect(CurrentState(), ToDevice(Rect{l, t, r, b}.Normalized()), Abs(w), Abs(h));
   return true;
 }
 
@@ -417,8 +424,9 @@ bool DeviceContext::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, Devic
   if (rop != kSrcCopy || src.bitmap_ == nullptr) return false;
   const Point d = ToDevice(Point{x, y});
   const Point s = src.ToDevice(Point{sx, sy});
-  device_->StretchBlt(CurrentState(), Rect{d.x, d.y, d.x + w, d.y + h}, *src.bitmap_,
-                      Rect{s.x, s.y, s.x + sw, s.y + sh});
+  device_->StretchBlt(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
+                      *src.bitmap_,
+                      Rect{s.x, s.y, Sat(int64_t{s.x} + sw), Sat(int64_t{s.y} + sh)});
   return true;
 }
 
@@ -446,8 +454,8 @@ int32_t DeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h,
   const int32_t height = CheckDib(dib);
   if (height == 0 || w == 0 || h == 0 || sw == 0 || sh == 0) return 0;
   const Point d = ToDevice(Point{x, y});
-  device_->DrawDib(CurrentState(), Rect{d.x, d.y, d.x + w, d.y + h}, dib, sx, sy, sw, sh,
-                   "StretchDIBits");
+  device_->DrawDib(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
+                   dib, sx, sy, sw, sh, "StretchDIBits");
   return height;
 }
 
@@ -460,8 +468,8 @@ int32_t DeviceContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t w, int32_
   // Only whole bitmaps are handed over, from their first scan line.
   if (startScan != 0 || scanLines == 0) return 0;
   const Point d = ToDevice(Point{x, y});
-  device_->DrawDib(CurrentState(), Rect{d.x, d.y, d.x + w, d.y + h}, dib, sx, sy, w, h,
-                   "SetDIBitsToDevice");
+  device_->DrawDib(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
+                   dib, sx, sy, w, h, "SetDIBitsToDevice");
   return std::min<int32_t>(height, static_cast<int32_t>(std::min<uint32_t>(scanLines, INT32_MAX)));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qsx::gdi {
@@ -134,14 +135,21 @@ std::unique_ptr<Region> Region::FromOutline(std::vector<Polygon> polygons, int32
 }
 
 std::unique_ptr<Region> Region::Offset(int32_t dx, int32_t dy) const {
+  auto sat = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   std::unique_ptr<Region> region(new Region(*this));
   for (auto& polygon : region->outline_) {
     for (Point& p : polygon.points) {
-      p.x += dx;
-      p.y += dy;
+      p.x = sat(int64_t{p.x} + dx);
+      p.y = sat(int64_t{p.y} + dy);
     }
   }
-  if (!region->box_.IsEmpty()) region->box_ = region->box_.Offset(dx, dy);
+  if (!region->box_.IsEmpty()) {
+    const Rect b = region->box_;
+    region->box_ = Rect{sat(int64_t{b.left} + dx), sat(int64_t{b.top} + dy),
+                        sat(int64_t{b.right} + dx), sat(int64_t{b.bottom} + dy)};
+  }
   return region;
 }
 

@@ -1,0 +1,62 @@
+// Writes the seed corpora of the fuzz targets: make_seeds DIR writes
+// DIR/TARGET/seed-N for every target listed below. Seeds are built with the show
+// builder so that no binary file is kept in the repository.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/show_builder.h"
+
+namespace {
+
+using namespace qsx;
+using namespace qsx::test;
+
+std::vector<Bytes> ShowLoadSeeds() {
+  std::vector<Bytes> seeds;
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(Bytes(6, 1)));
+  show.AddFigure(ShowTableId::kFigures8, Figure(Bytes(6, 2), kFormat1Records));
+  show.AddFigure(ShowTableId::kFigures11, Figure(Bytes(2, 3)));
+  show.AddNamedFigure(Figure(Bytes(4, 4)), 2, "one");
+  show.AddNamedFigure(Figure(Bytes(4, 5)), 1, "two");
+  show.AddSlide(Slide().Figure7(0).Named(1).Entry(kEntryKind0).Figure8(0).Figure11(0));
+  show.AddSlide(Slide(3).Entry(kEntryKind4).Entry(kEntryKind6));
+  seeds.push_back(show.Build());
+  seeds.push_back(ShowBuilder().AddSlide(Slide().Figure7(0)).Build());
+  ShowBuilder odd = show;
+  odd.ItemLength(ShowTableId::kFigures7, 0, 1).TableCount(ShowTableId::kFigures8, 40);
+  seeds.push_back(odd.Build());
+  return seeds;
+}
+
+struct Target {
+  const char* name;
+  std::vector<Bytes> (*seeds)();
+};
+
+const Target kTargets[] = {
+    {"show_load_fuzz", ShowLoadSeeds},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIR\n");
+    return 2;
+  }
+  for (const Target& target : kTargets) {
+    const std::filesystem::path dir = std::filesystem::path(argv[1]) / target.name;
+    std::filesystem::create_directories(dir);
+    int n = 0;
+    for (const Bytes& seed : target.seeds()) {
+      std::ofstream out(dir / ("seed-" + std::to_string(++n)), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+      if (!out) return 1;
+    }
+  }
+  return 0;
+}

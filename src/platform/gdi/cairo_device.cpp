@@ -1,0 +1,1052 @@
+#include "platform/gdi/cairo_device.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "platform/gdi/cp1252.h"
+#include "platform/gdi/font_engine.h"
+#include "platform/gdi/font_face.h"
+
+namespace qsx::gdi {
+
+namespace {
+
+// cairo keeps coordinates in 24.8 fixed point; values from a file are held well
+// inside that so that a wild coordinate draws off the surface instead of
+// wrapping around.
+constexpr double kCoordLimit = 4194304.0;
+constexpr double kMaxPenWidth = 65536.0;
+// Glyphs larger than this are filled as outlines on images: a rasterised glyph
+// of a huge font would be a huge bitmap.
+constexpr double kLargeGlyphEm = 256.0;
+constexpr double kPi = std::numbers::pi;
+
+double Coord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+
+// right - left without overflow.
+int64_t Extent(int32_t low, int32_t high) { return int64_t{high} - low; }
+
+void SetColor(cairo_t* cr, ColorRef c) {
+  cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
+}
+
+cairo_antialias_t ShapeAntialias(const DrawState& s) {
+  return s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+}
+
+cairo_fill_rule_t FillRule(int32_t mode) {
+  return mode == kWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+
+// Dash patterns of the styled one-pixel pens, in pixels on and off.
+constexpr double kDash[] = {18, 6};
+constexpr double kDot[] = {3, 3};
+constexpr double kDashDot[] = {9, 6, 3, 6};
+constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+constexpr double kAlternate[] = {1, 1};
+
+// The pen as cairo strokes it.
+struct PenSpec {
+  bool visible = false;
+  bool hairline = true;
+  double width = 1;
+  // Moves outlines onto pixel centres, so that a one-pixel line covers whole
+  // pixels.
+  double offset = 0;
+  // From the left/top and right/bottom edge of a shape's box to its outline.
+  double insetLow = 0;
+  double insetHigh = 0;
+  ColorRef color = 0;
+  std::span<const double> dashes;
+};
+
+PenSpec PenOf(const DrawState& s) {
+  PenSpec p;
+  if (s.pen == nullptr || s.pen->style == kPsNull) return p;
+  p.visible = true;
+  p.color = s.pen->color & 0x00FFFFFF;
+  // A pen of width 0 or 1 is a cosmetic pen: one device pixel, whatever the
+  // scale, so it never vanishes.
+  p.hairline = s.pen->width <= 1;
+  p.width = p.hairline ? 1.0 : std::min<double>(s.pen->width, kMaxPenWidth);
+  p.offset = std::fmod(p.width, 2.0) == 1.0 ? 0.5 : 0.0;
+  if (s.pen->style == kPsInsideFrame) {
+    p.insetLow = p.insetHigh = p.width / 2;
+  } else {
+    // The outline runs through the first and the last pixel of the box.
+    p.insetLow = p.offset;
+    p.insetHigh = 1.0 - p.offset;
+  }
+  if (p.hairline) {
+    switch (s.pen->style) {
+      case kPsDash: p.dashes = kDash; break;
+      case kPsDot: p.dashes = kDot; break;
+      case kPsDashDot: p.dashes = kDashDot; break;
+      case kPsDashDotDot: p.dashes = kDashDotDot; break;
+      case kPsUserStyle: p.dashes = kDot; break;
+      case kPsAlternate: p.dashes = kAlternate; break;
+      default: break;
+    }
+  }
+  return p;
+}
+
+// Strokes (and consumes) the current path with the pen.
+void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen) {
+  cairo_set_line_width(cr, pen.width);
+  if (pen.hairline) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  } else {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  }
+  if (!pen.dashes.empty()) {
+    // Styled lines fill their gaps with the background colour in opaque mode.
+    if (s.bkMode == kOpaque) {
+      SetColor(cr, s.bkColor);
+      cairo_stroke_preserve(cr);
+    }
+    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+  }
+  SetColor(cr, pen.color);
+  cairo_stroke(cr);
+}
+
+// Fills the current path with the brush and keeps it for the outline.
+void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule) {
+  if (s.brush == nullptr) return;
+  cairo_set_fill_rule(cr, rule);
+  SetColor(cr, s.brush->color & 0x00FFFFFF);
+  cairo_fill_preserve(cr);
+}
+
+// Appends an elliptic arc as cubic Béziers: centre (cx, cy), radii (rx, ry),
+// from parametric angle a0 through the signed sweep (y down: a negative sweep
+// runs counter-clockwise on screen).
+void AppendArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a0, double sweep,
+               bool moveFirst) {
+  const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
+  const double step = sweep / n;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  double a = a0;
+  const double x0 = cx + rx * std::cos(a), y0 = cy + ry * std::sin(a);
+  if (moveFirst) {
+    cairo_move_to(cr, x0, y0);
+  } else {
+    cairo_line_to(cr, x0, y0);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double b = a + step;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    cairo_curve_to(cr, cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
+                   cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
+    a = b;
+  }
+}
+
+// The box an outline runs along, for a shape whose box is r.
+struct Box {
+  double left, top, right, bottom;
+  double Cx() const { return (left + right) / 2; }
+  double Cy() const { return (top + bottom) / 2; }
+  double Rx() const { return std::max(0.0, (right - left) / 2); }
+  double Ry() const { return std::max(0.0, (bottom - top) / 2); }
+};
+
+Box OutlineBox(Rect r, const PenSpec& pen) {
+  if (!pen.visible) return Box{Coord(r.left), Coord(r.top), Coord(r.right), Coord(r.bottom)};
+  Box b{Coord(r.left) + pen.insetLow, Coord(r.top) + pen.insetLow, Coord(r.right) - pen.insetHigh,
+        Coord(r.bottom) - pen.insetHigh};
+  // A box thinner than the pen collapses to its middle line.
+  if (b.right < b.left) b.left = b.right = (b.left + b.right) / 2;
+  if (b.bottom < b.top) b.top = b.bottom = (b.top + b.bottom) / 2;
+  return b;
+}
+
+// The parametric angle of the ellipse point on the radial through p.
+double RadialAngle(const Box& b, double px, double py) {
+  const double dx = px - b.Cx(), dy = py - b.Cy();
+  if (dx == 0 && dy == 0) return 0;
+  const double rx = b.Rx(), ry = b.Ry();
+  if (rx == 0 || ry == 0) return std::atan2(dy, dx);
+  return std::atan2(dy * rx, dx * ry);
+}
+
+// Counter-clockwise sweep (negative, y down) from a0 to a1; equal angles give a
+// whole turn, as the platform draws a full ellipse for them.
+double CounterClockwiseSweep(double a0, double a1) {
+  double sweep = std::fmod(a0 - a1, 2 * kPi);
+  if (sweep < 0) sweep += 2 * kPi;
+  if (sweep < 1e-9) sweep = 2 * kPi;
+  return -sweep;
+}
+
+cairo_surface_t* ReferencedSurface(cairo_surface_t* s) {
+  return s != nullptr ? cairo_surface_reference(s) : nullptr;
+}
+
+class CairoDevice final : public Device {
+ public:
+  CairoDevice(const CairoTarget& target, const DeviceCaps& caps) : target_(target), caps_(caps) {
+    target_.surface = ReferencedSurface(target.surface);
+    MakeContext();
+  }
+  ~CairoDevice() override {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
+  }
+  CairoDevice(const CairoDevice&) = delete;
+  CairoDevice& operator=(const CairoDevice&) = delete;
+
+  DeviceCaps Caps() const override { return caps_; }
+
+  // --- shapes -----------------------------------------------------------------
+
+  void Polyline(const DrawState& s, std::span<const Point> points) override {
+    const PenSpec pen = PenOf(s);
+    if (cr_ == nullptr || !pen.visible || points.size() < 2) return;
+    try {
+      Scope scope(*this, s, ShapeAntialias(s));
+      std::vector<double> xy = OffsetPoints(points, pen.offset);
+      if (pen.hairline) ExcludeLastPixel(xy);
+      cairo_move_to(cr_, xy[0], xy[1]);
+      for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
+      Stroke(cr_, s, pen);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Polygon(const DrawState& s, std::span<const Point> points) override {
+    if (cr_ == nullptr || points.size() < 2) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s, ShapeAntialias(s));
+      const std::vector<double> xy = OffsetPoints(points, pen.offset);
+      cairo_move_to(cr_, xy[0], xy[1]);
+      for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
+      cairo_close_path(cr_);
+      FillPreserve(cr_, s, FillRule(s.polyFillMode));
+      if (pen.visible) Stroke(cr_, s, pen);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void PolyBezier(const DrawState& s, std::span<const Point> points) override {
+    const PenSpec pen = PenOf(s);
+    if (cr_ == nullptr || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
+    try {
+      Scope scope(*this, s, ShapeAntialias(s));
+      const std::vector<double> xy = OffsetPoints(points, pen.offset);
+      cairo_move_to(cr_, xy[0], xy[1]);
+      for (size_t i = 2; i + 5 < xy.size(); i += 6)
+        cairo_curve_to(cr_, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+      Stroke(cr_, s, pen);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Rectangle(const DrawState& s, Rect r) override {
+    if (cr_ == nullptr || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    Scope scope(*this, s, ShapeAntialias(s));
+    // The brush covers the pixels from left to right - 1 and top to bottom - 1.
+    cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                    Coord(r.bottom) - Coord(r.top));
+    FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
+    cairo_new_path(cr_);
+    if (pen.visible) {
+      const Box b = OutlineBox(r, pen);
+      cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
+      Stroke(cr_, s, pen);
+    }
+  }
+
+  void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
+    if (cr_ == nullptr || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    Scope scope(*this, s, ShapeAntialias(s));
+    const Box b = OutlineBox(r, pen);
+    // The corner ellipse is cornerWidth by cornerHeight.
+    const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
+    const double ry = std::min(std::abs(static_cast<double>(cornerHeight)) / 2, b.Ry());
+    if (rx <= 0 || ry <= 0) {
+      cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    } else {
+      AppendArc(cr_, b.right - rx, b.top + ry, rx, ry, -kPi / 2, kPi / 2, true);
+      AppendArc(cr_, b.right - rx, b.bottom - ry, rx, ry, 0, kPi / 2, false);
+      AppendArc(cr_, b.left + rx, b.bottom - ry, rx, ry, kPi / 2, kPi / 2, false);
+      AppendArc(cr_, b.left + rx, b.top + ry, rx, ry, kPi, kPi / 2, false);
+      cairo_close_path(cr_);
+    }
+    FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
+    if (pen.visible) Stroke(cr_, s, pen);
+  }
+
+  void Ellipse(const DrawState& s, Rect r) override {
+    if (cr_ == nullptr || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    Scope scope(*this, s, ShapeAntialias(s));
+    const Box b = OutlineBox(r, pen);
+    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
+    cairo_close_path(cr_);
+    FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
+    if (pen.visible) Stroke(cr_, s, pen);
+  }
+
+  void Arc(const DrawState& s, Rect r, Point start, Point end) override {
+    const PenSpec pen = PenOf(s);
+    if (cr_ == nullptr || !pen.visible || r.IsEmpty()) return;
+    Scope scope(*this, s, ShapeAntialias(s));
+    const Box b = OutlineBox(r, pen);
+    const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
+    const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
+    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), true);
+    Stroke(cr_, s, pen);
+  }
+
+  void Pie(const DrawState& s, Rect r, Point start, Point end) override {
+    if (cr_ == nullptr || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    Scope scope(*this, s, ShapeAntialias(s));
+    const Box b = OutlineBox(r, pen);
+    const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
+    const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
+    cairo_move_to(cr_, b.Cx(), b.Cy());
+    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), false);
+    cairo_close_path(cr_);
+    FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
+    if (pen.visible) Stroke(cr_, s, pen);
+  }
+
+  void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
+    if (cr_ == nullptr || r.IsEmpty()) return;
+    // Never antialiased: abutting rows of a gradient must leave no seams.
+    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                    Coord(r.bottom) - Coord(r.top));
+    SetColor(cr_, brush.color & 0x00FFFFFF);
+    cairo_fill(cr_);
+  }
+
+  // --- paths ------------------------------------------------------------------
+
+  void FillPath(const DrawState& s, const PathData& path) override {
+    if (cr_ == nullptr) return;
+    Scope scope(*this, s, ShapeAntialias(s));
+    AppendPath(path, 0);
+    FillPreserve(cr_, s, FillRule(s.polyFillMode));
+  }
+
+  void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
+    if (cr_ == nullptr) return;
+    const PenSpec pen = PenOf(s);
+    Scope scope(*this, s, ShapeAntialias(s));
+    AppendPath(path, pen.offset);
+    FillPreserve(cr_, s, FillRule(s.polyFillMode));
+    if (pen.visible) Stroke(cr_, s, pen);
+  }
+
+  void StrokePath(const DrawState& s, const PathData& path) override {
+    const PenSpec pen = PenOf(s);
+    if (cr_ == nullptr || !pen.visible) return;
+    Scope scope(*this, s, ShapeAntialias(s));
+    AppendPath(path, pen.offset);
+    Stroke(cr_, s, pen);
+  }
+
+  // --- bitmaps ----------------------------------------------------------------
+
+  void DrawDib(const DrawState& s, Rect dest, const DibView& dib, int32_t srcX, int32_t srcY,
+               int32_t srcWidth, int32_t srcHeight, const char* call) override {
+    (void)call;
+    if (cr_ == nullptr || Extent(dest.left, dest.right) == 0 ||
+        Extent(dest.top, dest.bottom) == 0 || srcWidth == 0 || srcHeight == 0)
+      return;
+    const int32_t width = dib.header.width;
+    const int32_t height = dib.header.height;
+    if (width <= 0 || height <= 0) return;
+    // Edges of the source in image rows counted from the top: the DIB's y runs
+    // up from its bottom row.
+    const double xl = srcX, xr = static_cast<double>(srcX) + srcWidth;
+    const double yt = height - (static_cast<double>(srcY) + srcHeight);
+    const double yb = static_cast<double>(height) - srcY;
+    const int32_t ix0 = static_cast<int32_t>(std::clamp(std::floor(std::min(xl, xr)), 0.0, double(width)));
+    const int32_t ix1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(xl, xr)), 0.0, double(width)));
+    const int32_t iy0 = static_cast<int32_t>(std::clamp(std::floor(std::min(yt, yb)), 0.0, double(height)));
+    const int32_t iy1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(yt, yb)), 0.0, double(height)));
+    if (ix1 <= ix0 || iy1 <= iy0) return;
+    cairo_surface_t* image = ConvertDib(dib, ix0, iy0, ix1 - ix0, iy1 - iy0);
+    if (image == nullptr) return;
+    const bool sameSize = std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
+                          std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
+    PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0,
+                 sameSize || s.stretchMode != kHalftone);
+    cairo_surface_destroy(image);
+  }
+
+  void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) override {
+    const auto* storage = dynamic_cast<const CairoBitmap*>(source.GetStorage());
+    if (cr_ == nullptr || storage == nullptr || Extent(dest.left, dest.right) == 0 ||
+        Extent(dest.top, dest.bottom) == 0 || Extent(src.left, src.right) == 0 ||
+        Extent(src.top, src.bottom) == 0)
+      return;
+    cairo_surface_t* pixels = storage->Surface();
+    cairo_surface_t* copy = nullptr;
+    if (pixels == target_.surface) {
+      // Copying a bitmap onto itself: read from a snapshot.
+      copy = CopySurface(pixels);
+      if (copy == nullptr) return;
+      pixels = copy;
+    }
+    const bool sameSize =
+        std::abs(Extent(dest.left, dest.right)) == std::abs(Extent(src.left, src.right)) &&
+        std::abs(Extent(dest.top, dest.bottom)) == std::abs(Extent(src.top, src.bottom));
+    PaintSurface(s, pixels, dest, src.left, src.top, src.right, src.bottom,
+                 sameSize || s.stretchMode != kHalftone);
+    if (copy != nullptr) cairo_surface_destroy(copy);
+  }
+
+  // --- text -------------------------------------------------------------------
+
+  void TextOut(const DrawState& s, Point at, std::string_view text) override {
+    if (cr_ == nullptr) return;
+    try {
+      auto font = SizeFont(s.font);
+      const double width = font->Layout(text, &glyphs_);
+      double dx = 0, dy = 0;
+      if ((s.textAlign & kTaCenter) == kTaCenter) {
+        dx = -std::floor(width / 2);
+      } else if (s.textAlign & kTaRight) {
+        dx = -width;
+      }
+      if ((s.textAlign & kTaBaseline) == kTaBaseline) {
+        dy = 0;
+      } else if (s.textAlign & kTaBottom) {
+        dy = -font->Descent();
+      } else {
+        dy = font->Ascent();
+      }
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+      ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
+    if (cr_ == nullptr) return;
+    try {
+      auto font = SizeFont(s.font);
+      const double width = font->Layout(text, &glyphs_);
+      const double height = font->Ascent() + font->Descent();
+      const double left = Coord(r.left), right = Coord(r.right);
+      const double top = Coord(r.top), bottom = Coord(r.bottom);
+      double x = left;
+      if (format & kDtCenter) {
+        x = left + std::trunc((right - left - width) / 2);
+      } else if (format & kDtRight) {
+        x = right - width;
+      }
+      double y = top;
+      if (format & kDtSingleLine) {
+        if (format & kDtBottom) {
+          y = bottom - height;
+        } else if (format & kDtVCenter) {
+          y = top + std::trunc((bottom - top - height) / 2);
+        }
+      }
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+      if (!(format & kDtNoClip)) {
+        cairo_rectangle(cr_, left, top, right - left, bottom - top);
+        cairo_clip(cr_);
+      }
+      ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  Size TextExtent(const Font* font, std::string_view text) override {
+    return MeasureText(font, text);
+  }
+
+  // --- memory devices -----------------------------------------------------------
+
+  std::unique_ptr<Device> CreateMemoryDevice() override {
+    CairoTarget target;
+    target.raster = true;
+    DeviceCaps caps = caps_;
+    caps.horzRes = caps.vertRes = 1;
+    try {
+      return std::make_unique<CairoDevice>(target, caps);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
+    cairo_surface_t* surface = CreateRgbSurface(width, height);
+    if (surface == nullptr) return nullptr;
+    std::unique_ptr<CairoBitmap> storage;
+    try {
+      storage = std::make_unique<CairoBitmap>(surface);
+    } catch (const std::bad_alloc&) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    try {
+      return std::make_unique<Bitmap>(width, height, std::move(storage));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  void SelectBitmap(Bitmap* bitmap) override {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    cr_ = nullptr;
+    clipApplied_ = false;
+    if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
+    target_.surface = nullptr;
+    caps_.horzRes = caps_.vertRes = 1;
+    const auto* storage = bitmap != nullptr ? dynamic_cast<const CairoBitmap*>(bitmap->GetStorage())
+                                            : nullptr;
+    if (storage == nullptr) return;
+    target_.surface = cairo_surface_reference(storage->Surface());
+    caps_.horzRes = bitmap->Width();
+    caps_.vertRes = bitmap->Height();
+    MakeContext();
+  }
+
+ private:
+  // Applies the clip of the call and its antialiasing, and saves the state
+  // that the call changes; restores it at the end of the call.
+  class Scope {
+   public:
+    Scope(CairoDevice& device, const DrawState& s, cairo_antialias_t antialias)
+        : device_(device), cr_(device.cr_) {
+      device.UseClip(s);
+      cairo_save(cr_);
+      cairo_new_path(cr_);
+      cairo_set_antialias(cr_, antialias);
+    }
+    ~Scope() {
+      cairo_new_path(cr_);
+      cairo_restore(cr_);
+      device_.Check();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    CairoDevice& device_;
+    cairo_t* cr_;
+  };
+
+  // The clip region stays applied from call to call while it is the same one:
+  // a gradient paints hundreds of rows through one clip.
+  void UseClip(const DrawState& s) {
+    const Region* clip = s.clip;
+    if (clipApplied_ && clip != nullptr && clip == clip_.region && clip->Id() == clip_.id &&
+        clip->Box() == clip_.box && clip->Outline().size() == clip_.polygons &&
+        ShapeAntialias(s) == clip_.antialias)
+      return;
+    if (clipApplied_) {
+      cairo_restore(cr_);
+      clipApplied_ = false;
+    }
+    if (clip == nullptr) return;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_set_antialias(cr_, ShapeAntialias(s));
+    for (const auto& polygon : clip->Outline()) {
+      if (polygon.points.empty()) continue;
+      cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
+      for (size_t i = 1; i < polygon.points.size(); ++i)
+        cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
+      cairo_close_path(cr_);
+    }
+    // An empty region clips everything away.
+    cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
+    cairo_clip(cr_);
+    clipApplied_ = true;
+    clip_ = AppliedClip{clip, clip->Id(), clip->Box(), clip->Outline().size(), ShapeAntialias(s)};
+  }
+
+  void MakeContext() {
+    clipApplied_ = false;
+    if (target_.surface == nullptr) return;
+    cr_ = cairo_create(target_.surface);
+    if (target_.clipped) {
+      const Rect c = target_.clip;
+      cairo_rectangle(cr_, c.left, c.top, c.Width(), c.Height());
+      cairo_clip(cr_);
+    }
+    cairo_translate(cr_, target_.origin.x, target_.origin.y);
+    cairo_scale(cr_, target_.scale, target_.scale);
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr_);
+      cr_ = nullptr;
+    }
+  }
+
+  // A cairo context that failed (out of memory, a singular matrix) stays
+  // failed; start a fresh one so that one bad call does not end the page.
+  void Check() {
+    if (cr_ != nullptr && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr_);
+      cr_ = nullptr;
+      MakeContext();
+    }
+  }
+
+  static std::vector<double> OffsetPoints(std::span<const Point> points, double offset) {
+    std::vector<double> xy;
+    xy.reserve(points.size() * 2);
+    for (const Point& p : points) {
+      xy.push_back(Coord(p.x) + offset);
+      xy.push_back(Coord(p.y) + offset);
+    }
+    return xy;
+  }
+
+  // A one-pixel line covers its first pixel and leaves out its last: move both
+  // ends half a pixel back along the line.
+  static void ExcludeLastPixel(std::vector<double>& xy) {
+    const size_t n = xy.size();
+    auto direction = [&](size_t from, size_t to, double& ux, double& uy) {
+      const double dx = xy[to] - xy[from], dy = xy[to + 1] - xy[from + 1];
+      const double len = std::hypot(dx, dy);
+      ux = len > 0 ? dx / len : 0;
+      uy = len > 0 ? dy / len : 0;
+    };
+    double sx, sy, ex, ey;
+    direction(0, 2, sx, sy);
+    direction(n - 4, n - 2, ex, ey);
+    xy[0] -= 0.5 * sx;
+    xy[1] -= 0.5 * sy;
+    xy[n - 2] -= 0.5 * ex;
+    xy[n - 1] -= 0.5 * ey;
+  }
+
+  void AppendPath(const PathData& path, double offset) {
+    bool open = false;
+    for (const auto& e : path.elements) {
+      switch (e.op) {
+        case PathData::Op::kMoveTo:
+          cairo_move_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
+          open = true;
+          break;
+        case PathData::Op::kLineTo:
+          if (open) cairo_line_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
+          break;
+        case PathData::Op::kCurveTo:
+          if (open)
+            cairo_curve_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset,
+                           Coord(e.p[1].x) + offset, Coord(e.p[1].y) + offset,
+                           Coord(e.p[2].x) + offset, Coord(e.p[2].y) + offset);
+          break;
+        case PathData::Op::kClose:
+          if (open) cairo_close_path(cr_);
+          break;
+      }
+    }
+  }
+
+  // The part (x0, y0, w, h) of a DIB, in rows from the top, as an RGB image.
+  static cairo_surface_t* ConvertDib(const DibView& dib, int32_t x0, int32_t y0, int32_t w,
+                                     int32_t h) {
+    cairo_surface_t* image = CreateRgbSurface(w, h);
+    if (image == nullptr) return nullptr;
+    const int32_t height = dib.header.height;
+    const int bits = dib.header.bitCount;
+    const int64_t stride = ((static_cast<int64_t>(dib.header.width) * bits + 31) / 32) * 4;
+    auto color = [&](uint32_t index) -> uint32_t {
+      if (index >= dib.colors.size()) return 0;
+      const RgbQuad& q = dib.colors[index];
+      return (uint32_t{q.red} << 16) | (uint32_t{q.green} << 8) | q.blue;
+    };
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int outStride = cairo_image_surface_get_stride(image);
+    for (int32_t row = 0; row < h; ++row) {
+      // Rows are stored bottom row first.
+      const int64_t dibRow = height - 1 - (y0 + row);
+      const uint8_t* in = dib.bits.data() + dibRow * stride;
+      auto* out = reinterpret_cast<uint32_t*>(data + static_cast<int64_t>(row) * outStride);
+      for (int32_t col = 0; col < w; ++col) {
+        const int64_t x = x0 + col;
+        uint32_t pixel = 0;
+        switch (bits) {
+          case 1: pixel = color((in[x >> 3] >> (7 - (x & 7))) & 1); break;
+          case 4: pixel = color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F); break;
+          case 8: pixel = color(in[x]); break;
+          case 24:
+            pixel = (uint32_t{in[3 * x + 2]} << 16) | (uint32_t{in[3 * x + 1]} << 8) | in[3 * x];
+            break;
+          default: break;
+        }
+        out[col] = pixel;
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    return image;
+  }
+
+  static cairo_surface_t* CopySurface(cairo_surface_t* surface) {
+    cairo_surface_t* copy = CreateRgbSurface(cairo_image_surface_get_width(surface),
+                                             cairo_image_surface_get_height(surface));
+    if (copy == nullptr) return nullptr;
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return copy;
+  }
+
+  // Paints `pixels` into `dest` so that dest's left/top edges show the source
+  // point (sl, st) and its right/bottom edges (sr, sb), in source pixels; a
+  // reversed pair mirrors.
+  void PaintSurface(const DrawState& s, cairo_surface_t* pixels, Rect dest, double sl, double st,
+                    double sr, double sb, bool nearest) {
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    if (dr == dl || db == dt || sr == sl || sb == st) return;
+    const double sx = (sr - sl) / (dr - dl);
+    const double sy = (sb - st) / (db - dt);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, sx, 0, 0, sy, sl - dl * sx, st - dt * sy);
+    cairo_matrix_t check = m;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    {
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+      cairo_set_source(cr_, pattern);
+      cairo_rectangle(cr_, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
+      cairo_fill(cr_);
+    }
+    cairo_pattern_destroy(pattern);
+  }
+
+  // Draws the laid-out glyphs_ of `text` in the current scope: the frame turns
+  // by the font's escapement around (ax, ay); the baseline starts at (dx, dy) in
+  // that frame.
+  void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
+                std::string_view text, double width) {
+    const LogFont& logFont = s.font != nullptr ? s.font->Spec() : DefaultFont().Spec();
+    const double toUnits = font.Em() / font.Face().unitsPerEm;
+    cairo_translate(cr_, ax, ay);
+    const int32_t tenths = logFont.escapement % 3600;
+    if (tenths != 0) cairo_rotate(cr_, -tenths * kPi / 1800.0);
+
+    if (s.bkMode == kOpaque && width > 0) {
+      cairo_rectangle(cr_, dx, dy - font.Ascent(), width, font.Ascent() + font.Descent());
+      SetColor(cr_, s.bkColor);
+      cairo_fill(cr_);
+    }
+    SetColor(cr_, s.textColor);
+    // Beyond this size on the surface (a document at a very low resolution)
+    // cairo cannot make the font: the glyphs are left out.
+    const bool drawable = font.Em() * std::max(1.0, font.XScale()) * target_.scale <= kMaxFontPixels;
+    if (font.Face().face != nullptr && !glyphs_.empty() && drawable) {
+      // Glyphs far outside any surface are dropped before cairo sees them.
+      size_t kept = 0;
+      for (size_t i = 0; i < glyphs_.size(); ++i) {
+        cairo_glyph_t g = glyphs_[i];
+        g.x += dx;
+        g.y = dy;
+        if (std::abs(g.x) > 2 * kCoordLimit) continue;
+        glyphs_[kept] = g;
+        keptText_.resize(kept + 1);
+        keptText_[kept] = text[i];
+        ++kept;
+      }
+      glyphs_.resize(kept);
+      cairo_set_font_face(cr_, font.Face().face);
+      const cairo_matrix_t fm = font.FontMatrix();
+      cairo_set_font_matrix(cr_, &fm);
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_antialias(options,
+                                       s.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+      cairo_set_font_options(cr_, options);
+      cairo_font_options_destroy(options);
+      if (kept > 0) {
+        if (target_.raster && font.Em() > kLargeGlyphEm) {
+          cairo_glyph_path(cr_, glyphs_.data(), static_cast<int>(kept));
+          cairo_set_antialias(cr_, ShapeAntialias(s));
+          cairo_fill(cr_);
+        } else if (target_.raster) {
+          cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(kept));
+        } else {
+          ShowTextWithClusters(kept);
+        }
+      }
+    }
+    if (logFont.underline != 0 || logFont.strikeOut != 0) {
+      cairo_set_antialias(cr_, tenths != 0 ? ShapeAntialias(s) : CAIRO_ANTIALIAS_NONE);
+      if (logFont.underline != 0) {
+        const double thickness = std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
+        const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
+        cairo_rectangle(cr_, dx, top, width, thickness);
+      }
+      if (logFont.strikeOut != 0) {
+        const double size = std::max(1.0, std::round(font.Face().strikeoutSize * toUnits));
+        const double top = std::round(dy - font.Face().strikeoutPosition * toUnits);
+        cairo_rectangle(cr_, dx, top, width, size);
+      }
+      cairo_fill(cr_);
+    }
+  }
+
+  // PDF and SVG keep the text itself with its glyphs, so that it can be
+  // searched and copied.
+  void ShowTextWithClusters(size_t count) {
+    std::string utf8;
+    std::vector<cairo_text_cluster_t> clusters(count);
+    for (size_t i = 0; i < count; ++i) {
+      const char32_t c = Cp1252ToUnicode(static_cast<uint8_t>(keptText_[i]));
+      clusters[i] = cairo_text_cluster_t{static_cast<int>(Utf8Length(c)), 1};
+    }
+    utf8 = Cp1252ToUtf8(std::string_view(keptText_.data(), count));
+    cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs_.data(),
+                           static_cast<int>(count), clusters.data(), static_cast<int>(count),
+                           static_cast<cairo_text_cluster_flags_t>(0));
+  }
+
+  struct AppliedClip {
+    const Region* region = nullptr;
+    uint64_t id = 0;
+    Rect box;
+    size_t polygons = 0;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+  };
+
+  CairoTarget target_;
+  DeviceCaps caps_;
+  cairo_t* cr_ = nullptr;
+  bool clipApplied_ = false;  // one cairo_save holds the clip below the calls' own
+  AppliedClip clip_;
+  std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
+  std::string keptText_;
+};
+
+}  // namespace
+
+cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+    return nullptr;
+  if (static_cast<int64_t>(width) * height > kPixelBudget) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
+std::unique_ptr<Device> CreateCairoDevice(const CairoTarget& target, const DeviceCaps& caps) {
+  try {
+    return std::make_unique<CairoDevice>(target, caps);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// --- Image ------------------------------------------------------------------------
+
+Image::Image() : impl_(std::make_unique<Impl>()) {}
+
+Image::~Image() {
+  if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
+}
+
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+  cairo_surface_t* surface = CreateRgbSurface(width, height);
+  if (surface == nullptr) return nullptr;
+  std::unique_ptr<Image> image;
+  try {
+    image.reset(new Image());
+  } catch (const std::bad_alloc&) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  image->impl_->surface = surface;
+  image->Fill(0xFFFFFF);
+  return image;
+}
+
+int32_t Image::Width() const { return cairo_image_surface_get_width(impl_->surface); }
+int32_t Image::Height() const { return cairo_image_surface_get_height(impl_->surface); }
+
+ColorRef Image::PixelAt(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+  cairo_surface_flush(impl_->surface);
+  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  const int stride = cairo_image_surface_get_stride(impl_->surface);
+  uint32_t pixel;
+  std::memcpy(&pixel, data + static_cast<int64_t>(y) * stride + 4 * static_cast<int64_t>(x), 4);
+  return Rgb(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+             static_cast<uint8_t>(pixel));
+}
+
+void Image::Fill(ColorRef color) {
+  cairo_t* cr = cairo_create(impl_->surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetColor(cr, color);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+bool Image::WritePng(const std::string& path) const {
+  cairo_surface_flush(impl_->surface);
+  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void Image::Blit(const Image& src, int32_t x, int32_t y) {
+  cairo_t* cr = cairo_create(impl_->surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, src.impl_->surface, x, y);
+  cairo_rectangle(cr, x, y, src.Width(), src.Height());
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& options,
+                                             Point origin, Rect clip) {
+  CairoTarget target;
+  target.surface = image.GetImpl().surface;
+  target.origin = origin;
+  target.raster = true;
+  const Rect whole{0, 0, image.Width(), image.Height()};
+  DeviceCaps caps;
+  caps.horzRes = image.Width();
+  caps.vertRes = image.Height();
+  if (!clip.IsEmpty()) {
+    target.clipped = true;
+    target.clip = clip.Normalized().Intersect(whole);
+    caps.horzRes = clip.Normalized().Width();
+    caps.vertRes = clip.Normalized().Height();
+  }
+  caps.logPixelsX = caps.logPixelsY = options.dpi;
+  caps.rasterCaps = kRcStretchBlt;
+  auto device = CreateCairoDevice(target, caps);
+  if (!device) return nullptr;
+  try {
+    auto dc = std::make_unique<DeviceContext>(std::move(device));
+    dc->SetAntialias(options.antialias);
+    return dc;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// --- VectorDocument -----------------------------------------------------------------
+
+struct VectorDocument::Impl {
+  Kind kind = Kind::kPdf;
+  cairo_surface_t* surface = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  CairoOptions options;
+  std::unique_ptr<DeviceContext> page;
+  int pages = 0;
+  bool closed = false;
+};
+
+VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
+
+VectorDocument::~VectorDocument() { Close(); }
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
+                                                       int32_t width, int32_t height,
+                                                       const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
+  const double scale = 72.0 / options.dpi;
+  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
+  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
+  cairo_surface_t* surface = nullptr;
+  if (kind == Kind::kPdf) {
+    surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+    // 1.4 keeps page objects out of compressed object streams.
+    cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
+  } else {
+    surface = cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  }
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  std::unique_ptr<VectorDocument> doc;
+  try {
+    doc.reset(new VectorDocument());
+  } catch (const std::bad_alloc&) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  doc->impl_->kind = kind;
+  doc->impl_->surface = surface;
+  doc->impl_->width = width;
+  doc->impl_->height = height;
+  doc->impl_->options = options;
+  return doc;
+}
+
+DeviceContext* VectorDocument::StartPage() {
+  Impl& d = *impl_;
+  if (d.closed) return nullptr;
+  if (d.page) return d.page.get();
+  if (d.kind == Kind::kSvg && d.pages > 0) return nullptr;
+  CairoTarget target;
+  target.surface = d.surface;
+  target.scale = 72.0 / d.options.dpi;
+  target.raster = false;
+  DeviceCaps caps;
+  caps.horzRes = d.width;
+  caps.vertRes = d.height;
+  caps.logPixelsX = caps.logPixelsY = d.options.dpi;
+  caps.rasterCaps = kRcStretchBlt;
+  auto device = CreateCairoDevice(target, caps);
+  if (!device) return nullptr;
+  try {
+    d.page = std::make_unique<DeviceContext>(std::move(device));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  d.page->SetAntialias(d.options.antialias);
+  ++d.pages;
+  return d.page.get();
+}
+
+void VectorDocument::EndPage() {
+  Impl& d = *impl_;
+  if (!d.page) return;
+  d.page.reset();
+  if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+}
+
+bool VectorDocument::Close() {
+  Impl& d = *impl_;
+  if (d.closed) return false;
+  EndPage();
+  d.closed = true;
+  cairo_surface_finish(d.surface);
+  const bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(d.surface);
+  d.surface = nullptr;
+  return ok;
+}
+
+}  // namespace qsx::gdi

@@ -1,0 +1,165 @@
+#include "platform/storage/compound_file.h"
+
+#include <fcntl.h>
+#include <gsf/gsf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace qsx::storage {
+namespace {
+
+constexpr std::array<uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// Reads go in large pieces; after a failure the rest of the piece is retried
+// sector by sector so that the count delivered is exact.
+constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kSectorPiece = 512;
+
+void QuietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// gsf_init registers the library's types once per process; damaged files make
+// libgsf print warnings, which a reader of untrusted files does not want.
+void EnsureLibraryReady() {
+  static const bool ready = [] {
+    gsf_init();
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
+                                                    G_LOG_FLAG_RECURSION);
+    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"}) {
+      g_log_set_handler(domain, static_cast<GLogLevelFlags>(levels & ~G_LOG_LEVEL_ERROR),
+                        QuietLog, nullptr);
+    }
+    return true;
+  }();
+  (void)ready;
+}
+
+struct ObjectUnref {
+  void operator()(gpointer object) const {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+
+bool NamesMatch(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a);
+    unsigned char cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+bool IsCompoundFile(const char* path) {
+  if (path == nullptr) return false;
+  // Non-blocking, so that a FIFO without a writer cannot hold us up.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::array<uint8_t, kSignature.size()> head{};
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == head.size() && head == kSignature;
+}
+
+struct CompoundStream::Impl {
+  std::unique_ptr<GsfInput, ObjectUnref> input;
+};
+
+struct CompoundFile::Impl {
+  std::unique_ptr<GsfInput, ObjectUnref> source;
+  std::unique_ptr<GsfInfile, ObjectUnref> root;
+};
+
+CompoundStream::CompoundStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CompoundStream::~CompoundStream() = default;
+
+uint64_t CompoundStream::Size() const {
+  const gsf_off_t size = gsf_input_size(impl_->input.get());
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
+  failed_ = false;
+  const uint64_t size = Size();
+  if (buffer == nullptr || offset >= size) return 0;
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+  GsfInput* input = impl_->input.get();
+  // gsf_input_seek answers TRUE on failure.
+  if (gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET)) {
+    failed_ = wanted > 0;
+    return 0;
+  }
+  size_t done = 0;
+  size_t piece = kReadPiece;
+  while (done < wanted) {
+    const size_t n = std::min(piece, wanted - done);
+    if (gsf_input_read(input, n, buffer + done) != nullptr) {
+      done += n;
+      continue;
+    }
+    if (piece == kSectorPiece) break;
+    // A failed read may have moved the position; go back and go finer.
+    piece = kSectorPiece;
+    if (gsf_input_seek(input, static_cast<gsf_off_t>(offset + done), G_SEEK_SET)) break;
+  }
+  failed_ = done < wanted;
+  return done;
+}
+
+CompoundFile::CompoundFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CompoundFile::~CompoundFile() = default;
+
+std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
+  if (path == nullptr) return nullptr;
+  EnsureLibraryReady();
+  try {
+    auto impl = std::make_unique<Impl>();
+    GError* error = nullptr;
+    impl->source.reset(gsf_input_stdio_new(path, &error));
+    if (error != nullptr) g_error_free(error);
+    if (!impl->source) return nullptr;
+    error = nullptr;
+    impl->root.reset(gsf_infile_msole_new(impl->source.get(), &error));
+    if (error != nullptr) g_error_free(error);
+    if (!impl->root) return nullptr;
+    return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const char* name) const {
+  if (name == nullptr) return nullptr;
+  GsfInfile* root = impl_->root.get();
+  const int children = gsf_infile_num_children(root);
+  for (int i = 0; i < children; ++i) {
+    const char* childName = gsf_infile_name_by_index(root, i);
+    if (childName == nullptr || !NamesMatch(childName, name)) continue;
+    std::unique_ptr<GsfInput, ObjectUnref> child(gsf_infile_child_by_index(root, i));
+    if (!child) return nullptr;
+    // A storage answers its number of children; a stream answers -1.
+    if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+      return nullptr;
+    }
+    try {
+      auto impl = std::make_unique<CompoundStream::Impl>();
+      impl->input = std::move(child);
+      return std::make_unique<CompoundStream>(std::move(impl));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace qsx::storage

@@ -1,0 +1,21 @@
+// Runs a program to its end and collects what it wrote, for end-to-end tests of
+// the qsx command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qsx::test {
+
+struct CommandResult {
+  int exitCode = -1;  // -1: did not exit normally (signal, or could not start)
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` (no shell), stdin closed. A program still running
+// after `timeoutSeconds` is killed and answers exitCode -1.
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         int timeoutSeconds = 60);
+
+}  // namespace qsx::test

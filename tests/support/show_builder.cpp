@@ -1,0 +1,325 @@
+#include "support/show_builder.h"
+
+#include <gsf/gsf.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace qsx::test {
+
+void PutU16(Bytes& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void SetU16(Bytes& out, size_t at, uint16_t v) {
+  out.at(at) = static_cast<uint8_t>(v);
+  out.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+
+void SetU32(Bytes& out, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+namespace {
+
+uint32_t GetU32(const Bytes& in, size_t at) {
+  return static_cast<uint32_t>(in.at(at)) | (static_cast<uint32_t>(in.at(at + 1)) << 8) |
+         (static_cast<uint32_t>(in.at(at + 2)) << 16) | (static_cast<uint32_t>(in.at(at + 3)) << 24);
+}
+
+constexpr uint32_t kDocumentArea = 16;
+constexpr uint8_t kIndexEntries = 12;
+constexpr ShowTableId kTableOrder[] = {ShowTableId::kSlides, ShowTableId::kNamedFigures,
+                                       ShowTableId::kFigures7, ShowTableId::kFigures8,
+                                       ShowTableId::kFigures11};
+
+}  // namespace
+
+Bytes Figure::Build() const {
+  Bytes out(signature.begin(), signature.end());
+  PutU32(out, 0);  // documentOffset: not read in figures
+  out.push_back(productType);
+  out.push_back(fileType);
+  out.push_back(generation);
+  out.push_back(0);  // minorVersion
+  PutU16(out, protectionWord);
+  PutU16(out, 0);
+  out.resize(out.size() + 10, 0);
+  out.insert(out.end(), records.begin(), records.end());
+  return out;
+}
+
+Slide& Slide::Entry(uint8_t kind, int16_t figureNumber) {
+  const uint32_t length = SlideEntryLength(kind);
+  if (length == 0) throw std::logic_error("Slide::Entry: kind above 11; use Raw()");
+  const size_t at = entries_.size();
+  entries_.resize(at + length, 0);
+  entries_[at] = kind;
+  entries_[at + 2] = static_cast<uint8_t>(figureNumber);
+  entries_[at + 3] = static_cast<uint8_t>(static_cast<uint16_t>(figureNumber) >> 8);
+  return *this;
+}
+
+Slide& Slide::Raw(Bytes bytes) {
+  entries_.insert(entries_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+Bytes Slide::Build() const {
+  Bytes out(kSlideEntriesOffset, 0);
+  out[kSlideEndValueOffset] = endValue_;
+  out[kSlideTypeOffset] = type_;
+  out.insert(out.end(), entries_.begin(), entries_.end());
+  if (end_) {
+    const Bytes endPosition = {0, 0, endValue_, 0};
+    out.insert(out.end(), endPosition.begin(), endPosition.end());
+  }
+  return out;
+}
+
+ShowBuilder& ShowBuilder::AddSlideRecord(Bytes record) {
+  tables_[ShowTableId::kSlides].items.push_back(std::move(record));
+  return *this;
+}
+
+int32_t ShowBuilder::AddTableItem(ShowTableId table, Bytes item) {
+  if (table == ShowTableId::kSlides || table == ShowTableId::kNamedFigures) {
+    throw std::logic_error("AddTableItem: tables 7, 8 and 11 only");
+  }
+  auto& items = tables_[table].items;
+  items.push_back(std::move(item));
+  return static_cast<int32_t>(items.size() - 1);
+}
+
+int32_t ShowBuilder::AddFigure(ShowTableId table, const Figure& figure) {
+  Bytes item(2, 0);
+  const Bytes bytes = figure.Build();
+  item.insert(item.end(), bytes.begin(), bytes.end());
+  return AddTableItem(table, std::move(item));
+}
+
+int32_t ShowBuilder::AddNamedItem(Bytes item, std::string name) {
+  tables_[ShowTableId::kNamedFigures].items.push_back(std::move(item));
+  names_.push_back(std::move(name));
+  return static_cast<int32_t>(names_.size());
+}
+
+int32_t ShowBuilder::AddNamedFigure(const Figure& figure, int16_t link, std::string name) {
+  Bytes item(2, 0);
+  PutU16(item, static_cast<uint16_t>(link));
+  const Bytes bytes = figure.Build();
+  item.insert(item.end(), bytes.begin(), bytes.end());
+  return AddNamedItem(std::move(item), std::move(name));
+}
+
+Bytes ShowBuilder::NamesItem() const {
+  Bytes out;
+  auto put = [&](const std::string& s) {
+    PutU16(out, static_cast<uint16_t>(s.size()));
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  put(namesOwnName_);
+  for (const auto& name : names_) put(name);
+  return out;
+}
+
+Bytes ShowBuilder::Build(Layout* layout) const {
+  Bytes out(signature_.begin(), signature_.end());
+  PutU32(out, documentOffset_.value_or(kDocumentArea));
+  out.push_back(productType_);
+  out.push_back(fileType_);
+  out.push_back(1);  // majorVersion: not read in shows
+  out.push_back(0);
+  PutU16(out, protectionWord_);
+  PutU16(out, 0);
+
+  // Document area; the index is filled in once the tables are placed.
+  PutU16(out, indexCount_);
+  PutU16(out, indexSize_);
+  const size_t indexAt = out.size();
+  out.resize(out.size() + kIndexEntries * 8, 0);
+
+  Layout placed;
+  placed.documentArea = kDocumentArea;
+  for (ShowTableId id : kTableOrder) {
+    const auto found = tables_.find(id);
+    const TablePlan empty;
+    const TablePlan& plan = found == tables_.end() ? empty : found->second;
+    // The named-figure table leads with the names item when it has anything.
+    const Bytes names = id == ShowTableId::kNamedFigures ? NamesItem() : Bytes{};
+    std::vector<const Bytes*> items;
+    if (id == ShowTableId::kNamedFigures && !plan.items.empty()) items.push_back(&names);
+    for (const Bytes& item : plan.items) items.push_back(&item);
+
+    const uint32_t tableAt = static_cast<uint32_t>(out.size());
+    placed.tables[id] = tableAt;
+    SetU32(out, indexAt + static_cast<size_t>(id) * 8, tableAt);
+    const auto count = static_cast<int16_t>(items.size());
+    PutU16(out, 0);
+    PutU16(out, static_cast<uint16_t>(plan.count.value_or(count)));
+    PutU16(out, static_cast<uint16_t>(plan.entrySize.value_or(8)));
+    const size_t entriesAt = out.size();
+    out.resize(out.size() + items.size() * 8, 0);
+    auto& starts = placed.items[id];
+    for (size_t i = 0; i < items.size(); ++i) {
+      const uint32_t itemAt = static_cast<uint32_t>(out.size());
+      starts.push_back(itemAt);
+      const auto key = static_cast<int32_t>(i);
+      const auto offset = plan.offsets.find(key);
+      const auto length = plan.lengths.find(key);
+      SetU32(out, entriesAt + i * 8,
+             offset != plan.offsets.end() ? offset->second : itemAt - tableAt);
+      SetU32(out, entriesAt + i * 8 + 4,
+             length != plan.lengths.end() ? length->second
+                                          : static_cast<uint32_t>(items[i]->size()));
+      out.insert(out.end(), items[i]->begin(), items[i]->end());
+    }
+  }
+  for (const auto& [id, offset] : indexOverride_) SetU32(out, indexAt + size_t{id} * 8, offset);
+  if (truncate_ && *truncate_ < out.size()) out.resize(*truncate_);
+  if (layout != nullptr) *layout = placed;
+  return out;
+}
+
+// --- compound files ----------------------------------------------------------
+
+namespace {
+
+struct Unref {
+  void operator()(gpointer p) const {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+
+void WriteAll(GsfOutput* out, const Bytes& data) {
+  if (!data.empty() && !gsf_output_write(out, data.size(), data.data())) {
+    throw std::runtime_error("compound file: write failed");
+  }
+}
+
+}  // namespace
+
+Bytes WriteCompoundFile(const std::vector<CompoundEntry>& entries) {
+  static const bool ready = [] {
+    gsf_init();
+    return true;
+  }();
+  (void)ready;
+  std::unique_ptr<GsfOutput, Unref> sink(gsf_output_memory_new());
+  std::unique_ptr<GsfOutfile, Unref> root(gsf_outfile_msole_new(sink.get()));
+  std::map<std::string, std::unique_ptr<GsfOutfile, Unref>> storages;
+  for (const auto& entry : entries) {
+    GsfOutfile* parent = root.get();
+    std::string name = entry.path;
+    if (const auto slash = name.find('/'); slash != std::string::npos) {
+      const std::string dir = name.substr(0, slash);
+      name = name.substr(slash + 1);
+      auto& storage = storages[dir];
+      if (!storage) {
+        storage.reset(GSF_OUTFILE(gsf_outfile_new_child(root.get(), dir.c_str(), TRUE)));
+      }
+      parent = storage.get();
+    }
+    std::unique_ptr<GsfOutput, Unref> child(gsf_outfile_new_child(parent, name.c_str(),
+                                                                  entry.storage ? TRUE : FALSE));
+    if (!child) throw std::runtime_error("compound file: cannot add " + entry.path);
+    if (!entry.storage) WriteAll(child.get(), entry.data);
+    gsf_output_close(child.get());
+  }
+  for (auto& [dir, storage] : storages) gsf_output_close(GSF_OUTPUT(storage.get()));
+  if (!gsf_output_close(GSF_OUTPUT(root.get()))) throw std::runtime_error("compound file: close");
+  const auto* memory = GSF_OUTPUT_MEMORY(sink.get());
+  const guint8* bytes = gsf_output_memory_get_bytes(const_cast<GsfOutputMemory*>(memory));
+  const auto size = static_cast<size_t>(gsf_output_size(sink.get()));
+  return Bytes(bytes, bytes + size);
+}
+
+Bytes WrapInCompoundFile(const Bytes& show, const std::string& streamName) {
+  return WriteCompoundFile({{streamName, show}});
+}
+
+bool CutCompoundStream(Bytes& file, const std::string& streamName, uint32_t keepBytes) {
+  // Compound-file header: sector shift at 0x1E, first directory sector at 0x30,
+  // mini-stream cutoff at 0x38, the first 109 FAT sector numbers from 0x4C.
+  if (file.size() < 512) return false;
+  const uint32_t shift = static_cast<uint32_t>(file[0x1E] | (file[0x1F] << 8));
+  if (shift < 9 || shift > 16) return false;
+  const uint32_t sectorSize = 1u << shift;
+  const uint32_t perFatSector = sectorSize / 4;
+  constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+  auto sectorAt = [&](uint32_t sector) { return (size_t{sector} + 1) << shift; };
+  auto fatEntryAt = [&](uint32_t sector) -> size_t {
+    const uint32_t slot = sector / perFatSector;
+    if (slot >= 109) return 0;
+    const uint32_t fatSector = GetU32(file, 0x4C + size_t{slot} * 4);
+    const size_t at = sectorAt(fatSector) + size_t{sector % perFatSector} * 4;
+    return at + 4 <= file.size() ? at : 0;
+  };
+  auto next = [&](uint32_t sector) -> uint32_t {
+    const size_t at = fatEntryAt(sector);
+    return at == 0 ? kEndOfChain : GetU32(file, at);
+  };
+  const uint32_t cutoff = GetU32(file, 0x38);
+
+  // Directory entries: 128 bytes, UTF-16 name, name length at 0x40, type at
+  // 0x42 (2: stream), first sector at 0x74, size at 0x78.
+  uint32_t found = kEndOfChain;
+  uint32_t size = 0;
+  for (uint32_t dir = GetU32(file, 0x30), guard = 0; dir < 0xFFFFFFFA && guard < 1024;
+       dir = next(dir), ++guard) {
+    for (uint32_t e = 0; e < sectorSize / 128; ++e) {
+      const size_t at = sectorAt(dir) + size_t{e} * 128;
+      if (at + 128 > file.size()) return false;
+      const uint16_t nameBytes = static_cast<uint16_t>(file[at + 0x40] | (file[at + 0x41] << 8));
+      if (file[at + 0x42] != 2 || nameBytes != (streamName.size() + 1) * 2) continue;
+      bool same = true;
+      for (size_t i = 0; i < streamName.size() && same; ++i) {
+        same = file[at + i * 2] == static_cast<uint8_t>(streamName[i]) && file[at + i * 2 + 1] == 0;
+      }
+      if (same) {
+        found = GetU32(file, at + 0x74);
+        size = GetU32(file, at + 0x78);
+      }
+    }
+  }
+  if (found == kEndOfChain || size < cutoff || keepBytes == 0 || keepBytes >= size) return false;
+  uint32_t sector = found;
+  for (uint32_t kept = sectorSize; kept < keepBytes; kept += sectorSize) sector = next(sector);
+  const size_t at = fatEntryAt(sector);
+  if (at == 0) return false;
+  SetU32(file, at, kEndOfChain);
+  return true;
+}
+
+// --- temporary files ---------------------------------------------------------
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/qsx-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
+  const std::string path = File(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+}  // namespace qsx::test
