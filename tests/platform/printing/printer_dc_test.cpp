@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/printer_dc.h"
 #include "support/printing/test_printer.h"
+#include "support/show_builder.h"
 
 namespace qsx::printing {
 namespace {
@@ -18,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::PdfFillColor;
 using test::ReadPdfPages;
+using test::TempDir;
 using test::TestPrinter;
 
 struct Color {
@@ -42,27 +45,12 @@ void PrintColorDocuments(PrinterDC& printer, int count, const std::string& title
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "qsx-print-test-XXXXXX").string();
-    path_ = mkdtemp(templ.data()) ? templ : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -123,7 +111,7 @@ TEST(PdfFilePrinter, EachDocumentIsANumberedFileOfItsPages) {
   PrintColorDocuments(printer, 3, "The Viewer file ");
   EXPECT_EQ(printer.JobsSent(), 3);
   EXPECT_EQ(printer.FirstError(), "");
-  ASSERT_EQ(dir.Files(), (std::vector<std::string>{"page-1.pdf", "page-2.pdf", "page-3.pdf"}));
+  ASSERT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"page-1.pdf", "page-2.pdf", "page-3.pdf"}));
   for (int i = 0; i < 3; ++i) {
     const auto pages = ReadPdfPages(dir.Path() + "/page-" + std::to_string(i + 1) + ".pdf");
     ASSERT_EQ(pages.size(), 1u) << i;
@@ -180,7 +168,7 @@ TEST(PdfFilePrinter, SpoolerCallsOutOfOrderFailWithAReason) {
   EXPECT_EQ(printer.StartPage(), kSpoolError);
   // EndDoc closes the open page.
   EXPECT_GT(printer.EndDoc(), 0);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"p-1.pdf"}));
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"p-1.pdf"}));
   EXPECT_EQ(ReadPdfPages(dir.Path() + "/p-1.pdf").size(), 1u);
 }
 
@@ -199,7 +187,7 @@ TEST(PdfFilePrinter, NothingIsKeptOfAnEmptyOrAbortedDocument) {
     ASSERT_GT(printer.StartPage(), 0);
     EXPECT_EQ(printer.JobsSent(), 0);
   }  // the open document is dropped with the device context
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{});
 }
 
 TEST(PdfFilePrinter, UnwritablePlacesAndBadPatternsAreReported) {
