@@ -149,6 +149,8 @@ class CupsSink final : public JobSink {
     const ipp_status_t status = cupsFinishDestDocument(http.get(), dest_.get(), info_.get());
     if (!written || Refused(status)) {
       error = LastCupsError("the printer refused the document");
+      // A job left without its document would keep the printer busy.
+      cupsCancelDestJob(http.get(), dest_.get(), jobId);
       return false;
     }
     return true;

@@ -273,6 +273,9 @@ TEST_F(IppPrinterTest, APrinterThatRefusesTheDocumentFailsEndDoc) {
   EXPECT_EQ(printer.EndDoc(), kSpoolError);
   EXPECT_NE(printer.FirstError(), "");
   EXPECT_EQ(printer.JobsSent(), 0);
+  // The job the document was refused for is not left to keep the printer busy.
+  for (const auto& job : rasterOnly.Jobs())
+    EXPECT_TRUE(job.state == "canceled" || job.state == "aborted") << job.id << " " << job.state;
 }
 
 TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
