@@ -357,6 +357,26 @@ int Reference(const std::string& text, const std::string& key) {
   return std::atoi(text.c_str() + pos + key.size());
 }
 
+int Number(const std::string& text, const std::string& key) {
+  const size_t pos = text.find(key);
+  return pos == std::string::npos ? 0 : std::atoi(text.c_str() + pos + key.size());
+}
+
+// The objects "/XObject << /name N 0 R ... >>" names.
+std::vector<int> XObjectReferences(const std::string& resources) {
+  std::vector<int> refs;
+  const size_t key = resources.find("/XObject");
+  if (key == std::string::npos) return refs;
+  const size_t open = resources.find("<<", key);
+  const size_t close = resources.find(">>", key);
+  if (open == std::string::npos || close == std::string::npos || close < open) return refs;
+  std::istringstream in(resources.substr(open + 2, close - open - 2));
+  std::string name, r;
+  int n, generation;
+  while (in >> name >> n >> generation >> r) refs.push_back(n);
+  return refs;
+}
+
 bool IsPage(const std::string& object) {
   for (size_t pos = object.find("/Type"); pos != std::string::npos;
        pos = object.find("/Type", pos + 1)) {
@@ -417,9 +437,32 @@ std::vector<PdfPage> ReadPdfPages(const std::string& path) {
       auto it = objects.find(contents);
       if (it != objects.end()) page.content = StreamOf(it->second);
     }
+    std::string resources = object;
+    if (const int r = Reference(object, "/Resources"); r > 0) {
+      auto it = objects.find(r);
+      if (it != objects.end()) resources = it->second;
+    }
+    for (int ref : XObjectReferences(resources)) {
+      auto it = objects.find(ref);
+      if (it == objects.end() || it->second.find("/Subtype /Image") == std::string::npos)
+        continue;
+      PdfImage image;
+      image.width = Number(it->second, "/Width");
+      image.height = Number(it->second, "/Height");
+      image.pixels = StreamOf(it->second);
+      page.images.push_back(std::move(image));
+    }
     pages.push_back(std::move(page));
   }
   return pages;
+}
+
+std::string PdfImage::FirstPixel() const {
+  if (pixels.size() < 3) return {};
+  char s[8];
+  std::snprintf(s, sizeof s, "#%02x%02x%02x", static_cast<unsigned char>(pixels[0]),
+                static_cast<unsigned char>(pixels[1]), static_cast<unsigned char>(pixels[2]));
+  return s;
 }
 
 std::string PdfFillColor(int red, int green, int blue) {

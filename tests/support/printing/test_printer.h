@@ -49,10 +49,18 @@ class TestPrinter {
 
 // What a PDF file holds, as far as the printing tests look: its pages in order,
 // each with its media box and its content stream (inflated).
+struct PdfImage {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // inflated samples (RGB, 8 bits each, as cairo writes them)
+  // The colour of pixel (0, 0) as "#rrggbb"; empty when there is none.
+  std::string FirstPixel() const;
+};
 struct PdfPage {
   double width = 0;   // points
   double height = 0;
   std::string content;
+  std::vector<PdfImage> images;  // the image XObjects of its resources
 };
 // Empty when the file cannot be read.
 std::vector<PdfPage> ReadPdfPages(const std::string& path);
