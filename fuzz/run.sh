@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for t in "$build"/*_fuzz; do [ -x "$t" ] && targets+=("$(basename "$t")"); done
+  for t in "$build"/fuzz/*_fuzz; do [ -x "$t" ] && targets+=("$(basename "$t")"); done
 fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
@@ -26,7 +26,7 @@ fi
 corpus_root="$build/corpus"
 rm -rf "$corpus_root"
 mkdir -p "$corpus_root"
-if [ -x "$build/make_seeds" ]; then "$build/make_seeds" "$corpus_root"; fi
+if [ -x "$build/fuzz/make_seeds" ]; then "$build/fuzz/make_seeds" "$corpus_root"; fi
 
 failed=0
 for t in "${targets[@]}"; do
@@ -35,7 +35,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-       "$build/$t" "$corpus" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=1024 \
+       "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=1024 \
          -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
          > "$build/findings/$t.log" 2>&1; then
     echo "fuzz: $t FAILED; see $build/findings/$t.log"
