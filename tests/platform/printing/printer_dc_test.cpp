@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::PdfFillColor;
 using test::ReadPdfPages;
+using test::ScopedEnvironment;
 using test::TempDir;
 using test::TestPrinter;
 
@@ -51,29 +52,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(PdfFileName, NumbersEachDocument) {
   struct Case {
@@ -303,8 +281,8 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
       {"no such queue", {"qsx-no-such-queue", "", true}, nullptr, nullptr, Outcome::kError},
   };
   for (const auto& c : cases) {
-    ScopedEnv printerVar(kPrinterVariable, c.envPrinter);
-    ScopedEnv pdfVar(kPdfPatternVariable, c.envPdf);
+    ScopedEnvironment printerVar(kPrinterVariable, c.envPrinter);
+    ScopedEnvironment pdfVar(kPdfPatternVariable, c.envPdf);
     auto result = RunPrintDialog(c.settings);
     switch (c.outcome) {
       case Outcome::kCancelled:

@@ -175,6 +175,24 @@ constexpr const char* kGetJobsTest = R"({
 
 }  // namespace
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    old_ = old;
+    had_ = true;
+  }
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (had_)
+    setenv(name_, old_.c_str(), 1);
+  else
+    unsetenv(name_);
+}
+
 TestPrinter::TestPrinter(const std::string& formats) {
   if (!Start(formats)) Stop();
 }

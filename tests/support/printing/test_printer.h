@@ -47,6 +47,21 @@ class TestPrinter {
   std::string error_;
 };
 
+// Sets an environment variable (null: unsets it) for a scope and puts the old
+// value back at its end.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
 // What a PDF file holds, as far as the printing tests look: its pages in order,
 // each with its media box and its content stream (inflated).
 struct PdfImage {
