@@ -98,6 +98,10 @@ int RunPrint(const CommandArgs& args) {
   if (!ParseArgs(args, {"-P", "-o"}, {}, &parsed, &error)) return UsageError(self, error);
   if (parsed.positional.size() != 1) return UsageError(self, "print takes one show file");
   if (parsed.Has("-P") && parsed.Has("-o")) return UsageError(self, "-P and -o exclude each other");
+  for (const char* option : {"-P", "-o"}) {
+    if (parsed.values.count(option) && parsed.values.at(option).empty())
+      return UsageError(self, std::string(option) + " needs a value");
+  }
   const std::string& path = parsed.positional[0];
 
   ShowDocument show;
@@ -106,8 +110,12 @@ int RunPrint(const CommandArgs& args) {
   printing::PrintDialogSettings settings;
   if (parsed.Has("-P")) settings.printer = parsed.values.at("-P");
   if (parsed.Has("-o")) settings.pdfPattern = parsed.values.at("-o");
+  const auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
   if (settings.printer.empty() && settings.pdfPattern.empty() &&
-      !std::getenv(printing::kPrinterVariable) && !std::getenv(printing::kPdfPatternVariable)) {
+      !isSet(printing::kPrinterVariable) && !isSet(printing::kPdfPatternVariable)) {
     // Asked to print and told nowhere: the default destination, as lp does.
     settings.printer = "default";
   }

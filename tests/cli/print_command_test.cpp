@@ -251,6 +251,7 @@ TEST_F(PrintCommand, UsageAndLoadErrors) {
       {{"print"}, 2},
       {{"print", show, "-P", printer_->Uri(), "-o", dir_.File("x-%d.pdf")}, 2},
       {{"print", show, "-P"}, 2},
+      {{"print", show, "-P", ""}, 2},
       {{"print", notAShow, "-P", printer_->Uri()}, 1},
       {{"print", dir_.File("missing.qsx"), "-P", printer_->Uri()}, 1},
   };
