@@ -134,10 +134,10 @@ TEST(PdfFilePrinter, SpoolerCallsOutOfOrderFailWithAReason) {
 
   // Drawing and measuring between pages is harmless.
   printer.Dc().FillRect(gdi::Rect{0, 0, 10, 10}, gdi::Brush(0));
-  gdi::LogFont spec;
-  spec.height = -40;
-  spec.faceName = "Times New Roman";
-  gdi::SelectionGuard<gdi::Font> font(printer.Dc(), std::make_unique<gdi::Font>(spec));
+  gdi::LogFont logFont;
+  logFont.height = -40;
+  logFont.faceName = "Times New Roman";
+  gdi::SelectionGuard<gdi::Font> font(printer.Dc(), std::make_unique<gdi::Font>(logFont));
   EXPECT_GT(printer.Dc().GetTextExtent("Text").cx, 0);
 
   ASSERT_EQ(printer.StartDoc(DocInfo{20, "x", {}, {}, 0}), 1);
