@@ -9,6 +9,7 @@
 
 #include "support/record_builder.h"
 #include "support/show_builder.h"
+#include "support/text_data.h"
 
 namespace {
 
@@ -49,7 +50,43 @@ Bytes Format2Records() {
   return f.Records();
 }
 
-std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records()}; }
+// Format-2 shapes and bitmaps: every shape record with its flags, solid and
+// gradient fills, and image boxes with raw and packed bitmaps of every kind.
+Bytes Format2ShapeRecords() {
+  Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(Rec(49).U8(1).U16(2).Color(0x0000FF).Color(0xFFFFFF));
+  f.Add(Polyline(Obj(0x4000), {{10, 10}, {200, 10}, {100, 200}}));
+  f.Add(Polyline(Obj(), {{10, 10}, {200, 10}}));
+  f.Add(Curve(Obj(0xC000), {{10, 10}, {50, 50}, {90, 10}, {100, 100}, {150, 150}, {200, 100}}));
+  f.Add(Curve(Obj(), {{10, 10}, {50, 50}, {90, 10}, {100, 100}, {150, 150}, {200, 100}}));
+  f.Add(RoundRect(Obj(), {10, 10}, {110, 60}, {20, 20}));
+  f.Add(Ellipse(Obj(0x8000).Rotate(30, 0.8, 0.8, -0.5, 0.5), {300, 300}, {80, 40}));
+  f.Add(Rec(49).U8(0).Color(0x00FF00));
+  f.Add(Ellipse(Obj(0x2000), {300, 300}, {80, 40}, {80, 0}, {0, 40}));
+  f.Add(Ellipse(Obj(), {300, 300}, {80, 40}, {0, 40}, {80, 0}));
+  f.Add(Rec(12).U16(0).U16(2).Color(0x000000).Color(0xFFFFFF));
+  const uint8_t kinds[] = {1, 3, 4, 8, 12};
+  for (uint8_t kind : kinds) {
+    f.Add(Rec(27).Object(Obj()).Point(0, 0).Point(100, 100).Child(
+        Rec(14).U16(5).U16(3).U8(kind).U8(0).Bytes(Bytes(45, 0x5A))));
+    f.Add(Rec(57).U8(0).U32(kind & 1));
+    f.Add(Rec(14).U16(5).U16(3).U8(kind).U8(1).Bytes(
+        {125, 3, 0x81, 1, 2, 3, 253, 0, 126, 2, 9, 8, 7, 254, 0, 127, 2, 255, 1, 0x40, 5}));
+  }
+  f.End();
+  return f.Records();
+}
+
+std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records(), Format2ShapeRecords()}; }
+
+// A bitmap's head (bit count, width, height, row order, coding) and packed
+// codes.
+std::vector<Bytes> BitmapRowsSeeds() {
+  return {Bytes{24, 5, 3, 0, 1, 125, 3, 0x81, 1, 2, 3, 253, 0, 126, 2, 9, 8, 7, 254, 0, 127, 2},
+          Bytes{1, 17, 4, 1, 1, 254, 3, 255, 1, 0x40, 5, 126, 0, 1},
+          Bytes{8, 3, 2, 0, 0, 1, 2, 3, 4, 5, 6}};
+}
 
 std::vector<Bytes> ShowDrawSeeds() {
   ShowBuilder show;
@@ -62,6 +99,18 @@ std::vector<Bytes> ShowDrawSeeds() {
   return {show.Build()};
 }
 
+// Text data with every kind of item: the first byte also picks angle and device.
+std::vector<Bytes> Format2TextSeeds() {
+  const Bytes all = Cat({Bytes{0x00}, Typeface("Alpha Bold"), FontSize(600), Words("Hi there"),
+                         Bytes{0x05, 0xCC}, Justify(2), Colour(0, 0xFF, 0, 0), AttributeOn(8),
+                         Words("it"), AttributeOff(8), Tab(0), Tab(0x40), Extended(0x41, 1),
+                         Function(0xD9, 1, {1, 2}, {3}, {7, 8}), Bytes{0xCF, 0xF1, 1, 2, 3, 4},
+                         Function(0xD0, 0)});
+  Bytes rotated = all;
+  rotated[0] = 0x13;
+  return {all, rotated};
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -70,7 +119,9 @@ struct Target {
 const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
+    {"bitmap_rows_fuzz", BitmapRowsSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
+    {"format2_text_fuzz", Format2TextSeeds},
 };
 
 }  // namespace
