@@ -31,6 +31,8 @@ constexpr std::array kStrings{
     StringEntry{18, "Times New Roman"},
     StringEntry{19, "QX Arabic Sihafa"},
     StringEntry{20, "QX ArabicScript Sihafa"},
+    // Goes on from the status control's own text, " Now Printing Page".
+    StringEntry{1001, " Now Printing Page %d of %d"},
 };
 
 }  // namespace

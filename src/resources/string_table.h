@@ -14,6 +14,8 @@ enum StringId : uint16_t {
   // Typeface of the maker's character set n is string kFaceOfCharacterSet0 + n.
   kFaceOfCharacterSet0 = 6,
   kFaceOfLastCharacterSet = 20,
+  // The print status line: a format taking the page number, then the page count.
+  kPrintStatusLine = 1001,
 };
 
 // The string with this id; none when the table has no such string.

@@ -789,6 +789,12 @@ bool HeadlessWindowServer::NeedsPaint(Hwnd hwnd, Hwnd filter, Hwnd* found) const
 }
 
 bool HeadlessWindowServer::PeekMessage(Msg* msg, Hwnd filter, uint32_t flags) {
+  if (inputPoll_ && !polling_) {
+    // What the poll does may look at the queue itself.
+    polling_ = true;
+    inputPoll_();
+    polling_ = false;
+  }
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (filter != 0 && it->hwnd != filter) continue;
     if (msg) *msg = *it;
