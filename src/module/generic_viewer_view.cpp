@@ -5,6 +5,8 @@
 #include <new>
 
 #include "module/host_block.h"
+#include "platform/printing/printer_dc.h"
+#include "platform/printing/printer_handle.h"
 
 namespace qsx {
 namespace {
@@ -102,6 +104,8 @@ ui::LResult GenericViewerView::WindowProc(uint32_t message, ui::WParam wParam, u
       return kViewDone;
     case kDocumentStringsMessage:
       return withBlock(DocumentStringsReply::kSize, &GenericViewerView::OnDocumentStrings);
+    case kPrintRequestMessage:
+      return withBlock(PrintRequest::kSize, &GenericViewerView::OnPrintRequest);
     case kOpenDocumentMessage:
       return withBlock(OpenDocumentRequest::kSize, &GenericViewerView::OnOpenDocument);
     default:
@@ -139,6 +143,17 @@ uint32_t GenericViewerView::OnDocumentStrings(HostBlock block) {
   } catch (const std::bad_alloc&) {
     return kNoDocumentStrings;
   }
+  return kViewDone;
+}
+
+uint32_t GenericViewerView::OnPrintRequest(HostBlock block) {
+  printing::PrinterDC* const printer =
+      printing::PrinterFromHandle(block.U32(PrintRequest::kPrinter));
+  if (printer == nullptr) return kViewDone;
+  block.SetU32(PrintRequest::kPrinted, 1);
+  printer->Dc().SetPrinting(true);
+  printer->Dc().SetMapMode(gdi::kMmText);
+  PrintOnDc(*printer);
   return kViewDone;
 }
 

@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "print/print_run.h"
+
 namespace qsx {
 
 ViewerView::ViewerView() = default;
@@ -38,6 +40,11 @@ uint16_t ViewerView::LoadShowFromFile(const char* path) {
   } catch (const std::bad_alloc&) {
     return kStatusNoMemory;
   }
+}
+
+uint32_t ViewerView::PrintOnDc(printing::PrinterDC& dc) {
+  RunPrintJob(&dc, show.get());
+  return 0;
 }
 
 void ViewerView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {

@@ -21,6 +21,8 @@ class ViewerView : public GenericViewerView {
   uint16_t LoadShowFromMemory(const uint8_t* data, size_t size) override;
   uint16_t LoadShowFromFile(const char* path) override;
   uint32_t GetViewFlags() override { return kViewFlags; }
+  // Prints every slide of the show on `dc` through the print run; 0.
+  uint32_t PrintOnDc(printing::PrinterDC& dc) override;
 
   // None until the first load.
   std::unique_ptr<ShowDocument> show;

@@ -150,6 +150,7 @@ TEST_F(ViewTest, SizeFieldIsCheckedFirst) {
   };
   const Case cases[] = {{kViewWordsMessage, 10},
                         {kDocumentStringsMessage, 608},
+                        {kPrintRequestMessage, 528},
                         {kOpenDocumentMessage, 296}};
   for (const Case& c : cases) {
     for (uint32_t size : {c.size - 1, c.size + 1, 0u, 0xFFFFFFFFu}) {
