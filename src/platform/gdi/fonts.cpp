@@ -289,14 +289,14 @@ double XScaleFor(const LogFont& logFont, const Font::Resolved& face, double em) 
 
 // --- Font ------------------------------------------------------------------------
 
-Font::Font(LogFont logFont) : spec_(std::move(logFont)) {
-  if (spec_.faceName.size() > kMaxFaceName) spec_.faceName.resize(kMaxFaceName);
+Font::Font(LogFont logFont) : params_(std::move(logFont)) {
+  if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
 }
 
 Font::~Font() = default;
 
 const Font::Resolved& Font::Face() const {
-  if (resolved_ == nullptr) resolved_ = &Resolve(spec_);
+  if (resolved_ == nullptr) resolved_ = &Resolve(params_);
   return *resolved_;
 }
 
@@ -377,8 +377,8 @@ double SizedFont::Layout(std::string_view text, std::vector<cairo_glyph_t>* glyp
 std::shared_ptr<SizedFont> SizeFont(const Font* font) {
   if (font == nullptr) font = &DefaultFont();
   const Font::Resolved& face = font->Face();
-  const double em = EmFor(font->Spec(), face);
-  const double xScale = XScaleFor(font->Spec(), face, em);
+  const double em = EmFor(font->Params(), face);
+  const double xScale = XScaleFor(font->Params(), face, em);
   Caches& c = GetCaches();
   std::lock_guard<std::mutex> lock(c.mutex);
   const auto key = std::make_tuple(&face, em, xScale);

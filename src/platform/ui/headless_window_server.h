@@ -21,7 +21,7 @@ class HeadlessWindowServer final : public WindowServer {
   HeadlessWindowServer(const HeadlessWindowServer&) = delete;
   HeadlessWindowServer& operator=(const HeadlessWindowServer&) = delete;
 
-  Hwnd CreateWindow(const WindowSpec& spec) override;
+  Hwnd CreateWindow(const WindowSpec& params) override;
   bool DestroyWindow(Hwnd hwnd) override;
   bool IsWindow(Hwnd hwnd) const override;
   Hwnd GetParent(Hwnd hwnd) const override;
@@ -118,7 +118,7 @@ class HeadlessWindowServer final : public WindowServer {
     std::unique_ptr<gdi::Image> surface;  // top-level windows
   };
 
-  Hwnd MakeWindow(const WindowSpec& spec);
+  Hwnd MakeWindow(const WindowSpec& params);
   bool Destroy(Hwnd hwnd);
   bool Redraw(Hwnd hwnd, const Rect* rect, uint32_t flags);
   Record* Find(Hwnd hwnd);
