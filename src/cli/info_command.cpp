@@ -151,11 +151,11 @@ Json DescribeFonts(ShowDocument& document) {
   }
   Json fonts = Json::array();
   for (const Asked& a : asked) {
-    gdi::LogFont spec;
-    spec.faceName = a.face;
-    spec.weight = a.bold ? 700 : 400;
-    spec.italic = a.italic ? 1 : 0;
-    const gdi::Font font(spec);
+    gdi::LogFont params;
+    params.faceName = a.face;
+    params.weight = a.bold ? 700 : 400;
+    params.italic = a.italic ? 1 : 0;
+    const gdi::Font font(params);
     fonts.push_back(Json{{"face", a.face},
                          {"bold", a.bold},
                          {"italic", a.italic},

@@ -26,24 +26,24 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 gdi::LogFont TextRun::FontFor(const gdi::DeviceContext& dc) const {
-  gdi::LogFont spec;
+  gdi::LogFont params;
   const int32_t points = std::clamp(pointSize, -kMaxRunPointSize, kMaxRunPointSize);
   // Negative: a character (em) height rather than a cell height.
-  spec.height = -MulDiv(points, dc.GetDeviceCaps(gdi::kLogPixelsY), 72);
-  spec.width = width;
-  spec.escapement = escapement;
-  spec.orientation = orientation;
-  spec.weight = weight;
-  spec.italic = italic;
-  spec.underline = underline;
-  spec.strikeOut = strikeOut;
-  spec.charSet = charSet;
-  spec.outPrecision = outPrecision;
-  spec.clipPrecision = clipPrecision;
-  spec.quality = quality;
-  spec.pitchAndFamily = pitchAndFamily;
-  spec.faceName = faceName;
-  return spec;
+  params.height = -MulDiv(points, dc.GetDeviceCaps(gdi::kLogPixelsY), 72);
+  params.width = width;
+  params.escapement = escapement;
+  params.orientation = orientation;
+  params.weight = weight;
+  params.italic = italic;
+  params.underline = underline;
+  params.strikeOut = strikeOut;
+  params.charSet = charSet;
+  params.outPrecision = outPrecision;
+  params.clipPrecision = clipPrecision;
+  params.quality = quality;
+  params.pitchAndFamily = pitchAndFamily;
+  params.faceName = faceName;
+  return params;
 }
 
 // Makes the run's font and colour current for `work`, measures the text in

@@ -49,7 +49,7 @@ TEST(FontResolution, UnknownAndEmptyFacesFallBackToASerifFace) {
 
 TEST(FontResolution, FaceNamesAreCutTo31Characters) {
   const Font font = Make(std::string(31, 'x') + "Times New Roman");
-  EXPECT_EQ(font.Spec().faceName, std::string(31, 'x'));
+  EXPECT_EQ(font.Params().faceName, std::string(31, 'x'));
 }
 
 TEST(FontResolution, BoldAndItalicPickTheirFaces) {

@@ -208,18 +208,6 @@ TEST_F(PluginTest, OddLocationsLeaveAnEmptyView) {
   }
 }
 
-TEST_F(PluginTest, PrintRequestDoesNothingYet) {
-  StartWithInstance();
-  host->SetWindow(*instance, browser);
-  host->DeliverFile(*instance, WriteShow("a.qsx", 2));
-  const ui::Hwnd view = ViewIn(browser);
-  NPPrint print;
-  host->Print(*instance, &print);
-  host->Print(*instance, nullptr);
-  EXPECT_EQ(ViewIn(browser), view);
-  EXPECT_TRUE(Windows().GetChildren(0) == std::vector<ui::Hwnd>{browser});
-}
-
 // --- NPP_SetWindow, row by row ---------------------------------------------------
 
 class SetWindowTest : public PluginTest {

@@ -742,7 +742,7 @@ class CairoDevice final : public Device {
   // that frame.
   void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
                 std::string_view text, double width) {
-    const LogFont& logFont = s.font != nullptr ? s.font->Spec() : DefaultFont().Spec();
+    const LogFont& logFont = s.font != nullptr ? s.font->Params() : DefaultFont().Params();
     const double toUnits = font.Em() / font.Face().unitsPerEm;
     cairo_translate(cr_, ax, ay);
     const int32_t tenths = logFont.escapement % 3600;

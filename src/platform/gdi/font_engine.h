@@ -20,6 +20,6 @@ Size MeasureText(const Font* font, std::string_view text);
 int32_t FontAscent(const Font* font);
 
 // The pixel size of the em square that a LogFont height asks for.
-double EmPixels(const LogFont& spec);
+double EmPixels(const LogFont& params);
 
 }  // namespace qsx::gdi

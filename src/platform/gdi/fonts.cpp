@@ -8,6 +8,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QSX_LEAK_CHECKS 1
+#else
+#define QSX_LEAK_CHECKS 0
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -59,9 +66,17 @@ struct Caches {
 };
 
 // Never destroyed: cairo keeps references to the faces in its own caches until
-// exit, and the memory stays reachable from here.
+// exit, and the memory stays reachable from here. In a library that is unloaded
+// before exit (the plug-in) "here" goes with it, so the leak checker is told
+// that the caches are meant to live on.
 Caches& GetCaches() {
-  static Caches* caches = new Caches();
+  static Caches* caches = [] {
+    auto* c = new Caches();
+#if QSX_LEAK_CHECKS
+    __lsan_ignore_object(c);
+#endif
+    return c;
+  }();
   return *caches;
 }
 
@@ -274,14 +289,14 @@ double XScaleFor(const LogFont& logFont, const Font::Resolved& face, double em) 
 
 // --- Font ------------------------------------------------------------------------
 
-Font::Font(LogFont logFont) : spec_(std::move(logFont)) {
-  if (spec_.faceName.size() > kMaxFaceName) spec_.faceName.resize(kMaxFaceName);
+Font::Font(LogFont logFont) : params_(std::move(logFont)) {
+  if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
 }
 
 Font::~Font() = default;
 
 const Font::Resolved& Font::Face() const {
-  if (resolved_ == nullptr) resolved_ = &Resolve(spec_);
+  if (resolved_ == nullptr) resolved_ = &Resolve(params_);
   return *resolved_;
 }
 
@@ -362,8 +377,8 @@ double SizedFont::Layout(std::string_view text, std::vector<cairo_glyph_t>* glyp
 std::shared_ptr<SizedFont> SizeFont(const Font* font) {
   if (font == nullptr) font = &DefaultFont();
   const Font::Resolved& face = font->Face();
-  const double em = EmFor(font->Spec(), face);
-  const double xScale = XScaleFor(font->Spec(), face, em);
+  const double em = EmFor(font->Params(), face);
+  const double xScale = XScaleFor(font->Params(), face, em);
   Caches& c = GetCaches();
   std::lock_guard<std::mutex> lock(c.mutex);
   const auto key = std::make_tuple(&face, em, xScale);

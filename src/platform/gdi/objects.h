@@ -63,9 +63,9 @@ struct LogFont {
 
 class Font final : public GdiObject {
  public:
-  explicit Font(LogFont spec);
+  explicit Font(LogFont params);
   ~Font() override;
-  const LogFont& Spec() const { return spec_; }
+  const LogFont& Params() const { return params_; }
   // The family that fontconfig chose for the face asked for (for example
   // "Liberation Serif" for "Times New Roman"); also what the trace shows.
   const std::string& ResolvedFamily() const;
@@ -74,7 +74,7 @@ class Font final : public GdiObject {
   const Resolved& Face() const;
 
  private:
-  LogFont spec_;
+  LogFont params_;
   mutable const Resolved* resolved_ = nullptr;
 };
 

@@ -98,7 +98,7 @@ class ObjectCopies {
   std::shared_ptr<const Font> Copy(const Font* f) {
     if (f == nullptr) return nullptr;
     if (!font_ || fontId_ != f->Id()) {
-      font_ = std::make_shared<const Font>(f->Spec());
+      font_ = std::make_shared<const Font>(f->Params());
       fontId_ = f->Id();
     }
     return font_;

@@ -200,7 +200,7 @@ class TraceDevice final : public Device {
       if ((uses & kUsesBrush) && s.brush != nullptr) st << " brush " << Hex(s.brush->color);
       if (uses & kUsesFont) {
         if (s.font != nullptr) {
-          const LogFont& f = s.font->Spec();
+          const LogFont& f = s.font->Params();
           st << " font " << Quote(f.faceName) << "->" << Quote(s.font->ResolvedFamily()) << ' '
              << f.height << " w" << f.weight << " i" << (f.italic ? 1 : 0) << " u"
              << (f.underline ? 1 : 0) << " s" << (f.strikeOut ? 1 : 0) << " e" << f.escapement;

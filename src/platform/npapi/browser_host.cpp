@@ -117,15 +117,15 @@ NPError BrowserHost::GetValue(NPPVariable variable, void* value) const {
 // --- windows -------------------------------------------------------------------
 
 ui::Hwnd BrowserHost::CreateBrowserWindow(int32_t width, int32_t height) {
-  ui::WindowSpec spec;
-  spec.className = "BrowserWindow";
-  spec.name = kBrowserWindowName;
-  spec.style = ui::kWsOverlapped | ui::kWsVisible;
-  spec.rect = ui::Rect{0, 0, width, height};
-  spec.proc = &BrowserWindowProc;
-  spec.owner = static_cast<ui::WindowServer*>(&windows_);
-  spec.background = kPageColor;
-  return windows_.CreateWindow(spec);
+  ui::WindowSpec params;
+  params.className = "BrowserWindow";
+  params.name = kBrowserWindowName;
+  params.style = ui::kWsOverlapped | ui::kWsVisible;
+  params.rect = ui::Rect{0, 0, width, height};
+  params.proc = &BrowserWindowProc;
+  params.owner = static_cast<ui::WindowServer*>(&windows_);
+  params.background = kPageColor;
+  return windows_.CreateWindow(params);
 }
 
 NPWindow BrowserHost::WindowFor(ui::Hwnd hwnd, std::optional<ui::Rect> area) {

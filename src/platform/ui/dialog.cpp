@@ -108,11 +108,11 @@ int32_t Dialog::DoModal() {
   if (!CreateEx(0, kDialogClass, template_.caption, template_.style | kWsVisible, size, owner_, 0)) {
     return -1;
   }
-  gdi::LogFont spec;
+  gdi::LogFont params;
   // The point size at 96 pixels per inch, as a character height.
-  spec.height = -((template_.pointSize * 96 + 36) / 72);
-  spec.faceName = template_.fontName;
-  font_.reset(new (std::nothrow) gdi::Font(spec));
+  params.height = -((template_.pointSize * 96 + 36) / 72);
+  params.faceName = template_.fontName;
+  font_.reset(new (std::nothrow) gdi::Font(params));
 
   WindowServer& server = GetServer();
   for (const DialogItemTemplate& item : template_.items) {

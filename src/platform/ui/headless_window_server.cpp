@@ -154,48 +154,48 @@ LResult HeadlessWindowServer::Call(Hwnd hwnd, uint32_t message, WParam wParam, L
 
 // --- windows -------------------------------------------------------------------
 
-Hwnd HeadlessWindowServer::CreateWindow(const WindowSpec& spec) {
+Hwnd HeadlessWindowServer::CreateWindow(const WindowSpec& params) {
   try {
-    return MakeWindow(spec);
+    return MakeWindow(params);
   } catch (const std::bad_alloc&) {
     return 0;
   }
 }
 
-Hwnd HeadlessWindowServer::MakeWindow(const WindowSpec& spec) {
-  const bool child = (spec.style & kWsChild) != 0;
-  if (child && Find(spec.parent) == nullptr) return 0;
-  if (!child && spec.parent != 0 && Find(spec.parent) == nullptr) return 0;
+Hwnd HeadlessWindowServer::MakeWindow(const WindowSpec& params) {
+  const bool child = (params.style & kWsChild) != 0;
+  if (child && Find(params.parent) == nullptr) return 0;
+  if (!child && params.parent != 0 && Find(params.parent) == nullptr) return 0;
 
   auto record = std::make_unique<Record>();
-  const int32_t width = std::max(spec.rect.Width(), 0);
-  const int32_t height = std::max(spec.rect.Height(), 0);
+  const int32_t width = std::max(params.rect.Width(), 0);
+  const int32_t height = std::max(params.rect.Height(), 0);
   record->child = child;
-  record->parent = spec.parent;
-  record->style = spec.style;
-  record->exStyle = spec.exStyle;
-  record->id = spec.id;
-  record->className = spec.className;
-  record->text = spec.name;
-  record->proc = spec.proc;
-  record->owner = spec.owner;
-  record->hasBackground = spec.hasBackground;
-  record->background = spec.background;
-  record->bars[kSbVert].visible = (spec.style & kWsVScroll) != 0;
-  record->bars[kSbHorz].visible = (spec.style & kWsHScroll) != 0;
+  record->parent = params.parent;
+  record->style = params.style;
+  record->exStyle = params.exStyle;
+  record->id = params.id;
+  record->className = params.className;
+  record->text = params.name;
+  record->proc = params.proc;
+  record->owner = params.owner;
+  record->hasBackground = params.hasBackground;
+  record->background = params.background;
+  record->bars[kSbVert].visible = (params.style & kWsVScroll) != 0;
+  record->bars[kSbHorz].visible = (params.style & kWsHScroll) != 0;
   if (child) {
-    record->rect = Rect{spec.rect.left, spec.rect.top, spec.rect.left + width, spec.rect.top + height};
+    record->rect = Rect{params.rect.left, params.rect.top, params.rect.left + width, params.rect.top + height};
   } else {
     record->rect = Rect{0, 0, width, height};
     if (width > 0 && height > 0) {
       record->surface = gdi::Image::Create(width, height);
       if (!record->surface) return 0;  // larger than an image may be
-      record->surface->Fill(spec.hasBackground ? spec.background : kColorWindow);
+      record->surface->Fill(params.hasBackground ? params.background : kColorWindow);
     }
   }
   const Hwnd hwnd = nextHandle_;
   record->handle = hwnd;
-  std::vector<Hwnd>& siblings = child ? Find(spec.parent)->children : topLevel_;
+  std::vector<Hwnd>& siblings = child ? Find(params.parent)->children : topLevel_;
   siblings.reserve(siblings.size() + 1);
   windows_.emplace(hwnd, std::move(record));
   siblings.push_back(hwnd);
@@ -789,6 +789,12 @@ bool HeadlessWindowServer::NeedsPaint(Hwnd hwnd, Hwnd filter, Hwnd* found) const
 }
 
 bool HeadlessWindowServer::PeekMessage(Msg* msg, Hwnd filter, uint32_t flags) {
+  if (inputPoll_ && !polling_) {
+    // What the poll does may look at the queue itself.
+    polling_ = true;
+    inputPoll_();
+    polling_ = false;
+  }
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (filter != 0 && it->hwnd != filter) continue;
     if (msg) *msg = *it;

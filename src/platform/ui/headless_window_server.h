@@ -21,7 +21,7 @@ class HeadlessWindowServer final : public WindowServer {
   HeadlessWindowServer(const HeadlessWindowServer&) = delete;
   HeadlessWindowServer& operator=(const HeadlessWindowServer&) = delete;
 
-  Hwnd CreateWindow(const WindowSpec& spec) override;
+  Hwnd CreateWindow(const WindowSpec& params) override;
   bool DestroyWindow(Hwnd hwnd) override;
   bool IsWindow(Hwnd hwnd) const override;
   Hwnd GetParent(Hwnd hwnd) const override;
@@ -72,6 +72,10 @@ class HeadlessWindowServer final : public WindowServer {
   // Called when a modal loop runs out of messages: it may post input (press a
   // button, a key) and answers whether it did. Without one, nothing will come.
   void SetInputSource(std::function<bool()> source) { inputSource_ = std::move(source); }
+  // Called whenever the thread looks at its queue (PeekMessage): what a user
+  // does while the program is busy, and is not waiting for input, arrives
+  // through it (a key pressed or a button clicked during a wait loop).
+  void SetInputPoll(std::function<void()> poll) { inputPoll_ = std::move(poll); }
   // The clock of GetTickCount; by default the steady clock.
   void SetTickSource(std::function<uint32_t()> source) { tickSource_ = std::move(source); }
   // The answer of the following message boxes; 0: the first button of each.
@@ -114,7 +118,7 @@ class HeadlessWindowServer final : public WindowServer {
     std::unique_ptr<gdi::Image> surface;  // top-level windows
   };
 
-  Hwnd MakeWindow(const WindowSpec& spec);
+  Hwnd MakeWindow(const WindowSpec& params);
   bool Destroy(Hwnd hwnd);
   bool Redraw(Hwnd hwnd, const Rect* rect, uint32_t flags);
   Record* Find(Hwnd hwnd);
@@ -142,6 +146,8 @@ class HeadlessWindowServer final : public WindowServer {
   Hwnd nextHandle_;
   Hwnd focus_ = 0;
   std::function<bool()> inputSource_;
+  std::function<void()> inputPoll_;
+  bool polling_ = false;
   std::function<uint32_t()> tickSource_;
   int32_t messageBoxAnswer_ = 0;
   std::vector<MessageBoxRecord> messageBoxes_;

@@ -62,18 +62,18 @@ bool Window::CreateEx(uint32_t exStyle, std::string_view className, std::string_
                       uint32_t style, const Rect& rect, Hwnd parent, uint32_t id) {
   if (hwnd_ != 0) return false;
   server_ = &Server();
-  WindowSpec spec;
-  spec.exStyle = exStyle;
-  spec.className.assign(className);
-  spec.name.assign(name);
-  spec.style = style;
-  spec.rect = rect;
-  spec.parent = parent;
-  spec.id = id;
-  spec.proc = &Window::Procedure;
-  spec.owner = this;
-  spec.background = background_;
-  const Hwnd hwnd = server_->CreateWindow(spec);
+  WindowSpec params;
+  params.exStyle = exStyle;
+  params.className.assign(className);
+  params.name.assign(name);
+  params.style = style;
+  params.rect = rect;
+  params.parent = parent;
+  params.id = id;
+  params.proc = &Window::Procedure;
+  params.owner = this;
+  params.background = background_;
+  const Hwnd hwnd = server_->CreateWindow(params);
   hwnd_ = hwnd != 0 && server_->IsWindow(hwnd) ? hwnd : 0;
   return hwnd_ != 0;
 }

@@ -74,7 +74,7 @@ class WindowServer {
   // --- windows ---------------------------------------------------------------
   // Sends WM_CREATE (a result of -1 fails the creation) and WM_SIZE. A child
   // needs an existing parent. Answers 0 on failure.
-  virtual Hwnd CreateWindow(const WindowSpec& spec) = 0;
+  virtual Hwnd CreateWindow(const WindowSpec& params) = 0;
   // Sends WM_DESTROY to the window and then to its descendants, WM_NCDESTROY to
   // the descendants and last to the window; the area it covered in its parent
   // needs painting. Messages still posted to these windows are dropped.

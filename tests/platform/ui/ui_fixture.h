@@ -21,14 +21,14 @@ class UiTest : public ::testing::Test {
 
   // A top-level window of `width` x `height` painted in `color`.
   Hwnd TopLevel(int32_t width, int32_t height, ColorRef color = 0xC0C0C0, uint32_t style = 0) {
-    WindowSpec spec;
-    spec.style = kWsVisible | style;
-    spec.rect = Rect{0, 0, width, height};
-    spec.proc = [](void*, Hwnd h, uint32_t m, WParam w, LParam l) -> LResult {
+    WindowSpec params;
+    params.style = kWsVisible | style;
+    params.rect = Rect{0, 0, width, height};
+    params.proc = [](void*, Hwnd h, uint32_t m, WParam w, LParam l) -> LResult {
       return DefWindowProc(h, m, w, l);
     };
-    spec.background = color;
-    return server.CreateWindow(spec);
+    params.background = color;
+    return server.CreateWindow(params);
   }
 
   ColorRef PixelOf(Hwnd hwnd, int32_t x, int32_t y) const {
