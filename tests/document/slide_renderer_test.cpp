@@ -6,6 +6,8 @@
 
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
+#include "platform/ui/headless_window_server.h"
+#include "platform/ui/window.h"
 #include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
@@ -248,6 +250,42 @@ TEST_F(SlideDriver, PrintingContextGetsOnlyTheFirstSlideFromDrawSlides) {
   printer->SetPrinting(true);
   EXPECT_EQ(document.DrawSlides(*printer), 0);
   EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0)}));
+}
+
+// A view's paint: slide k lies at k times the client height, and only the slides
+// that meet the area being painted are played.
+TEST_F(SlideDriver, WindowSlidesStackByClientHeightAndOnlyPaintedOnesPlay) {
+  ui::HeadlessWindowServer server;
+  ui::UseServer(&server);
+  struct ServerScope {
+    ~ServerScope() { ui::UseServer(nullptr); }
+  } scope;
+  ui::WindowSpec params;
+  params.style = ui::kWsVisible;
+  params.rect = ui::Rect{0, 0, 400, 300};
+  params.proc = [](void*, ui::Hwnd h, uint32_t m, ui::WParam w, ui::LParam l) -> ui::LResult {
+    return ui::DefWindowProc(h, m, w, l);
+  };
+  const ui::Hwnd window = server.CreateWindow(params);
+  ASSERT_NE(window, 0u);
+
+  ShowBuilder show;
+  for (const char* name : {"a", "b", "c"}) show.AddFigure(ShowTableId::kFigures7, Named(name));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1)).AddSlide(Slide().Figure7(2));
+  Load(show);
+
+  gdi::TraceLog viewLog;
+  auto view = gdi::CreateTraceDC(viewLog, {400, 900, 96, gdi::kRcStretchBlt});
+  view->SetWindow(window);
+  EXPECT_EQ(document.DrawSlides(*view), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0, 0, {0, 0, 400, 300}),
+                                          Call("b", 0, 0, {0, 300, 400, 600}),
+                                          Call("c", 0, 0, {0, 600, 400, 900})}));
+
+  calls.clear();
+  view->SetPaintArea(gdi::Rect{0, 350, 400, 500});
+  EXPECT_EQ(document.DrawSlides(*view), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 0, 0, {0, 300, 400, 600})}));
 }
 
 // --- with the real player, on the trace device -------------------------------------
