@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/show_document.h"
 #include "support/show_builder.h"
 
 namespace {
@@ -32,6 +33,32 @@ std::vector<Bytes> ShowLoadSeeds() {
   return seeds;
 }
 
+// Containers: the show stream small (mini sectors) and large (big sectors),
+// beside storages and other streams, and one whose sector chain breaks off.
+std::vector<Bytes> CompoundFileSeeds() {
+  std::vector<Bytes> seeds;
+  const Bytes show = ShowLoadSeeds().front();
+  seeds.push_back(WrapInCompoundFile(show));
+  Bytes large = show;
+  large.resize(9000, 0x5A);
+  seeds.push_back(WrapInCompoundFile(large));
+  seeds.push_back(WriteCompoundFile({{"Other", Bytes(100, 1)},
+                                     {"Folder/Quillsuite_MAIN", show},
+                                     {"Shelf", {}, true},
+                                     {"quillsuite_main", show}}));
+  Bytes cut = WrapInCompoundFile(large);
+  if (CutCompoundStream(cut, kShowStreamName, 4096)) seeds.push_back(cut);
+  return seeds;
+}
+
+std::vector<Bytes> FileLocationSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* text : {"C|/My%20Shows/demo.qsx", "a%2541b%25%32%35x", "C|/x|y%20z%", "% 4a%+1%-"}) {
+    seeds.emplace_back(text, text + std::char_traits<char>::length(text));
+  }
+  return seeds;
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -39,6 +66,8 @@ struct Target {
 
 const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
+    {"compound_file_fuzz", CompoundFileSeeds},
+    {"file_location_fuzz", FileLocationSeeds},
 };
 
 }  // namespace
