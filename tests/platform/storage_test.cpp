@@ -139,5 +139,51 @@ TEST(CompoundFile, DamagedOrForeignFilesDoNotOpen) {
   EXPECT_EQ(CompoundFile::Open(nullptr), nullptr);
 }
 
+uint32_t GetU32(const Bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
+         (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+enum Link { kLeft, kRight, kChild };
+
+// Where link `which` of directory entry `entry` lies in a compound file whose
+// directory starts in one sector of 512 bytes.
+size_t LinkAt(const Bytes& file, uint32_t entry, Link which) {
+  return (size_t{GetU32(file, 0x30)} + 1) * 512 + size_t{entry} * 128 + 0x44 + size_t{which} * 4;
+}
+
+TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
+  // Entries met twice along the links: such directories made the reader lose
+  // the entries it had built (a leak the address sanitizer reports at exit).
+  TempDir dir;
+  const Bytes good = test::WriteCompoundFile({{"Quillsuite_MAIN", Counting(100)}, {"B", Counting(10)}});
+  ASSERT_NE(CompoundFile::Open(dir.Write("good.ole", good).c_str()), nullptr);
+  const uint32_t rootChild = GetU32(good, LinkAt(good, 0, kChild));
+  ASSERT_LT(rootChild, 4u);
+  struct Case {
+    const char* name;
+    uint32_t entry;
+    Link which;
+    uint32_t target;
+  } cases[] = {
+      {"the root's sibling is its child", 0, kLeft, rootChild},
+      {"an entry is its own sibling", rootChild, kRight, rootChild},
+      {"an entry links back to the root", rootChild, kLeft, 0},
+      {"an entry's child is its parent's child", rootChild, kChild, rootChild},
+  };
+  for (const Case& c : cases) {
+    Bytes file = good;
+    test::SetU32(file, LinkAt(file, c.entry, c.which), c.target);
+    const std::string path = dir.Write("loop.ole", file);
+    EXPECT_EQ(CompoundFile::Open(path.c_str()), nullptr) << c.name;
+  }
+  // A link to an entry that does not exist leads nowhere; the file still opens.
+  Bytes file = good;
+  test::SetU32(file, LinkAt(file, rootChild, kLeft), 4000);
+  const std::string path = dir.Write("far.ole", file);
+  auto opened = CompoundFile::Open(path.c_str());
+  EXPECT_NE(opened, nullptr);
+}
+
 }  // namespace
 }  // namespace qsx::storage
