@@ -185,5 +185,42 @@ TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
   EXPECT_NE(opened, nullptr);
 }
 
+std::vector<CompoundEntry> Streams(const std::string& storage, int count) {
+  std::vector<CompoundEntry> entries;
+  for (int i = 0; i < count; ++i) entries.push_back({storage + "S" + std::to_string(i), {1, 2}});
+  return entries;
+}
+
+TEST(CompoundFile, DirectoriesTooDeepOrTooLargeDoNotOpen) {
+  // libgsf links the entries of a storage one after the other, and reads them
+  // back by recursion, one level per link: a long list used to exhaust the
+  // stack, and a large directory took quadratic time.
+  TempDir dir;
+  std::vector<CompoundEntry> wide;
+  for (const char* storage : {"A/", "B/", "C/", "D/", "E/"}) {
+    const auto some = Streams(storage, 900);
+    wide.insert(wide.end(), some.begin(), some.end());
+  }
+  struct Case {
+    const char* name;
+    std::vector<CompoundEntry> entries;
+    bool opens;
+  } cases[] = {
+      {"1000 streams in a list", Streams("", 1000), true},
+      {"1100 streams in a list", Streams("", 1100), false},
+      {"4505 entries", wide, false},
+  };
+  for (const Case& c : cases) {
+    auto entries = c.entries;
+    entries.push_back({"Quillsuite_MAIN", {1, 2, 3}});
+    const std::string path = dir.Write("big.ole", test::WriteCompoundFile(entries));
+    auto file = CompoundFile::Open(path.c_str());
+    EXPECT_EQ(file != nullptr, c.opens) << c.name;
+    if (file) {
+      EXPECT_NE(file->OpenStream("Quillsuite_MAIN"), nullptr) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qsx::storage

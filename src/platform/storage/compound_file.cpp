@@ -84,7 +84,8 @@ class SectorReader {
   SectorReader(GsfInput* input, uint32_t shift) : input_(input), shift_(shift) {
     const gsf_off_t size = gsf_input_size(input);
     const uint64_t bytes = size < 0 ? 0 : static_cast<uint64_t>(size);
-    sectorCount_ = bytes <= kHeaderSize ? 0 : (bytes - kHeaderSize) >> shift;
+    // Sector n lies at (n + 1) << shift: the header takes the place of one.
+    sectorCount_ = (bytes >> shift) == 0 ? 0 : (bytes >> shift) - 1;
   }
   uint32_t SectorSize() const { return 1u << shift_; }
   // Whole sectors in the file; a sector beyond them cannot be read.
@@ -102,20 +103,26 @@ class SectorReader {
   uint64_t sectorCount_ = 0;
 };
 
-// Whether the directory is a tree: following the sibling and child links of
-// every entry from the root, no entry is met twice. libgsf leaks the entries of
-// a directory in which one is (a link back, two links to one entry), so such a
-// file is refused before libgsf reads it. Links to entries that do not exist
-// lead nowhere. Files whose header, allocation table or directory cannot be
-// read are left to libgsf, which refuses them. Work and memory are bounded by
-// the size of the file.
-bool DirectoryIsTree(GsfInput* input) {
+// libgsf reads a directory by recursion over the links and sorts each storage's
+// children by insertion, so a deep directory exhausts the stack and a wide one
+// takes quadratic time. Directories beyond these are refused.
+constexpr uint32_t kMaxDirectoryEntries = 4096;  // entries reached from the root
+constexpr uint32_t kMaxDirectoryDepth = 1024;    // links on the way to an entry
+
+// Whether libgsf can be given the directory: following the sibling and child
+// links of every entry from the root, no entry is met twice (libgsf leaks the
+// entries of a directory in which one is: a link back, two links to one
+// entry), and the entries met and the depth stay within the bounds above.
+// Links to entries that do not exist lead nowhere. Files whose header,
+// allocation table or directory cannot be read are left to libgsf, which
+// refuses them. Work and memory are bounded by the size of the file.
+bool DirectoryIsBounded(GsfInput* input) {
   uint8_t header[kHeaderSize];
   if (gsf_input_seek(input, 0, G_SEEK_SET) || gsf_input_read(input, kHeaderSize, header) == nullptr) {
     return true;
   }
   const uint32_t shift = static_cast<uint32_t>(header[kSectorShiftAt] | (header[kSectorShiftAt + 1] << 8));
-  if (shift < 7 || shift > 16) return true;
+  if (shift < 7 || shift > 16) return false;  // sectors of 512 and 4096 bytes are the ones in use
   const SectorReader sectors(input, shift);
   const uint32_t perSector = sectors.SectorSize() / 4;
   std::vector<uint8_t> sector(sectors.SectorSize());
@@ -163,17 +170,24 @@ bool DirectoryIsTree(GsfInput* input) {
   }
   if (links.empty()) return true;
 
+  struct Pending {
+    uint32_t entry;
+    uint32_t depth;
+  };
   std::vector<bool> met(links.size(), false);
-  std::vector<uint32_t> pending{0};
+  std::vector<Pending> pending{{0, 1}};
   met[0] = true;
+  uint32_t reached = 1;
   while (!pending.empty()) {
-    const Links entry = links[pending.back()];
+    const Pending at = pending.back();
     pending.pop_back();
-    for (uint32_t link : entry.to) {
+    for (uint32_t link : links[at.entry].to) {
       if (link >= links.size()) continue;
-      if (met[link]) return false;
+      if (met[link] || ++reached > kMaxDirectoryEntries || at.depth + 1 > kMaxDirectoryDepth) {
+        return false;
+      }
       met[link] = true;
-      pending.push_back(link);
+      pending.push_back({link, at.depth + 1});
     }
   }
   return true;
@@ -254,7 +268,7 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
     impl->source.reset(gsf_input_stdio_new(path, &error));
     if (error != nullptr) g_error_free(error);
     if (!impl->source) return nullptr;
-    if (!DirectoryIsTree(impl->source.get())) return nullptr;
+    if (!DirectoryIsBounded(impl->source.get())) return nullptr;
     if (gsf_input_seek(impl->source.get(), 0, G_SEEK_SET)) return nullptr;
     error = nullptr;
     impl->root.reset(gsf_infile_msole_new(impl->source.get(), &error));
