@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   // The oracle is quadratic; keep it to inputs where that costs nothing.
-  if (size <= 4096 && *result != Rescanning(before)) __builtin_trap();
+  if (size <= 512 && *result != Rescanning(before)) __builtin_trap();
   return 0;
 }

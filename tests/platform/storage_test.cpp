@@ -160,20 +160,25 @@ TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
   ASSERT_NE(CompoundFile::Open(dir.Write("good.ole", good).c_str()), nullptr);
   const uint32_t rootChild = GetU32(good, LinkAt(good, 0, kChild));
   ASSERT_LT(rootChild, 4u);
-  struct Case {
-    const char* name;
+  struct Edit {
     uint32_t entry;
     Link which;
     uint32_t target;
+  };
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
   } cases[] = {
-      {"the root's sibling is its child", 0, kLeft, rootChild},
-      {"an entry is its own sibling", rootChild, kRight, rootChild},
-      {"an entry links back to the root", rootChild, kLeft, 0},
-      {"an entry's child is its parent's child", rootChild, kChild, rootChild},
+      {"the root's sibling is its child", {{0, kLeft, rootChild}}},
+      {"the root's children are its siblings", {{0, kChild, kNone}, {0, kRight, rootChild}}},
+      {"an entry is its own sibling", {{rootChild, kRight, rootChild}}},
+      {"an entry links back to the root", {{rootChild, kLeft, 0}}},
+      {"an entry's child is its parent's child", {{rootChild, kChild, rootChild}}},
   };
   for (const Case& c : cases) {
     Bytes file = good;
-    test::SetU32(file, LinkAt(file, c.entry, c.which), c.target);
+    for (const Edit& e : c.edits) test::SetU32(file, LinkAt(file, e.entry, e.which), e.target);
     const std::string path = dir.Write("loop.ole", file);
     EXPECT_EQ(CompoundFile::Open(path.c_str()), nullptr) << c.name;
   }

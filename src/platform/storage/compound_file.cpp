@@ -109,10 +109,11 @@ class SectorReader {
 constexpr uint32_t kMaxDirectoryEntries = 4096;  // entries reached from the root
 constexpr uint32_t kMaxDirectoryDepth = 1024;    // links on the way to an entry
 
-// Whether libgsf can be given the directory: following the sibling and child
-// links of every entry from the root, no entry is met twice (libgsf leaks the
-// entries of a directory in which one is: a link back, two links to one
-// entry), and the entries met and the depth stay within the bounds above.
+// Whether libgsf can be given the directory: the root has no siblings, and
+// following the sibling and child links of every entry from the root, no entry
+// is met twice (libgsf leaks the entries of a directory that breaks either: a
+// sibling of the root, a link back, two links to one entry), and the entries
+// met and the depth stay within the bounds above.
 // Links to entries that do not exist lead nowhere. Files whose header,
 // allocation table or directory cannot be read are left to libgsf, which
 // refuses them. Work and memory are bounded by the size of the file.
@@ -174,6 +175,9 @@ bool DirectoryIsBounded(GsfInput* input) {
     uint32_t entry;
     uint32_t depth;
   };
+  for (uint32_t sibling : {links[0].to[0], links[0].to[1]}) {
+    if (sibling < links.size()) return false;
+  }
   std::vector<bool> met(links.size(), false);
   std::vector<Pending> pending{{0, 1}};
   met[0] = true;
