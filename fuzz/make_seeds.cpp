@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/show_document.h"
+#include "support/record_builder.h"
 #include "support/show_builder.h"
 
 namespace {
@@ -59,6 +60,35 @@ std::vector<Bytes> FileLocationSeeds() {
   return seeds;
 }
 
+// Format-2 records with groups, transforms, alternatives, text and backgrounds.
+Bytes Format2Records() {
+  Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(Rec(49).Class(3).U8(1).U16(2).Color(0xFFFFFF).Color(0xFF0000)).Add(Rec(57).U8(0).U32(1));
+  f.Add(Rec(37).Color(0x0000FF)).Add(Rec(41).U16(2)).Add(Rec(12).U16(0).U16(1).Color(0x00FF00));
+  f.Add(Rec(26).Object(Obj().Translate(10, 20)).Child(Rec(49).U8(0).Color(0x123456)).Child(
+      Rec(31).Object(Obj().Rotate(30, 0.8, 0.8, -0.5, 0.5)).Child(Rec(30).Zeros(3))));
+  f.Add(Rec(29).Object(Obj().Scale(2, 2)).Point(0, 0).Point(100, 50).Child(Rec(15).Bytes({'H', 'i'})));
+  Rec alternatives(33);
+  alternatives.Object(Obj()).Point(0, 0).Point(0, 0).U16(2).U8(1).Zeros(7).U8(2).Zeros(7);
+  alternatives.Child(Rec(0).U16(0)).Child(Rec(0).U16(0).Bytes(Rec(39).Color(1).Encode()));
+  f.Add(alternatives).End();
+  return f.Records();
+}
+
+std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records()}; }
+
+std::vector<Bytes> ShowDrawSeeds() {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
+  show.AddFigure(ShowTableId::kFigures8, Figure(Format2Records()));
+  show.AddNamedFigure(Figure(Format2Records()), 0, "master");
+  show.AddNamedFigure(Figure(Format2Records()), 1, "linked");
+  show.AddSlide(Slide().Figure7(0).Figure8(0));
+  show.AddSlide(Slide().Named(2).Named(1));
+  return {show.Build()};
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -68,6 +98,8 @@ const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
     {"compound_file_fuzz", CompoundFileSeeds},
     {"file_location_fuzz", FileLocationSeeds},
+    {"format2_player_fuzz", Format2PlayerSeeds},
+    {"show_draw_fuzz", ShowDrawSeeds},
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ uint16_t ShowDocument::IndexShowData() {
 }
 
 void ShowDocument::Clear() {
+  player.reset();
   showData.reset();
   dataSize = 0;
   index.reset();

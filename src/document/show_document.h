@@ -14,6 +14,8 @@
 #include "document/file_prefix.h"
 #include "document/show_stream.h"
 #include "document/viewer_document.h"
+#include "platform/gdi/device_context.h"
+#include "player/figure_player.h"
 
 namespace qsx {
 
@@ -99,6 +101,18 @@ class ShowDocument final : public ViewerDocument {
   // The number of slides.
   int32_t GetPageCount(gdi::DeviceContext* dc) override;
 
+  // --- drawing (slide_renderer.cpp) ----------------------------------------
+  // Draws the slides that lie in the region being painted of a window's device
+  // context, slide k in the k-th client-area height. 0, or 2 when there is no
+  // player, no window or a slide is missing.
+  uint16_t DrawSlides(gdi::DeviceContext& dc);
+  // Draws slide `page` (1 to the page count) over the printable area of `dc`.
+  // 0, or 2 when there is no player or no such slide.
+  uint16_t PrintPage(gdi::DeviceContext& dc, int32_t page) override;
+  // Draws slide `index` (from 0) alone into `rect`, as DrawSlides draws each
+  // slide. 0, or 2 when there is no player or no such slide.
+  uint16_t DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect);
+
   // --- indexing of the loaded show data -----------------------------------
   // 0 valid, 1 not a show, 4 encrypted. Needs the document area's two numbers
   // to lie inside the data.
@@ -142,6 +156,8 @@ class ShowDocument final : public ViewerDocument {
   // Drawing state (the slide driver's).
   int16_t figureDrawn = 0;
   int16_t namedFlags = 0;
+  // The one player of the show: made by the first drawing, deleted by Clear.
+  std::unique_ptr<player::FigurePlayer> player;
 
  private:
   uint16_t AllocateData(uint64_t size);
@@ -149,6 +165,16 @@ class ShowDocument final : public ViewerDocument {
   ShowTable LocateTable(ShowTableId id);
   ShowTable* TableField(ShowTableId id);
   void AddProblem(const ShowProblem& problem);
+
+  bool EnsurePlayer();
+  void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect);
+  void DrawTableFigure(ShowTableId table, gdi::DeviceContext& dc, int32_t number,
+                       const gdi::Rect& rect);
+  // `position` is the figure number - 1: list position p holds item p + 1.
+  void DrawNamedEntry(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect);
+  void DrawNamedFigure(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect);
+  void PlayFigure(gdi::DeviceContext& dc, const FigureEntry& figure, const gdi::Rect& rect,
+                  int32_t flags);
 
   std::vector<SlideRecord> slides;
   ShowStream showStream;

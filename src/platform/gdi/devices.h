@@ -23,6 +23,9 @@ class Image {
   ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
   void Fill(ColorRef color);
   bool WritePng(const std::string& path) const;
+  // A PNG file as an image (what the file leaves transparent is white); null
+  // when it cannot be read or its size is refused.
+  static std::unique_ptr<Image> ReadPng(const std::string& path);
   // Copies `src` (whole) to (x, y) of this image.
   void Blit(const Image& src, int32_t x, int32_t y);
 

@@ -1,0 +1,23 @@
+// Format-2 records from the fuzzer played on the trace device: no input may
+// crash, hang, leak or read outside the figure.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/devices.h"
+#include "player/figure_player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  // An exact copy, so that a read past the figure is a read past the buffer.
+  const std::vector<uint8_t> records(data, data + size);
+  qsx::gdi::TraceLog log;
+  auto dc = qsx::gdi::CreateTraceDC(log, {1024, 768, 96, qsx::gdi::kRcStretchBlt});
+  qsx::player::FigurePlayer player;
+  for (int32_t skip : {0, 1}) {
+    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+    player.skipBackground = skip;
+    player.Play(dc.get(), qsx::gdi::Rect{0, 0, 1024, 768}, qsx::player::kFormat2);
+  }
+  return 0;
+}

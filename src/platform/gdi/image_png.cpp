@@ -1,0 +1,58 @@
+// Reading PNG files back into images, for checking what was written.
+#include <cairo.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "platform/gdi/cairo_device.h"
+#include "platform/gdi/devices.h"
+
+namespace qsx::gdi {
+
+namespace {
+
+// Width and height from the PNG header, read before anything is allocated for
+// the pixels.
+bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (int i = 0; i < 8; ++i)
+    if (head[i] != kSignature[i]) return false;
+  auto be32 = [&](int at) {
+    return (int64_t{head[at]} << 24) | (int64_t{head[at + 1]} << 16) | (int64_t{head[at + 2]} << 8) |
+           int64_t{head[at + 3]};
+  };
+  *width = be32(16);
+  *height = be32(20);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Image::ReadPng(const std::string& path) {
+  int64_t width = 0, height = 0;
+  if (!PngSize(path, &width, &height)) return nullptr;
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+      width * height > kPixelBudget) {
+    return nullptr;
+  }
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return nullptr;
+  }
+  std::unique_ptr<Image> image =
+      Create(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+  if (image) {
+    cairo_t* cr = cairo_create(image->impl_->surface);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_paint(cr);  // over the white the image starts with
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(png);
+  return image;
+}
+
+}  // namespace qsx::gdi

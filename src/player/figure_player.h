@@ -1,0 +1,299 @@
+// FigurePlayer: the interpreter of a figure's drawing records. One player serves
+// every figure of a loaded show: the slide driver points it at a figure's
+// records and calls Play with a device context, the slide rectangle and the
+// generation of the records. Its state is grouped by purpose below; the
+// operations live in one source file per group:
+//   record_cursor.cpp   the read primitives, colours and points
+//   transform.cpp       transforms, object headers, mapping to the device
+//   format2_player.cpp  the format-2 figure, its dispatch, attributes, groups,
+//                       alternatives, text objects and the image state
+//   format2_shapes.cpp  format-2 shapes (records 21, 23, 24, 25)
+//   format2_bitmaps.cpp format-2 bitmaps and image boxes (records 14, 27)
+//   region_fills.cpp    gradients and the background cache
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/types.h"
+#include "player/record_cursor.h"
+#include "player/region_fills.h"
+#include "player/transform.h"
+#include "text/draw_element.h"
+#include "text/text_state.h"
+
+namespace qsx::player {
+
+// Reason of the last failure of a figure; nothing reads it but tests.
+enum class PlayError : int32_t {
+  kNone = 0,
+  kNotAFigureHeader = 1,  // the first record is not a figure header
+  kPointList = 1,         // a shape's point list cannot be read
+  kTextChildren = 1,      // the children of a text object failed
+  kShortHeader = 2,       // figure header data too short
+  kHeaderChild = 4,       // a child of the figure header failed
+  kShortColorTable = 5,
+  kColorTableRange = 6,
+  kShortBitmap = 7,
+  kBitmapData = 8,
+  kTextRecord = 9,
+  kTooManyPoints = 10,
+  kImageBoxChild = 20,
+  kShortPenColor = 21,
+  kShortLineColor2 = 22,
+  kShortPenStyle = 23,
+  kShortLineWord = 24,
+  kShortLineSize = 25,
+  kShortLineBytes = 26,
+  kNoScale = 30,   // empty target or figure box: nothing can be fitted
+  kTooDeep = 31,   // records nested beyond kMaxNesting
+};
+
+// Status of Play.
+enum PlayStatus : uint16_t { kPlayed = 0, kUnknownGeneration = 2 };
+
+// Record generations, the major version of a figure's prefix.
+enum FigureGeneration : int32_t { kFormat1 = 1, kFormat2 = 2 };
+
+// Bits of playFlags.
+enum PlayFlagBits : int32_t { kPlayNoText = 0x100 };
+
+// Format-2 record types.
+enum Format2Record : uint8_t {
+  kRecFigureHeader = 1,
+  kRecEnd = 2,
+  kRecColorTable = 12,
+  kRecColorTableWide = 13,
+  kRecBitmap = 14,
+  kRecTextData = 15,
+  kRecPolyline = 21,
+  kRecCurve = 23,
+  kRecRoundRect = 24,
+  kRecEllipse = 25,
+  kRecAttributeGroup = 26,
+  kRecImageBox = 27,
+  kRecTextAtPoint = 28,
+  kRecTextInFrame = 29,
+  kRecTransformGroup = 31,
+  kRecGroup = 32,
+  kRecAlternatives = 33,
+  kRecPenColor = 37,
+  kRecPenColorWide = 38,
+  kRecLineColor2 = 39,
+  kRecLineColor2Wide = 40,
+  kRecPenStyle = 41,
+  kRecLineWord = 42,
+  kRecLineSize = 43,
+  kRecLineSizeWide = 44,
+  kRecLineBytes = 45,
+  kRecFillValue = 47,
+  kRecFill = 49,
+  kRecFillWide = 50,
+  kRecFillColor2 = 51,
+  kRecFillColor2Wide = 52,
+  kRecFillStyle = 53,
+  kRecImageState = 57,
+};
+
+// Record class 3: fill records go to the background fill, line records are
+// passed over.
+constexpr uint8_t kBackgroundClass = 3;
+
+// Deepest nesting of records; a record below it fails, so that no figure can
+// exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+// Device coordinates are kept within what every device takes.
+constexpr int32_t kMaxDeviceCoordinate = 1 << 27;
+int32_t ClampCoordinate(double v);
+
+// Header of a format-2 record. `length` counts the data bytes not yet read by
+// the record's operation; it goes negative when a record reads beyond it.
+struct RecordHeader {
+  uint8_t recordClass = 0;
+  uint8_t type = 0;
+  uint32_t childCount = 0;
+  int64_t length = 0;
+};
+
+// The fill of shapes of both generations (and, separately, of the background).
+struct FillState {
+  gdi::ColorRef color2 = 0;  // kept
+  gdi::ColorRef color = 0;   // solid brush of format-2 shapes
+  uint8_t gradient = 0;      // nonzero: fill with a gradient
+  gdi::ColorRef gradientColor1 = 0;
+  gdi::ColorRef gradientColor2 = 0;
+  uint32_t fillValue = 0;  // kept
+  uint16_t style = 0;      // kept
+  uint8_t spare = 0;
+  friend bool operator==(const FillState&, const FillState&) = default;
+};
+
+// Fill and line attributes: the one value a group of type 26 saves and
+// restores.
+struct DrawingAttributes {
+  FillState fill;
+  gdi::ColorRef lineColor2 = 0;
+  gdi::ColorRef penColor = 0;
+  uint16_t penStyle = 0;
+  uint16_t lineWord = 0;
+  std::array<int16_t, 2> lineSize{};
+  std::array<uint8_t, 2> lineBytes{};
+  friend bool operator==(const DrawingAttributes&, const DrawingAttributes&) = default;
+};
+
+// The bitmap record's fields and the colour table; cleared by every Play.
+struct BitmapRecordState {
+  uint16_t bitmapWidth = 0;
+  uint16_t bitmapHeight = 0;
+  uint8_t bitmapKind = 0;
+  uint8_t bitmapPacked = 0;
+  std::array<gdi::RgbQuad, 256> colorTable{};
+  std::vector<uint8_t> dibMemory;  // the bitmap being built, header first
+};
+
+// Row stepping while a bitmap is built; positions are offsets into
+// BitmapRecordState::dibMemory.
+struct DibBuilder {
+  size_t dibCursor = 0;
+  int32_t rowsLeft = 0;
+  size_t nextRow = 0;
+  size_t firstRow = 0;
+  size_t lastRow = 0;
+  int32_t rowsUpward = 0;
+  size_t dibHeader = 0;
+  int32_t rowStride = 0;
+};
+
+// The older generation's palette, built by its colour-map records.
+struct PaletteState {
+  std::vector<gdi::PaletteEntry> paletteMemory;
+  std::unique_ptr<gdi::Palette> palette;
+  const gdi::Palette* previousPalette = nullptr;
+};
+
+// Work state of format-1 figures; the format-1 interpreter owns what these
+// point to for the length of one figure.
+struct Format1FigureState;
+struct Format1ShapeState;
+struct Format1WorkState {
+  Format1FigureState* figure = nullptr;
+  Format1ShapeState* shape = nullptr;
+  int32_t shadowActive = 0;
+};
+
+class FigurePlayer : public text::DrawElement {
+ public:
+  FigurePlayer();
+  ~FigurePlayer() override;
+  FigurePlayer(const FigurePlayer&) = delete;
+  FigurePlayer& operator=(const FigurePlayer&) = delete;
+
+  // DrawElement: Draw is Play with the generation as its format.
+  uint16_t Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
+                gdi::Size* extent) override;
+  void GetExtent(gdi::DeviceContext* dc, gdi::Size* size) override;
+
+  // Points the player at a figure's records (the driver has checked that they
+  // lie inside the show data).
+  void SetFigure(const uint8_t* records, int32_t length) { cursor.Attach(records, length); }
+
+  // Plays the figure set by SetFigure into `rect`. kPlayed for generations 1
+  // and 2 whatever happened while playing; kUnknownGeneration otherwise, with
+  // nothing drawn. `extra` is not used.
+  uint16_t Play(gdi::DeviceContext* dc, const gdi::Rect& rect, int32_t generation,
+                void* extra = nullptr);
+
+  // --- read primitives (record_cursor.cpp) ----------------------------------
+  bool ReadByte(uint8_t& out) { return cursor.ReadByte(out); }
+  bool ReadWord(uint16_t& out) { return cursor.ReadWord(out); }
+  bool ReadDword(uint32_t& out) { return cursor.ReadDword(out); }
+  bool ReadBytes(uint8_t* dst, uint32_t n) { return cursor.ReadBytes(dst, n); }
+  bool Skip(int64_t n) { return cursor.Skip(n); }
+  bool ReadVarLength(uint32_t& value, uint32_t& size) { return cursor.ReadVarLength(value, size); }
+  uint32_t ReadColor(gdi::ColorRef& color, bool wide) { return cursor.ReadColor(color, wide); }
+  // Colours into colorTable from entry `first`; answers the bytes read, 0 when
+  // first + count > 256 or count is 0 (nothing read).
+  uint32_t ReadColorTable(uint32_t first, uint32_t count, bool wide);
+  // A point in device units, scaled but not yet transformed or flipped: two
+  // 16.16 values with wideCoordinates, else two 16-bit values. Answers 8 or 4;
+  // a coordinate whose bytes are missing reads as 0.
+  uint32_t ReadPoint(gdi::Point& point);
+
+  // --- transforms (transform.cpp) -------------------------------------------
+  // Reads an object header; answers the bytes read or -1.
+  int32_t ReadObjectHeader(uint16_t& flags, uint32_t& id, Transform& t);
+  // A point read by ReadPoint through `t`, flipped and placed in the target.
+  gdi::Point MapPoint(const Transform& t, gdi::Point p) const;
+
+  // --- format 2 (format2_player.cpp) ----------------------------------------
+  void PlayFormat2();
+  bool PlayFormat2Record();
+  bool PlayRecords(uint32_t count);
+  bool PlayRecordsWithin(int64_t length);
+
+  // Start of a figure of either generation.
+  void ResetDrawingState();
+  static int32_t TextFrameRight(int32_t x) { return x + 20000; }
+
+  // --- state ------------------------------------------------------------------
+  RecordCursor cursor;
+  gdi::Size extent;
+  gdi::DeviceContext* dc = nullptr;  // only while playing
+  gdi::Rect target;
+  GradientCache backgroundCache;
+  int32_t skipBackground = 0;  // nonzero: record 57 draws no background
+  int32_t playFlags = 0;       // kPlayNoText: text data is consumed, not drawn
+  int32_t generation = 0;
+  float scale = 1.0f;  // figure units per device unit
+
+  uint32_t imageFlags = 0;  // bit 0: bitmap rows stored bottom row first
+  DibBuilder dib;
+  std::array<gdi::RgbQuad, 256> greyTable{};
+  gdi::Rect imageRect;
+  int32_t textAngle = 0;
+
+  PlayError errorCode = PlayError::kNone;
+  uint8_t wideCoordinates = 0;  // 1: coordinates are 16.16
+  gdi::Rect figureBox;          // right is the width, bottom the height
+  gdi::Rect figureBox2;
+  Transform transform;
+
+  uint16_t pointCount = 0;
+  std::vector<gdi::Point> points;  // device points of the shape being drawn
+
+  BitmapRecordState image;
+  text::TextState textState;
+  DrawingAttributes attributes;
+  FillState backgroundFill;  // class-3 fill records; used by record 57
+  PaletteState paletteState;
+  Format1WorkState format1;
+
+ private:
+  // Records of the figure header, by their type.
+  bool FinishRecord(const RecordHeader& rec);  // skip the rest, play the children
+  bool PlayColorTable(RecordHeader& rec);
+  bool PlayLineAttribute(RecordHeader& rec);
+  bool PlayFillAttribute(RecordHeader& rec);
+  bool PlayGroup(RecordHeader& rec);
+  bool PlayTextObject(RecordHeader& rec);
+  bool PlayTextDataRecord(RecordHeader& rec);
+  bool PlayAlternatives(RecordHeader& rec);
+  bool PlayImageState(RecordHeader& rec);
+
+  // The text of one text data record, `length` bytes at `data`, laid into
+  // textState.textFrame. Until the text layer's decoder is wired in here, text
+  // is consumed without drawing, as with kPlayNoText.
+  bool PlayTextData(uint32_t length, const uint8_t* data);
+
+  // The format-1 interpreter; until it is in, format-1 figures draw nothing.
+  void PlayFormat1();
+
+  int nestingDepth_ = 0;
+};
+
+}  // namespace qsx::player

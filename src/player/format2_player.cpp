@@ -1,0 +1,523 @@
+// Format-2 figures: the figure header and its fit into the target, the record
+// loop and dispatch, attributes, colour tables, groups, alternatives, text
+// objects and the image state with the slide background.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "player/figure_player.h"
+
+namespace qsx::player {
+
+namespace {
+
+// Sizes of the figure header's data: 4 bytes, the coordinate form, eight box
+// values, one word.
+constexpr int64_t kNarrowHeaderLength = 23;
+constexpr int64_t kWideHeaderLength = 39;
+
+// The one entry kind of an alternatives record that this player draws.
+constexpr uint8_t kAlternativeForThisPlayer = 2;
+
+constexpr uint16_t kMaxPenStyle = 10;
+
+// Restores a saved value when the scope ends, also on an early return.
+template <typename T>
+class Restore {
+ public:
+  explicit Restore(T& value) : value_(value), saved_(value) {}
+  ~Restore() { value_ = saved_; }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& value_;
+  T saved_;
+};
+
+}  // namespace
+
+void FigurePlayer::PlayFormat2() {
+  errorCode = PlayError::kNone;
+  cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
+
+  RecordHeader rec;
+  uint32_t size = 0;
+  uint32_t length = 0;
+  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
+      !ReadVarLength(length, size)) {
+    return;
+  }
+  rec.length = length;
+  if (rec.type != kRecFigureHeader) {
+    errorCode = PlayError::kNotAFigureHeader;
+    return;
+  }
+  if (rec.length < kNarrowHeaderLength) {
+    errorCode = PlayError::kShortHeader;
+    return;
+  }
+  uint8_t wide = 0;
+  if (!Skip(4) || !ReadByte(wide)) return;
+  wideCoordinates = wide;
+  // Wide boxes take 32 bytes; a header too short for them would read its
+  // boxes from the records that follow.
+  if (wideCoordinates && rec.length < kWideHeaderLength) {
+    errorCode = PlayError::kShortHeader;
+    return;
+  }
+
+  int32_t box[8] = {};
+  for (int32_t& v : box) {
+    if (wideCoordinates) {
+      uint32_t raw = 0;
+      if (!ReadDword(raw)) return;
+      v = static_cast<int32_t>(raw) / kFixedOne;  // truncated toward zero
+    } else {
+      uint16_t raw = 0;
+      if (!ReadWord(raw)) return;
+      v = raw;
+    }
+  }
+  figureBox = gdi::Rect{box[0], box[1], box[2], box[3]};
+  figureBox2 = gdi::Rect{box[4], box[5], box[6], box[7]};
+  if (figureBox.bottom < figureBox2.bottom) figureBox = figureBox2;
+
+  // Fit the figure into the target with a tenth of its height as a margin. An
+  // empty target or a figure without size has no finite scale: nothing to draw.
+  const int64_t targetWidth = static_cast<int64_t>(target.right) - target.left;
+  const int64_t targetHeight = static_cast<int64_t>(target.bottom) - target.top;
+  if (targetWidth <= 0 || targetHeight <= 0) {
+    errorCode = PlayError::kNoScale;
+    return;
+  }
+  const double byHeight = figureBox.bottom * 1.1 / static_cast<double>(targetHeight);
+  const double byWidth = figureBox.right * 1.1 / static_cast<double>(targetWidth);
+  scale = static_cast<float>(std::max(byHeight, byWidth));
+  if (!std::isfinite(scale) || !(scale > 0.0f)) {
+    errorCode = PlayError::kNoScale;
+    return;
+  }
+
+  ResetTransform(transform);
+  ResetDrawingState();
+
+  uint16_t unused = 0;
+  if (!ReadWord(unused)) return;
+  if (!Skip(rec.length - (wideCoordinates ? kWideHeaderLength : kNarrowHeaderLength))) return;
+
+  if (rec.childCount > 0 && !PlayRecords(rec.childCount)) {
+    errorCode = PlayError::kHeaderChild;
+    return;
+  }
+  while (PlayFormat2Record()) {
+  }
+}
+
+bool FigurePlayer::PlayRecords(uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!PlayFormat2Record()) return false;
+  }
+  return true;
+}
+
+bool FigurePlayer::PlayRecordsWithin(int64_t length) {
+  if (length <= 0) return true;
+  const uint32_t before = cursor.remaining;
+  // A scope that claims more than is left holds what is left; the records
+  // there are played and the claim then fails, as a record's too-long length
+  // fails at its end.
+  const bool tooLong = length > static_cast<int64_t>(cursor.Available());
+  const uint32_t window = tooLong ? cursor.Available() : static_cast<uint32_t>(length);
+  cursor.remaining = window;
+  while (cursor.remaining > 0) {
+    if (!PlayFormat2Record()) {
+      if (cursor.remaining > 0) return false;
+      break;
+    }
+  }
+  cursor.remaining = before - window;
+  return !tooLong;
+}
+
+bool FigurePlayer::PlayFormat2Record() {
+  if (nestingDepth_ >= kMaxNesting) {
+    errorCode = PlayError::kTooDeep;
+    return false;
+  }
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(nestingDepth_);
+
+  RecordHeader rec;
+  uint32_t size = 0;
+  uint32_t length = 0;
+  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
+      !ReadVarLength(length, size)) {
+    return false;
+  }
+  rec.length = length;
+
+  switch (rec.type) {
+    case kRecEnd:
+      return false;
+    case kRecColorTable:
+    case kRecColorTableWide:
+      return PlayColorTable(rec);
+    case kRecTextData:
+      return PlayTextDataRecord(rec);
+    case kRecAttributeGroup:
+    case kRecTransformGroup:
+    case kRecGroup:
+      return PlayGroup(rec);
+    case kRecTextAtPoint:
+    case kRecTextInFrame:
+      return PlayTextObject(rec);
+    case kRecAlternatives:
+      return PlayAlternatives(rec);
+    case kRecPenColor:
+    case kRecPenColorWide:
+    case kRecLineColor2:
+    case kRecLineColor2Wide:
+    case kRecPenStyle:
+    case kRecLineWord:
+    case kRecLineSize:
+    case kRecLineSizeWide:
+    case kRecLineBytes:
+      return PlayLineAttribute(rec);
+    case kRecFillValue:
+    case kRecFill:
+    case kRecFillWide:
+    case kRecFillColor2:
+    case kRecFillColor2Wide:
+    case kRecFillStyle:
+      return PlayFillAttribute(rec);
+    case kRecImageState:
+      return PlayImageState(rec);
+    // Shapes (21, 23, 24, 25) and bitmaps (14, 27) have their operations in
+    // format2_shapes.cpp and format2_bitmaps.cpp; until a case is added here,
+    // such a record is passed over like any record without an operation.
+    default:
+      return FinishRecord(rec);
+  }
+}
+
+bool FigurePlayer::FinishRecord(const RecordHeader& rec) {
+  if (!Skip(rec.length)) return false;
+  return rec.childCount > 0 ? PlayRecords(rec.childCount) : true;
+}
+
+bool FigurePlayer::PlayColorTable(RecordHeader& rec) {
+  const bool wide = rec.type == kRecColorTableWide;
+  if (rec.length < 4) {
+    errorCode = PlayError::kShortColorTable;
+    return false;
+  }
+  uint16_t first = 0, count = 0;
+  if (!ReadWord(first) || !ReadWord(count)) return false;
+  rec.length -= 4;
+  const int64_t entryBytes = wide ? 8 : 4;
+  if (rec.length < count * entryBytes) {
+    errorCode = PlayError::kShortColorTable;
+    return false;
+  }
+  if (ReadColorTable(first, count, wide) == 0) {
+    errorCode = PlayError::kColorTableRange;
+    return false;
+  }
+  rec.length -= count * entryBytes;
+  return FinishRecord(rec);
+}
+
+bool FigurePlayer::PlayLineAttribute(RecordHeader& rec) {
+  if (rec.recordClass == kBackgroundClass) return FinishRecord(rec);
+  auto tooShort = [&](int64_t narrow, int64_t wideLength, bool wide, PlayError code) {
+    if (rec.length < narrow || (wide && rec.length < wideLength)) {
+      errorCode = code;
+      return true;
+    }
+    return false;
+  };
+
+  switch (rec.type) {
+    case kRecPenColor:
+    case kRecPenColorWide:
+    case kRecLineColor2:
+    case kRecLineColor2Wide: {
+      const bool pen = rec.type == kRecPenColor || rec.type == kRecPenColorWide;
+      const bool wide = rec.type == kRecPenColorWide || rec.type == kRecLineColor2Wide;
+      const PlayError code = pen ? PlayError::kShortPenColor : PlayError::kShortLineColor2;
+      if (tooShort(4, 8, wide, code)) return false;
+      gdi::ColorRef& dest = pen ? attributes.penColor : attributes.lineColor2;
+      const uint32_t n = ReadColor(dest, wide);
+      if (n == 0) {
+        errorCode = code;
+        return false;
+      }
+      rec.length -= n;
+      break;
+    }
+    case kRecPenStyle: {
+      if (tooShort(2, 2, false, PlayError::kShortPenStyle)) return false;
+      uint16_t style = 0;
+      if (!ReadWord(style)) return false;
+      attributes.penStyle = style > kMaxPenStyle ? 0 : style;
+      rec.length -= 2;
+      break;
+    }
+    case kRecLineWord: {
+      if (tooShort(2, 2, false, PlayError::kShortLineWord)) return false;
+      if (!ReadWord(attributes.lineWord)) return false;
+      rec.length -= 2;
+      break;
+    }
+    case kRecLineSize: {
+      if (tooShort(4, 4, false, PlayError::kShortLineSize)) return false;
+      uint16_t x = 0, y = 0;
+      if (!ReadWord(x) || !ReadWord(y)) return false;
+      attributes.lineSize = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+      rec.length -= 4;
+      break;
+    }
+    case kRecLineSizeWide: {
+      if (tooShort(4, 8, true, PlayError::kShortLineSize)) return false;
+      uint32_t x = 0, y = 0;
+      if (!ReadDword(x) || !ReadDword(y)) return false;
+      // The integer parts of the 16.16 values.
+      attributes.lineSize = {static_cast<int16_t>(static_cast<int32_t>(x) >> 16),
+                             static_cast<int16_t>(static_cast<int32_t>(y) >> 16)};
+      rec.length -= 8;
+      break;
+    }
+    case kRecLineBytes: {
+      if (tooShort(2, 2, false, PlayError::kShortLineBytes)) return false;
+      uint8_t pair[2] = {};
+      if (!ReadBytes(pair, 2)) return false;
+      attributes.lineBytes = {pair[0], pair[1]};
+      rec.length -= 2;
+      break;
+    }
+    default:
+      break;
+  }
+  return FinishRecord(rec);
+}
+
+bool FigurePlayer::PlayFillAttribute(RecordHeader& rec) {
+  FillState& fill = rec.recordClass == kBackgroundClass ? backgroundFill : attributes.fill;
+  switch (rec.type) {
+    case kRecFillValue:
+      if (!ReadDword(fill.fillValue)) return false;
+      rec.length -= 4;
+      break;
+    case kRecFill:
+    case kRecFillWide: {
+      const bool wide = rec.type == kRecFillWide;
+      if (!ReadByte(fill.gradient)) return false;
+      rec.length -= 1;
+      if (fill.gradient == 0) {
+        const uint32_t n = ReadColor(fill.color, wide);
+        if (n == 0) return false;
+        rec.length -= n;
+        break;
+      }
+      uint16_t count = 0;
+      if (!ReadWord(count)) return false;
+      rec.length -= 2;
+      // Two colours are read even when fewer are announced; further ones are
+      // passed over with the rest of the data.
+      const uint32_t n1 = ReadColor(fill.gradientColor1, wide);
+      if (n1 == 0) return false;
+      const uint32_t n2 = ReadColor(fill.gradientColor2, wide);
+      if (n2 == 0) return false;
+      rec.length -= n1 + n2;
+      break;
+    }
+    case kRecFillColor2:
+    case kRecFillColor2Wide: {
+      const uint32_t n = ReadColor(fill.color2, rec.type == kRecFillColor2Wide);
+      if (n == 0) return false;
+      rec.length -= n;
+      break;
+    }
+    case kRecFillStyle:
+      if (!ReadWord(fill.style)) return false;
+      rec.length -= 2;
+      break;
+    default:
+      break;
+  }
+  return FinishRecord(rec);
+}
+
+bool FigurePlayer::PlayGroup(RecordHeader& rec) {
+  // What the children of a group of type 26 set ends with the group.
+  const bool restoreAttributes = rec.type == kRecAttributeGroup;
+  const DrawingAttributes saved = attributes;
+
+  uint16_t flags = 0;
+  uint32_t id = 0;
+  Transform own;
+  const int32_t used = ReadObjectHeader(flags, id, own);
+  if (used < 0) return false;
+  if (!Skip(rec.length - used)) return false;
+
+  bool result = true;
+  {
+    Restore<Transform> restore(transform);
+    ComposeTransform(transform, own, transform);
+    if (rec.childCount > 0) result = PlayRecords(rec.childCount);
+  }
+  if (restoreAttributes) attributes = saved;
+  return result;
+}
+
+bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
+  const bool atPoint = rec.type == kRecTextAtPoint;
+  if (atPoint) {
+    textState.ReleaseBuffer();
+    textState.textBold = textState.textItalic = textState.textUnderline = 0;
+  }
+  uint16_t flags = 0;
+  uint32_t id = 0;
+  Transform t;
+  const int32_t used = ReadObjectHeader(flags, id, t);
+  if (used < 0) return false;
+  rec.length -= used;
+
+  gdi::Point c0, c1;
+  auto prepare = [&]() {
+    ComposeTransform(t, t, transform);
+    textAngle = t.angle;
+    textState.textScaleY = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{t.m22}),
+                                                                  INT32_MAX));
+  };
+  if (atPoint) {
+    prepare();
+    uint16_t unusedWord = 0;
+    uint8_t unusedBytes[2] = {};
+    uint32_t unusedDword = 0;
+    gdi::Point anchor;
+    if (!ReadWord(unusedWord)) return false;
+    rec.length -= 2;
+    rec.length -= ReadPoint(anchor);
+    if (!ReadBytes(unusedBytes, 2) || !ReadDword(unusedDword)) return false;
+    rec.length -= 6;
+    if (!Skip(rec.length)) return false;
+    // A frame around the anchor, wide enough for any line.
+    c0 = gdi::Point{anchor.x, anchor.y + 50};
+    c1 = gdi::Point{TextFrameRight(anchor.x), anchor.y - 150};
+  } else {
+    gdi::Point a, b;
+    rec.length -= ReadPoint(a);
+    rec.length -= ReadPoint(b);
+    // The y values are exchanged so that the corner with the larger figure y
+    // becomes the top after the flip.
+    c0 = gdi::Point{a.x, b.y};
+    c1 = gdi::Point{b.x, a.y};
+    if (!Skip(rec.length)) return false;
+    prepare();
+  }
+  const gdi::Point topLeft = MapPoint(t, c0);
+  const gdi::Point bottomRight = MapPoint(t, c1);
+  textState.textFrame = gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+
+  const bool result = rec.childCount > 0 ? PlayRecords(rec.childCount) : true;
+  if (!result) {
+    errorCode = PlayError::kTextChildren;
+    return false;
+  }
+  textState.ReleaseBuffer();
+  return true;
+}
+
+bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
+  // Text that is not all there fails the record before anything is allocated
+  // for it.
+  if (rec.length > static_cast<int64_t>(cursor.Available())) return false;
+  const auto length = static_cast<uint32_t>(rec.length);
+  std::vector<uint8_t> data;
+  try {
+    data.resize(length);
+    textState.textBold = textState.textItalic = textState.textUnderline = 0;
+    textState.ReleaseBuffer();
+    textState.textBuffer.assign(static_cast<size_t>(length) + 1, 0);
+    textState.textBufferHeld = true;
+  } catch (const std::bad_alloc&) {
+    textState.ReleaseBuffer();
+    return false;
+  }
+  if (!ReadBytes(data.data(), length)) return false;
+  const bool result = (playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
+  if (!result) {
+    textState.ReleaseBuffer();
+    errorCode = PlayError::kTextRecord;
+  }
+  return result;
+}
+
+bool FigurePlayer::PlayTextData(uint32_t /*length*/, const uint8_t* /*data*/) {
+  // The text layer's PlayTextRecord is called here; until then the text is
+  // consumed without drawing.
+  return true;
+}
+
+bool FigurePlayer::PlayAlternatives(RecordHeader& rec) {
+  uint16_t flags = 0;
+  uint32_t id = 0;
+  Transform t;
+  const int32_t used = ReadObjectHeader(flags, id, t);
+  if (used < 0) return false;
+  rec.length -= used;
+  gdi::Point unusedA, unusedB;
+  rec.length -= ReadPoint(unusedA);
+  rec.length -= ReadPoint(unusedB);
+  uint16_t entries = 0;
+  if (!ReadWord(entries)) return false;
+  rec.length -= 2;
+  int64_t chosen = -1;
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint8_t entry[8] = {};
+    if (!ReadBytes(entry, sizeof entry)) return false;
+    rec.length -= 8;
+    if (chosen < 0 && entry[0] == kAlternativeForThisPlayer) chosen = i;
+  }
+  if (chosen < 0) return FinishRecord(rec);
+  if (!Skip(rec.length)) return false;
+
+  for (uint32_t j = 0; j < rec.childCount; ++j) {
+    uint8_t childClass = 0, childType = 0;
+    uint32_t childCount = 0, childLength = 0, size = 0;
+    if (!ReadByte(childClass) || !ReadByte(childType) || !ReadVarLength(childCount, size) ||
+        !ReadVarLength(childLength, size)) {
+      return false;
+    }
+    if (j != chosen) {
+      if (!Skip(childLength)) return false;
+      continue;
+    }
+    uint16_t prefix = 0;
+    if (!ReadWord(prefix) || !Skip(prefix)) return false;
+    Restore<Transform> restore(transform);
+    ComposeTransform(transform, t, transform);
+    if (!PlayRecordsWithin(static_cast<int64_t>(childLength) - 2 - prefix)) return false;
+  }
+  return true;
+}
+
+bool FigurePlayer::PlayImageState(RecordHeader& rec) {
+  uint8_t unused = 0;
+  if (!ReadByte(unused) || !ReadDword(imageFlags)) return false;
+  rec.length -= 5;
+  if (skipBackground == 0 && backgroundFill.gradient != 0 && dc != nullptr) {
+    backgroundCache.DrawBackgroundGradient(*dc, target, backgroundFill.gradientColor1,
+                                           backgroundFill.gradientColor2);
+  }
+  return rec.length == 0 ? true : Skip(rec.length);
+}
+
+}  // namespace qsx::player

@@ -1,0 +1,114 @@
+#include "player/region_fills.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <typeinfo>
+
+namespace qsx::player {
+
+namespace {
+
+gdi::ColorRef Pack(float r, float g, float b) {
+  auto component = [](float v) -> uint32_t {
+    const float t = std::trunc(v);
+    return t <= 0 ? 0u : t >= 255 ? 255u : static_cast<uint32_t>(t);
+  };
+  return component(r) | (component(g) << 8) | (component(b) << 16);
+}
+
+// Rows skipped above the visible part are stepped one by one up to this many,
+// so the colours match a full paint exactly; beyond it they are computed.
+constexpr int64_t kSteppedSkip = 1 << 16;
+
+}  // namespace
+
+void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorRef topColor,
+                       gdi::ColorRef bottomColor) {
+  const int64_t height = static_cast<int64_t>(box.bottom) - box.top;
+  if (height <= 0 || box.right <= box.left) return;
+  float r = gdi::RedOf(topColor), g = gdi::GreenOf(topColor), b = gdi::BlueOf(topColor);
+  const float h = static_cast<float>(height);
+  const float dr = (gdi::RedOf(bottomColor) - r) / h;
+  const float dg = (gdi::GreenOf(bottomColor) - g) / h;
+  const float db = (gdi::BlueOf(bottomColor) - b) / h;
+
+  // Rows that no device pixel shows are not painted: a figure may ask for a
+  // box far larger than any device.
+  const gdi::Rect visible = dc.ClipBox();
+  if (visible.IsEmpty()) return;
+  const int32_t first = std::max(box.top, visible.top);
+  const int32_t last = std::min(box.bottom, visible.bottom);
+  if (first >= last) return;
+  const int64_t skip = static_cast<int64_t>(first) - box.top;
+  if (skip <= kSteppedSkip) {
+    for (int64_t i = 0; i < skip; ++i) {
+      r += dr;
+      g += dg;
+      b += db;
+    }
+  } else {
+    const float k = static_cast<float>(skip);
+    r += dr * k;
+    g += dg * k;
+    b += db * k;
+  }
+
+  for (int32_t y = first; y < last; ++y) {
+    const gdi::Brush brush(Pack(r, g, b));
+    dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, brush);
+    r += dr;
+    g += dg;
+    b += db;
+  }
+}
+
+void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region,
+                        gdi::ColorRef topColor, gdi::ColorRef bottomColor) {
+  PaintGradientRows(dc, region.Box(), topColor, bottomColor);
+}
+
+bool GradientCache::DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Rect& rect,
+                                           gdi::ColorRef topColor, gdi::ColorRef bottomColor) {
+  const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
+  const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return true;
+
+  std::unique_ptr<gdi::DeviceContext> memory;
+  try {
+    memory = dc.CreateCompatibleDC();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!memory) return false;
+  const Key key{topColor, bottomColor, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                std::type_index(typeid(memory->GetDevice()))};
+
+  gdi::Bitmap* previous = nullptr;
+  if (bitmap_ == nullptr || !(key_ == key)) {
+    // Another background: the bitmap made for the last one is of no use now.
+    bitmap_.reset();
+    std::unique_ptr<gdi::Bitmap> bitmap;
+    try {
+      bitmap = dc.CreateCompatibleBitmap(key.width, key.height);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (!bitmap) return false;  // refused: beyond what one bitmap may take
+    previous = memory->SelectBitmap(bitmap.get());
+    PaintGradientRows(*memory, gdi::Rect{0, 0, key.width, key.height}, topColor, bottomColor);
+    bitmap_ = std::move(bitmap);
+    key_ = key;
+  } else {
+    previous = memory->SelectBitmap(bitmap_.get());
+  }
+
+  if (dc.GetDeviceCaps(gdi::kRasterCaps) & gdi::kRcStretchBlt) {
+    dc.StretchBlt(rect.left, rect.top, key.width, key.height, *memory, 0, 0, bitmap_->Width(),
+                  bitmap_->Height(), gdi::kSrcCopy);
+  }
+  memory->SelectBitmap(previous);
+  return true;
+}
+
+}  // namespace qsx::player

@@ -1,0 +1,47 @@
+// The transform of format-2 objects: a 2x2 matrix of 16.16 factors, a
+// translation with a separate unsigned fraction, and the accumulated angle.
+#pragma once
+
+#include <cstdint>
+
+namespace qsx::player {
+
+constexpr int32_t kFixedOne = 0x10000;
+
+struct Transform {
+  int32_t angle = 0;  // 16.16 degrees
+  int32_t m11 = kFixedOne;
+  int32_t m22 = kFixedOne;
+  int32_t m21 = 0;
+  int32_t m12 = 0;
+  int32_t dxInt = 0;
+  uint16_t dxFrac = 0;
+  int32_t dyInt = 0;
+  uint16_t dyFrac = 0;
+  friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+// Flags of the object header that opens every format-2 object record. The low
+// bits say which parts of the header follow; the high bits belong to the kind
+// of record.
+enum ObjectFlags : uint16_t {
+  kObjectBounds = 0x0001,     // two 32-bit values, not used
+  kObjectTranslate = 0x0002,  // dx, dy
+  kObjectSkew = 0x0004,       // m21, m12
+  kObjectScale = 0x0008,      // m11, m22
+  kObjectRotate = 0x0010,     // angle, m11, m22, m21, m12
+  kObjectId = 0x0020,         // identifier of 2 or 4 bytes
+  kObjectExtra = 0x0080,      // a 32-bit value, not used
+  kObjectPie = 0x2000,
+  kObjectClosed = 0x4000,
+  kObjectOutlined = 0x8000,
+};
+
+// The identity.
+void ResetTransform(Transform& t);
+
+// The transform that applies `first` and then `then`. `out` may be either
+// input. Computed in double precision; results beyond 32 bits are clamped.
+void ComposeTransform(Transform& out, const Transform& first, const Transform& then);
+
+}  // namespace qsx::player

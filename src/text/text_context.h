@@ -1,0 +1,22 @@
+// What the text decoders need from the figure player that calls them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/device_context.h"
+#include "text/text_sink.h"
+#include "text/text_state.h"
+
+namespace qsx::text {
+
+struct TextContext {
+  gdi::DeviceContext* dc = nullptr;
+  float scale = 1.0f;      // figure units per device unit
+  int32_t textAngle = 0;   // 16.16 degrees, of the current text object
+  int32_t generation = 2;  // of the figure's records (1 or 2)
+  TextState& state;
+  // When set, the lines go to the sink and nothing is drawn.
+  TextSink* sink = nullptr;
+};
+
+}  // namespace qsx::text

@@ -1,0 +1,199 @@
+// qsx render and qsx trace, run end to end through the built binary on
+// generated shows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/devices.h"
+#include "support/record_builder.h"
+#include "support/run_command.h"
+#include "support/show_builder.h"
+
+namespace qsx {
+namespace {
+
+using test::Bytes;
+using test::Figure;
+using test::Format2Figure;
+using test::Rec;
+using test::ShowBuilder;
+using test::Slide;
+using test::TempDir;
+
+test::CommandResult Qsx(const std::vector<std::string>& args) {
+  return test::RunCommand(QSX_BINARY_DIR "/qsx", args);
+}
+
+constexpr gdi::ColorRef kWhite = 0xFFFFFF;
+constexpr gdi::ColorRef kBlack = 0x000000;
+constexpr gdi::ColorRef kRed = 0x0000FF;
+constexpr gdi::ColorRef kBlue = 0xFF0000;
+
+// A figure that paints a background from `top` to `bottom`.
+Bytes BackgroundFigure(gdi::ColorRef top, gdi::ColorRef bottom) {
+  Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(Rec(49).Class(3).U8(1).U16(2).Color(top).Color(bottom));
+  f.Add(Rec(57).U8(0).U32(0));
+  f.End();
+  return f.Records();
+}
+
+// Slide 1: white to blue. Slide 2: black to red, then a second figure whose
+// own background (blue to white) is not drawn. Slide 3: a figure that draws
+// nothing.
+std::string WriteShow(const TempDir& dir) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kWhite, kBlue)));
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kBlack, kRed)));
+  show.AddFigure(ShowTableId::kFigures8, Figure(BackgroundFigure(kBlue, kWhite)));
+  show.AddFigure(ShowTableId::kFigures11, Figure(Bytes{}));
+  show.AddSlide(Slide().Figure7(0));
+  show.AddSlide(Slide().Figure7(1).Figure8(0));
+  show.AddSlide(Slide().Figure11(0));
+  return dir.Write("show.qsx", show.Build());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(QsxRender, PngPerSlideWithItsOwnBackground) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  const auto r = Qsx({"render", show, "-o", dir.File("slide-%d.png"), "-s", "200x150"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  auto first = gdi::Image::ReadPng(dir.File("slide-1.png"));
+  auto second = gdi::Image::ReadPng(dir.File("slide-2.png"));
+  auto third = gdi::Image::ReadPng(dir.File("slide-3.png"));
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(first->Width(), 200);
+  EXPECT_EQ(first->Height(), 150);
+  struct Probe {
+    const gdi::Image* image;
+    int32_t x, y;
+    gdi::ColorRef color;
+  };
+  const Probe probes[] = {
+      {first.get(), 0, 0, kWhite},
+      {first.get(), 199, 75, gdi::Rgb(127, 127, 255)},
+      {first.get(), 100, 149, gdi::Rgb(1, 1, 255)},
+      {second.get(), 0, 0, kBlack},
+      {second.get(), 100, 75, gdi::Rgb(127, 0, 0)},
+      {second.get(), 199, 149, gdi::Rgb(253, 0, 0)},
+      {third.get(), 100, 75, kWhite},  // what no figure paints is white
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(p.image->PixelAt(p.x, p.y), p.color);
+  }
+}
+
+TEST(QsxRender, PageListAndFormatOption) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  auto r = Qsx({"render", show, "-o", dir.File("s%d.img"), "-F", "png", "-p", "N,1", "-s", "64x48",
+                "--no-antialias"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(gdi::Image::ReadPng(dir.File("s3.img")), nullptr);
+  EXPECT_NE(gdi::Image::ReadPng(dir.File("s1.img")), nullptr);
+  EXPECT_TRUE(ReadFile(dir.File("s2.img")).empty());
+
+  r = Qsx({"render", show, "-o", dir.File("one.png"), "-p", "2", "-s", "64x48"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto one = gdi::Image::ReadPng(dir.File("one.png"));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->PixelAt(0, 0), kBlack);
+}
+
+TEST(QsxRender, SvgPerSlide) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  const auto r = Qsx({"render", show, "-o", dir.File("s-%d.svg"), "-p", "1-2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* name : {"s-1.svg", "s-2.svg"}) {
+    const std::string svg = ReadFile(dir.File(name));
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << name;
+    EXPECT_NE(svg.find("1024"), std::string::npos) << name;
+  }
+}
+
+TEST(QsxRender, PdfOfPagesAtTheSlideSize) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  const auto r = Qsx({"render", show, "-o", dir.File("show.pdf"), "-r", "150"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string pdf = ReadFile(dir.File("show.pdf"));
+  ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
+  EXPECT_EQ(Count(pdf, "/Type /Page "), 3u);
+  // 1024 x 768 pixels at 96 per inch: 10.67 x 8 inches, 768 x 576 points.
+  EXPECT_EQ(Count(pdf, "/MediaBox [ 0 0 768 576 ]"), 3u);
+
+  const auto small = Qsx({"render", show, "-o", dir.File("small.pdf"), "-s", "480x360", "-p", "2"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  const std::string smallPdf = ReadFile(dir.File("small.pdf"));
+  EXPECT_EQ(Count(smallPdf, "/Type /Page "), 1u);
+  EXPECT_EQ(Count(smallPdf, "/MediaBox [ 0 0 360 270 ]"), 1u);
+}
+
+TEST(QsxRender, Errors) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* inErr;
+  };
+  const Case cases[] = {
+      {{"render", show}, 2, "-o OUT"},
+      {{"render", show, "-o", dir.File("x.png")}, 2, "%d"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "4"}, 2, "page 4 does not exist"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "0"}, 2, "pages count from 1"},
+      {{"render", show, "-o", dir.File("x.tif")}, 2, "-F"},
+      {{"render", show, "-o", dir.File("x.png"), "-F", "gif"}, 2, "unknown format"},
+      {{"render", show, "-o", dir.File("x.pdf"), "-r", "0"}, 2, "bad resolution"},
+      {{"render", show, "-o", dir.File("x-%d.png"), "-s", "0x10"}, 2, "bad size"},
+      {{"render", dir.File("missing.qsx"), "-o", dir.File("x.png")}, 1, "missing.qsx: "},
+      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto r = Qsx(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+  }
+}
+
+TEST(QsxTrace, PrintsTheCallsOfEachSlide) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  const auto r = Qsx({"trace", show, "-s", "200x150", "-p", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("# slide 2\n", 0), 0u);
+  EXPECT_NE(r.out.find("CreateCompatibleBitmap 200 150 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("mem1: FillRect 0 0 200 1 | brush #000000\n"), std::string::npos);
+  EXPECT_EQ(Count(r.out, "\nStretchBlt 0 0 200 150 0 0 200 150 1\n"), 1u);  // one background
+  EXPECT_EQ(Count(r.out, "# slide"), 1u);
+
+  const auto all = Qsx({"trace", show});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(Count(all.out, "# slide"), 3u);
+  EXPECT_EQ(Count(all.out, "StretchBlt 0 0 1024 768"), 2u);
+
+  EXPECT_EQ(Qsx({"trace", show, "-p", "7"}).exitCode, 2);
+  EXPECT_EQ(Qsx({"trace"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace qsx

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/show_document.h"
+#include "platform/gdi/devices.h"
+#include "player/figure_player.h"
+#include "support/record_builder.h"
+#include "support/show_builder.h"
+
+namespace qsx {
+namespace {
+
+using test::Bytes;
+using test::Figure;
+using test::ShowBuilder;
+using test::Slide;
+
+// One Play the driver made: which figure (its records), and how it was set up.
+struct PlayCall {
+  std::string records;
+  int32_t skipBackground;
+  int32_t playFlags;
+  gdi::Rect rect;
+  uint32_t generation;
+  friend bool operator==(const PlayCall&, const PlayCall&) = default;
+};
+
+void PrintTo(const PlayCall& c, std::ostream* os) {
+  *os << "{\"" << c.records << "\" skip " << c.skipBackground << " flags " << c.playFlags
+      << " rect " << c.rect.left << ',' << c.rect.top << ',' << c.rect.right << ','
+      << c.rect.bottom << " generation " << c.generation << '}';
+}
+
+// A player that notes every figure it is asked to play, then plays it.
+class NotingPlayer final : public player::FigurePlayer {
+ public:
+  explicit NotingPlayer(std::vector<PlayCall>* calls) : calls_(calls) {}
+  uint16_t Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
+                gdi::Size* extent) override {
+    calls_->push_back({std::string(cursor.dataStart, cursor.dataStart + cursor.dataLength),
+                       skipBackground, playFlags, rect, format});
+    EXPECT_EQ(cursor.readPos, cursor.dataStart);
+    return FigurePlayer::Draw(dc, rect, format, extent);
+  }
+
+ private:
+  std::vector<PlayCall>* calls_;
+};
+
+// A figure whose records are just its name: the calls show which one played.
+Figure Named(const std::string& name, uint8_t generation = kFormat2Records) {
+  return Figure(Bytes(name.begin(), name.end()), generation);
+}
+
+constexpr int32_t kNoText = player::kPlayNoText;
+const gdi::Rect kPage{0, 0, 2400, 3200};
+
+class SlideDriver : public ::testing::Test {
+ protected:
+  void Load(const ShowBuilder& show) {
+    data = show.Build();
+    ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+    document.player = std::make_unique<NotingPlayer>(&calls);
+  }
+  // Prints `page` on a printer of 2400 x 3200 pixels.
+  uint16_t Print(int32_t page) { return document.PrintPage(*printer, page); }
+  PlayCall Call(const std::string& records, int32_t skip, int32_t flags = 0,
+                gdi::Rect rect = kPage, uint32_t generation = 2) {
+    return PlayCall{records, skip, flags, rect, generation};
+  }
+
+  Bytes data;
+  ShowDocument document;
+  std::vector<PlayCall> calls;
+  gdi::TraceLog log;
+  std::unique_ptr<gdi::DeviceContext> printer =
+      gdi::CreateTraceDC(log, {2400, 3200, 300, gdi::kRcStretchBlt});
+};
+
+TEST_F(SlideDriver, LaterFiguresOfASlideSkipTheBackground) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddFigure(ShowTableId::kFigures7, Named("b"));
+  show.AddFigure(ShowTableId::kFigures8, Named("c"));
+  show.AddFigure(ShowTableId::kFigures11, Named("d"));
+  show.AddSlide(Slide().Figure7(0).Entry(kEntryKind3).Figure7(1).Figure8(0).Figure11(0));
+  Load(show);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0), Call("b", 1), Call("c", 1), Call("d", 1)}));
+}
+
+TEST_F(SlideDriver, EntriesOfOtherSlideTypesNameNoFigure) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddSlide(Slide(4).Figure7(0).Named(1));
+  Load(show);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(document.figureDrawn, 1);  // the entries still count as drawn
+}
+
+TEST_F(SlideDriver, FigureFailingItsPrefixIsLeftOutButCounts) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("bad").FileType(21));
+  show.AddFigure(ShowTableId::kFigures7, Named("b"));
+  show.AddFigure(ShowTableId::kFigures7, Named("locked").Protection(1));
+  show.AddSlide(Slide().Figure7(0).Figure7(1).Figure7(2).Figure7(7).Figure7(-1));
+  Load(show);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 1)}));
+}
+
+TEST_F(SlideDriver, GenerationComesFromTheFiguresPrefix) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("one", kFormat1Records));
+  show.AddFigure(ShowTableId::kFigures7, Named("three", 3));
+  show.AddSlide(Slide().Figure7(0).Figure7(1));
+  Load(show);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("one", 0, 0, kPage, 1), Call("three", 1, 0, kPage, 3)}));
+}
+
+TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
+  struct Case {
+    const char* name;
+    int16_t figureNumber;
+    int16_t link;
+    std::vector<PlayCall> played;
+  };
+  auto call = [](const std::string& records, int32_t skip) {
+    return PlayCall{records, skip, kNoText, kPage, 2};
+  };
+  const Case cases[] = {
+      {"link 1 from figures 2 to 7: only item 1", 3, 1, {call("item1", 0)}},
+      {"link 1 from figure 2", 2, 1, {call("item1", 0)}},
+      {"link 1 from figure 7", 7, 1, {call("item1", 0)}},
+      {"link 1 from figure 9: item 1, then its own", 9, 1, {call("item1", 0), call("item9", 1)}},
+      {"link 1 from figure 8", 8, 1, {call("item1", 0), call("item8", 1)}},
+      {"link to another item: its own, then that one", 4, 5, {call("item4", 0), call("item5", 0)}},
+      {"no link", 4, 0, {call("item4", 0)}},
+      {"negative link", 4, -3, {call("item4", 0)}},
+      {"no such item", 12, 0, {}},
+      {"figure number 0", 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowBuilder show;
+    for (int16_t item = 1; item <= 9; ++item) {
+      show.AddNamedFigure(Named("item" + std::to_string(item)), item == c.figureNumber ? c.link : 0);
+    }
+    show.AddSlide(Slide().Named(c.figureNumber));
+    calls.clear();
+    Load(show);
+    EXPECT_EQ(Print(1), 0);
+    EXPECT_EQ(calls, c.played);
+  }
+}
+
+TEST_F(SlideDriver, LinkedItemsPlayAlikeOnEveryPaint) {
+  ShowBuilder show;
+  for (int16_t item = 1; item <= 9; ++item) {
+    show.AddNamedFigure(Named("item" + std::to_string(item)), item == 9 ? 1 : 0);
+  }
+  show.AddSlide(Slide().Named(9));
+  Load(show);
+  ASSERT_EQ(Print(1), 0);
+  ASSERT_EQ(Print(1), 0);
+  // Item 1 plays before any named entry of the show has played its own figure,
+  // and after: the same both times.
+  const std::vector<PlayCall> once = {Call("item1", 0, kNoText), Call("item9", 1, kNoText)};
+  EXPECT_EQ(calls, (std::vector<PlayCall>{once[0], once[1], once[0], once[1]}));
+}
+
+TEST_F(SlideDriver, PrintPageFillsThePrintableArea) {
+  ShowBuilder show;
+  for (const char* name : {"one", "two", "three"}) {
+    const int32_t n = show.AddFigure(ShowTableId::kFigures7, Named(name));
+    show.AddSlide(Slide().Figure7(static_cast<int16_t>(n)));
+  }
+  Load(show);
+  EXPECT_EQ(Print(2), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("two", 0)}));
+  calls.clear();
+  EXPECT_EQ(Print(0), 2);
+  EXPECT_EQ(Print(4), 2);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SlideDriver, MissingSlideIsNotDrawn) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0));
+  show.ItemOffset(ShowTableId::kSlides, 1, 0x7FFFFFF0);  // the second lies outside the data
+  Load(show);
+  ASSERT_EQ(document.GetPageCount(nullptr), 2);
+  EXPECT_EQ(Print(2), 2);
+  EXPECT_EQ(document.DrawSlide(*printer, 1, kPage), 2);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(SlideDriver, DrawSlideDrawsOneSlideIntoTheRectangleGiven) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddFigure(ShowTableId::kFigures7, Named("b"));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1).Figure7(0));
+  Load(show);
+  const gdi::Rect rect{0, 0, 1024, 768};
+  EXPECT_EQ(document.DrawSlide(*printer, 1, rect), 0);
+  EXPECT_EQ(document.DrawSlide(*printer, 2, rect), 2);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 0, 0, rect), Call("a", 1, 0, rect)}));
+}
+
+TEST_F(SlideDriver, PlayerIsMadeByTheFirstDrawingAndGoesWithClear) {
+  ShowBuilder show;
+  show.AddSlide(Slide());
+  data = show.Build();
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+  EXPECT_EQ(document.player, nullptr);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_NE(document.player, nullptr);
+  document.Clear();
+  EXPECT_EQ(document.player, nullptr);
+}
+
+TEST_F(SlideDriver, DeviceContextWithoutAWindowDrawsNothingAndDropsThePlayer) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddSlide(Slide().Figure7(0));
+  Load(show);
+  gdi::TraceLog imageLog;
+  auto image = gdi::CreateTraceDC(imageLog);
+  EXPECT_EQ(document.DrawSlides(*image), 2);
+  EXPECT_EQ(document.player, nullptr);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SlideDriver, PrintingContextGetsOnlyTheFirstSlideFromDrawSlides) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddFigure(ShowTableId::kFigures7, Named("b"));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
+  Load(show);
+  printer->SetPrinting(true);
+  EXPECT_EQ(document.DrawSlides(*printer), 0);
+  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0)}));
+}
+
+// --- with the real player, on the trace device -------------------------------------
+
+Bytes BackgroundFigure(uint32_t top, uint32_t bottom) {
+  test::Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(test::Rec(49).Class(3).U8(1).U16(2).Color(top).Color(bottom));
+  f.Add(test::Rec(57).U8(0).U32(0));
+  return f.Records();
+}
+
+TEST(SlideDriverOnTheTraceDevice, EachSlideShowsItsOwnBackgroundAndRepaintsOnlyCopyIt) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(0xFFFFFF, 0xFF0000)));
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(0x000000, 0x0000FF)));
+  show.AddFigure(ShowTableId::kFigures8, Figure(BackgroundFigure(0x00FF00, 0x00FF00)));
+  show.AddSlide(Slide().Figure7(0).Figure8(0));  // the second figure's background is skipped
+  show.AddSlide(Slide().Figure7(1));
+  const Bytes data = show.Build();
+  ShowDocument document;
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+
+  gdi::TraceLog log;
+  auto dc = gdi::CreateTraceDC(log, {400, 300, 96, gdi::kRcStretchBlt});
+  const gdi::Rect slide{0, 0, 400, 300};
+  auto paint = [&](int32_t index) {
+    log.Clear();
+    EXPECT_EQ(document.DrawSlide(*dc, index, slide), 0);
+    std::vector<std::string> lines;
+    for (const auto& r : log.Records()) {
+      if (r.call == "CreateCompatibleBitmap" || r.call == "StretchBlt") lines.push_back(r.line);
+      // The first row painted into a new bitmap shows whose colours it has.
+      if (r.call == "FillRect" && r.args[1] == 0) lines.push_back(r.line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(paint(0), (std::vector<std::string>{"CreateCompatibleBitmap 400 300 1",
+                                                "mem1: FillRect 0 0 400 1 | brush #ffffff",
+                                                "StretchBlt 0 0 400 300 0 0 400 300 1"}));
+  EXPECT_EQ(paint(0), (std::vector<std::string>{"StretchBlt 0 0 400 300 0 0 400 300 1"}));
+  // Another gradient: a second bitmap (numbers count on within the log).
+  EXPECT_EQ(paint(1), (std::vector<std::string>{"CreateCompatibleBitmap 400 300 2",
+                                                "mem3: FillRect 0 0 400 1 | brush #000000",
+                                                "StretchBlt 0 0 400 300 0 0 400 300 2"}));
+  EXPECT_EQ(paint(1), (std::vector<std::string>{"StretchBlt 0 0 400 300 0 0 400 300 2"}));
+}
+
+}  // namespace
+}  // namespace qsx
