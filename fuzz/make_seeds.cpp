@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "document/show_document.h"
+#include "player/dib.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
+#include "text/text_test_support.h"
 
 namespace {
 
@@ -89,6 +91,56 @@ std::vector<Bytes> ShowDrawSeeds() {
   return {show.Build()};
 }
 
+// Text data with every kind of function: typeface, size, attributes, colour,
+// tabs, justification, extended characters and line ends. The first byte also
+// picks the angle and the device.
+std::vector<Bytes> Format2TextSeeds() {
+  using namespace qsx::text::testing;
+  const Bytes body = Cat({Typeface("Times New Roman"), FontSize(240), Text("Hello "),
+                          AttributeOn(12), Text("bold"), AttributeOff(12), {0xCC},
+                          Colour(1, 200, 10, 10), Tab(0x40), Text("centre"), Tab(0x80),
+                          Text("right"), {0xCF}, Justify(1), Extended('A', 2), AttributeOn(8),
+                          Text("italic "), AttributeOn(14), Text("under"), {0x80, 0x05, 0xCC}});
+  std::vector<Bytes> seeds;
+  for (uint8_t choice : {0x00, 0x13, 0x21, 0x35, 0x62}) {
+    Bytes seed{choice};
+    seed.insert(seed.end(), body.begin(), body.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// Bitmaps of each kind, raw and packed with every code; and drawn blocks.
+std::vector<Bytes> BitmapRowsSeeds() {
+  const Bytes packed = {125, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 130, 9, 9, 253, 5, 127, 3, 255, 1,
+                        126, 0, 1, 2, 3, 4, 5, 6, 7, 254, 2, 125, 1, 140, 0x55, 7, 1, 2, 3, 4,
+                        5, 6, 7, 8};
+  std::vector<Bytes> seeds;
+  for (uint8_t kind = 0; kind < 5; ++kind) {
+    for (uint8_t flags : {0x00, 0x08, 0x18}) {
+      Bytes seed{static_cast<uint8_t>(kind | flags), 13, 0, 6, 0, 16};
+      if (flags == 0) {
+        for (int i = 0; i < 13 * 6 * 3; ++i) seed.push_back(static_cast<uint8_t>(i * 7));
+      } else {
+        seed.insert(seed.end(), packed.begin(), packed.end());
+      }
+      seeds.push_back(seed);
+    }
+  }
+  for (int32_t bits : {1, 4, 8, 24}) {
+    auto dib = qsx::player::CreateDib(bits, 16, 10, 6, {});
+    if (!dib) continue;
+    Bytes seed{0x20, 0, 0, 10, 6, 0, 0, 10, 6};
+    seed.insert(seed.end(), dib->Block().begin(), dib->Block().end());
+    seeds.push_back(seed);
+    seed[3] = 20;  // stretched, and mirrored
+    seed[7] = 0;
+    seed[5] = 10;
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -100,6 +152,8 @@ const Target kTargets[] = {
     {"file_location_fuzz", FileLocationSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
+    {"format2_text_fuzz", Format2TextSeeds},
+    {"bitmap_rows_fuzz", BitmapRowsSeeds},
 };
 
 }  // namespace
