@@ -3,7 +3,8 @@
 // with any source and target rectangles.
 //   byte 0: bits 0-2 the kind, bit 3 packed, bit 4 rows upward, bit 5 a block
 //   bitmaps: bytes 1-2 width, 3-4 height, 5 colours, then the row data
-//   blocks: bytes 1-8 the target and source rectangles, then the block
+//   blocks: bytes 1-8 the target and source rectangles (bit 6: far out), then
+//   the block
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -64,7 +65,11 @@ void DecodeAndDraw(uint8_t flags, std::span<const uint8_t> data) {
   Draw(dib->Block(), gdi::Rect{-3, 2, 29, 20}, whole);
 }
 
-int32_t Coordinate(uint8_t b) { return static_cast<int8_t>(b) * 3; }
+// Small coordinates, or ones near the ends of 32 bits.
+int32_t Coordinate(uint8_t b, bool far) {
+  const int32_t v = static_cast<int8_t>(b);
+  return far ? v * (1 << 24) + (v < 0 ? -v : v) : v * 3;
+}
 
 }  // namespace
 
@@ -78,10 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return 0;
   // An exact copy, so that a read past the block is a read past the buffer.
   const std::vector<uint8_t> block(data + 9, data + size);
-  const gdi::Rect dest{Coordinate(data[1]), Coordinate(data[2]), Coordinate(data[3]),
-                       Coordinate(data[4])};
-  const gdi::Rect src{Coordinate(data[5]), Coordinate(data[6]), Coordinate(data[7]),
-                      Coordinate(data[8])};
+  const bool far = (data[0] & 0x40) != 0;
+  const gdi::Rect dest{Coordinate(data[1], far), Coordinate(data[2], far), Coordinate(data[3], far),
+                       Coordinate(data[4], far)};
+  const gdi::Rect src{Coordinate(data[5], far), Coordinate(data[6], far), Coordinate(data[7], far),
+                      Coordinate(data[8], far)};
   (void)player::DibColorCount(block);
   (void)player::DibPaletteSize(block);
   if (player::DibBits(block).size() > block.size()) __builtin_trap();
