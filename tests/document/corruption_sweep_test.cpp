@@ -10,9 +10,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
+#include "player/figure_player.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
 
@@ -77,8 +79,33 @@ class Devices {
     }
     EXPECT_NE(document.PrintPage(*printer_, out.pages + 1), 0);
     log_.Clear();
+    if (alone_) PlayFiguresAlone(document);
     return out;
   }
+
+  // Also plays every figure from a copy of exactly its bytes, so that a read
+  // past a figure is a read past a buffer, which the sanitizers see. Inside
+  // the show data such a read would go unnoticed.
+  void PlayFiguresAlone(ShowDocument& document) {
+    player::FigurePlayer player;
+    for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
+                           ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+      const FigureList* list = document.Figures(id);
+      if (list == nullptr) continue;
+      for (const FigureEntry& figure : *list) {
+        if (!figure.Present() || document.CheckFigurePrefix(figure) != kStatusLoaded) continue;
+        const auto bytes = figure.Bytes().subspan(kFigureRecordsOffset);
+        const std::vector<uint8_t> records(bytes.begin(), bytes.end());
+        player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+        const int32_t generation = document.Prefix().majorVersion;
+        const bool known = generation == player::kFormat1 || generation == player::kFormat2;
+        EXPECT_EQ(player.Play(screen_.get(), gdi::Rect{0, 0, 24, 18}, generation),
+                  known ? player::kPlayed : player::kUnknownGeneration);
+        log_.Clear();
+      }
+    }
+  }
+  void AlsoPlayFiguresAlone() { alone_ = true; }
 
  private:
   gdi::TraceLog log_;
@@ -86,6 +113,7 @@ class Devices {
   std::unique_ptr<gdi::DeviceContext> printer_;
   std::unique_ptr<gdi::Image> image_;
   std::unique_ptr<gdi::DeviceContext> onImage_;
+  bool alone_ = false;
 };
 
 class CorruptionSweep : public ::testing::Test {
@@ -117,14 +145,14 @@ TEST_F(CorruptionSweep, EveryTruncation) {
   }
 }
 
-TEST_F(CorruptionSweep, SeededBitFlips) {
+// `shows` copies of the example show with `flips` bits flipped in each.
+void FlipBits(Devices& devices, uint32_t seed, int shows, int flips) {
   const Bytes& tour = Tour();
-  std::mt19937 random(20240611);
+  devices.AlsoPlayFiguresAlone();
+  std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> at(0, tour.size() * 8 - 1);
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < shows; ++i) {
     Bytes damaged = tour;
-    // One bit, or a few at once.
-    const int flips = i % 4 == 0 ? 4 : 1;
     std::string where;
     for (int f = 0; f < flips; ++f) {
       const size_t bit = at(random);
@@ -136,12 +164,17 @@ TEST_F(CorruptionSweep, SeededBitFlips) {
     EXPECT_TRUE(out.status == kStatusLoaded || out.status == kStatusNotAShow ||
                 out.status == kStatusEncrypted)
         << out.status;
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
+TEST_F(CorruptionSweep, SeededBitFlips) { FlipBits(devices, 20240611, 1000, 1); }
+
+TEST_F(CorruptionSweep, SeededBurstsOfBitFlips) { FlipBits(devices, 4242, 500, 4); }
+
 TEST_F(CorruptionSweep, SeededByteInsertions) {
   const Bytes& tour = Tour();
+  devices.AlsoPlayFiguresAlone();
   std::mt19937 random(77);
   std::uniform_int_distribution<size_t> at(0, tour.size());
   std::uniform_int_distribution<int> value(0, 255);
