@@ -190,6 +190,21 @@ TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
   EXPECT_NE(opened, nullptr);
 }
 
+TEST(CompoundFile, LargeFileWithItsTableListedBeyondTheHeaderOpens) {
+  // Past about 7 MB the allocation table's sectors are listed in sectors of
+  // their own; the directory is found through them.
+  TempDir dir;
+  const Bytes data = Counting(8 * 1024 * 1024);
+  const std::string path = dir.Write("large.ole", test::WrapInCompoundFile(data));
+  auto file = CompoundFile::Open(path.c_str());
+  ASSERT_NE(file, nullptr);
+  auto stream = file->OpenStream("Quillsuite_MAIN");
+  ASSERT_NE(stream, nullptr);
+  Bytes tail(100);
+  EXPECT_EQ(stream->Read(data.size() - tail.size(), tail.data(), tail.size()), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.end() - 100));
+}
+
 std::vector<CompoundEntry> Streams(const std::string& storage, int count) {
   std::vector<CompoundEntry> entries;
   for (int i = 0; i < count; ++i) entries.push_back({storage + "S" + std::to_string(i), {1, 2}});
