@@ -2,11 +2,17 @@
 // and a slide of one large polygon.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <numbers>
 #include <vector>
 
+#include "platform/gdi/devices.h"
 #include "player/bitmap_rows.h"
 #include "player/dib.h"
+#include "player/figure_player.h"
+#include "support/record_builder.h"
 
 namespace {
 
@@ -65,6 +71,85 @@ void BM_DecodePacked24BitBitmap(benchmark::State& state) {
   state.counters["packed_bytes"] = static_cast<double>(data.size());
 }
 BENCHMARK(BM_DecodePacked24BitBitmap)->Unit(benchmark::kMillisecond);
+
+constexpr uint16_t kPolygonPoints = 60000;
+const qsx::gdi::Rect kSlide{0, 0, 1100, 1100};
+
+// A figure of one filled polygon of 60,000 points: a detailed outline, a
+// circle with 50 waves on its rim, each edge well under a device pixel long.
+std::vector<uint8_t> PolygonFigure() {
+  using qsx::test::Rec;
+  qsx::test::Format2Figure figure;
+  figure.Header({0, 0, 10000, 10000});
+  figure.Add(Rec(qsx::player::kRecFill).U8(0).Color(0x3070C0));
+  Rec polygon(qsx::player::kRecPolyline);
+  polygon.Object(qsx::test::Obj(qsx::player::kObjectClosed)).U16(kPolygonPoints);
+  for (int i = 0; i < kPolygonPoints; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kPolygonPoints;
+    const double radius = 4000 + 400 * std::sin(50 * angle);
+    polygon.Point(static_cast<int16_t>(5000 + radius * std::cos(angle)),
+                  static_cast<int16_t>(5000 + radius * std::sin(angle)));
+  }
+  figure.Add(std::move(polygon));
+  return figure.Records();
+}
+
+// The whole slide: interpretation and rasterisation into an image.
+void BM_SlideOfOnePolygon(benchmark::State& state) {
+  const std::vector<uint8_t> records = PolygonFigure();
+  auto image = qsx::gdi::Image::Create(kSlide.Width(), kSlide.Height());
+  auto dc = qsx::gdi::CreateImageDC(*image);
+  qsx::player::FigurePlayer player;
+  for (auto _ : state) {
+    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+  }
+  state.counters["points"] = kPolygonPoints;
+}
+BENCHMARK(BM_SlideOfOnePolygon)->Unit(benchmark::kMillisecond);
+
+// Interpretation alone: the calls are recorded, not drawn.
+void BM_SlideOfOnePolygonRecorded(benchmark::State& state) {
+  const std::vector<uint8_t> records = PolygonFigure();
+  qsx::player::FigurePlayer player;
+  for (auto _ : state) {
+    // A fresh recording each time, so that the calls do not pile up.
+    state.PauseTiming();
+    auto recording = std::make_unique<qsx::gdi::Recording>();
+    auto dc = recording->CreateDC(qsx::gdi::DeviceCaps{kSlide.Width(), kSlide.Height()});
+    state.ResumeTiming();
+    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+  }
+}
+BENCHMARK(BM_SlideOfOnePolygonRecorded)->Unit(benchmark::kMillisecond);
+
+// The bitmap on a slide: decoded from its record and stretched into an image
+// box that fills the slide.
+void BM_SlideOfOneBitmap(benchmark::State& state) {
+  using qsx::test::Rec;
+  qsx::test::Format2Figure figure;
+  figure.Header({0, 0, 1000, 1000});
+  Rec bitmap(qsx::player::kRecBitmap);
+  bitmap.U16(kBitmapSide).U16(kBitmapSide).U8(qsx::player::kBitmapKind24Bit).U8(1);
+  bitmap.Bytes(PackedPicture(kBitmapSide, kBitmapSide));
+  figure.Add(Rec(qsx::player::kRecImageBox)
+                 .Object(qsx::test::Obj())
+                 .Point(0, 0)
+                 .Point(1000, 1000)
+                 .Child(std::move(bitmap)));
+  const std::vector<uint8_t> records = figure.Records();
+  auto image = qsx::gdi::Image::Create(kSlide.Width(), kSlide.Height());
+  auto dc = qsx::gdi::CreateImageDC(*image);
+  qsx::player::FigurePlayer player;
+  for (auto _ : state) {
+    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+  }
+  if (image->PixelAt(550, 550) == 0xFFFFFF) state.SkipWithError("the bitmap was not drawn");
+  state.SetBytesProcessed(state.iterations() * int64_t{kBitmapSide} * kBitmapSide * 3);
+}
+BENCHMARK(BM_SlideOfOneBitmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

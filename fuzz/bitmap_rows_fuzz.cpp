@@ -1,5 +1,5 @@
 // Bitmap rows of any bytes, raw and packed, decoded into bitmaps of every depth
-// and drawn; and bitmap blocks of any bytes (header, colour table, rows) drawn
+// (no input may write outside the rows) and drawn; and bitmap blocks of any bytes (header, colour table, rows) drawn
 // with any source and target rectangles.
 //   byte 0: bits 0-2 the kind, bit 3 packed, bit 4 rows upward, bit 5 a block
 //   bitmaps: bytes 1-2 width, 3-4 height, 5 colours, then the row data
@@ -54,6 +54,13 @@ void DecodeAndDraw(uint8_t flags, std::span<const uint8_t> data) {
   const size_t used = player::DecodeBitmapRows(
       rows, (flags & 0x08) != 0 ? player::RowCoding::kPacked : player::RowCoding::kRaw, *dib);
   if (used > rows.size()) __builtin_trap();
+  // The padding after each row's pixels stays zero.
+  for (int32_t y = 0; y < height; ++y) {
+    const auto row = dib->MemoryRow(y);
+    for (size_t i = static_cast<size_t>(dib->RowBytes()); i < row.size(); ++i) {
+      if (row[i] != 0) __builtin_trap();
+    }
+  }
   // A bitmap made here is always drawn whole.
   gdi::TraceLog log;
   auto trace = gdi::CreateTraceDC(log);

@@ -11,7 +11,7 @@
 #include "player/dib.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
-#include "text/text_test_support.h"
+#include "support/text_data.h"
 
 namespace {
 
@@ -78,37 +78,35 @@ Bytes Format2Records() {
   return f.Records();
 }
 
-std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records()}; }
-
-std::vector<Bytes> ShowDrawSeeds() {
-  ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
-  show.AddFigure(ShowTableId::kFigures8, Figure(Format2Records()));
-  show.AddNamedFigure(Figure(Format2Records()), 0, "master");
-  show.AddNamedFigure(Figure(Format2Records()), 1, "linked");
-  show.AddSlide(Slide().Figure7(0).Figure8(0));
-  show.AddSlide(Slide().Named(2).Named(1));
-  return {show.Build()};
-}
-
-// Text data with every kind of function: typeface, size, attributes, colour,
-// tabs, justification, extended characters and line ends. The first byte also
-// picks the angle and the device.
-std::vector<Bytes> Format2TextSeeds() {
-  using namespace qsx::text::testing;
-  const Bytes body = Cat({Typeface("Times New Roman"), FontSize(240), Text("Hello "),
-                          AttributeOn(12), Text("bold"), AttributeOff(12), {0xCC},
-                          Colour(1, 200, 10, 10), Tab(0x40), Text("centre"), Tab(0x80),
-                          Text("right"), {0xCF}, Justify(1), Extended('A', 2), AttributeOn(8),
-                          Text("italic "), AttributeOn(14), Text("under"), {0x80, 0x05, 0xCC}});
-  std::vector<Bytes> seeds;
-  for (uint8_t choice : {0x00, 0x13, 0x21, 0x35, 0x62}) {
-    Bytes seed{choice};
-    seed.insert(seed.end(), body.begin(), body.end());
-    seeds.push_back(seed);
+// Format-2 shapes and bitmaps: every shape record with its flags, solid and
+// gradient fills, and image boxes with raw and packed bitmaps of every kind.
+Bytes Format2ShapeRecords() {
+  Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(Rec(49).U8(1).U16(2).Color(0x0000FF).Color(0xFFFFFF));
+  f.Add(Polyline(Obj(0x4000), {{10, 10}, {200, 10}, {100, 200}}));
+  f.Add(Polyline(Obj(), {{10, 10}, {200, 10}}));
+  f.Add(Curve(Obj(0xC000), {{10, 10}, {50, 50}, {90, 10}, {100, 100}, {150, 150}, {200, 100}}));
+  f.Add(Curve(Obj(), {{10, 10}, {50, 50}, {90, 10}, {100, 100}, {150, 150}, {200, 100}}));
+  f.Add(RoundRect(Obj(), {10, 10}, {110, 60}, {20, 20}));
+  f.Add(Ellipse(Obj(0x8000).Rotate(30, 0.8, 0.8, -0.5, 0.5), {300, 300}, {80, 40}));
+  f.Add(Rec(49).U8(0).Color(0x00FF00));
+  f.Add(Ellipse(Obj(0x2000), {300, 300}, {80, 40}, {80, 0}, {0, 40}));
+  f.Add(Ellipse(Obj(), {300, 300}, {80, 40}, {0, 40}, {80, 0}));
+  f.Add(Rec(12).U16(0).U16(2).Color(0x000000).Color(0xFFFFFF));
+  const uint8_t kinds[] = {1, 3, 4, 8, 12};
+  for (uint8_t kind : kinds) {
+    f.Add(Rec(27).Object(Obj()).Point(0, 0).Point(100, 100).Child(
+        Rec(14).U16(5).U16(3).U8(kind).U8(0).Bytes(Bytes(45, 0x5A))));
+    f.Add(Rec(57).U8(0).U32(kind & 1));
+    f.Add(Rec(14).U16(5).U16(3).U8(kind).U8(1).Bytes(
+        {125, 3, 0x81, 1, 2, 3, 253, 0, 126, 2, 9, 8, 7, 254, 0, 127, 2, 255, 1, 0x40, 5}));
   }
-  return seeds;
+  f.End();
+  return f.Records();
 }
+
+std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records(), Format2ShapeRecords()}; }
 
 // Bitmaps of each kind, raw and packed with every code; and drawn blocks.
 std::vector<Bytes> BitmapRowsSeeds() {
@@ -141,6 +139,51 @@ std::vector<Bytes> BitmapRowsSeeds() {
   return seeds;
 }
 
+std::vector<Bytes> ShowDrawSeeds() {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
+  show.AddFigure(ShowTableId::kFigures8, Figure(Format2Records()));
+  show.AddNamedFigure(Figure(Format2Records()), 0, "master");
+  show.AddNamedFigure(Figure(Format2Records()), 1, "linked");
+  show.AddFigure(ShowTableId::kFigures11, Figure(Format2ShapeRecords()));
+  show.AddSlide(Slide().Figure7(0).Figure8(0));
+  show.AddSlide(Slide().Named(2).Named(1));
+  show.AddSlide(Slide().Figure11(0));
+  return {show.Build()};
+}
+
+// Text data with every kind of function: typeface, size, attributes, colour,
+// tabs, justification, extended characters and line ends. The first byte also
+// picks the angle and the device.
+std::vector<Bytes> MoreFormat2TextSeeds() {
+  const Bytes body = Cat({Typeface("Times New Roman"), FontSize(240), Text("Hello "),
+                          AttributeOn(12), Text("bold"), AttributeOff(12), {0xCC},
+                          Colour(1, 200, 10, 10), Tab(0x40), Text("centre"), Tab(0x80),
+                          Text("right"), {0xCF}, Justify(1), Extended('A', 2), AttributeOn(8),
+                          Text("italic "), AttributeOn(14), Text("under"), {0x80, 0x05, 0xCC}});
+  std::vector<Bytes> seeds;
+  for (uint8_t choice : {0x00, 0x13, 0x21, 0x35, 0x62}) {
+    Bytes seed{choice};
+    seed.insert(seed.end(), body.begin(), body.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// Text data with every kind of item: the first byte also picks angle and device.
+std::vector<Bytes> Format2TextSeeds() {
+  const Bytes all = Cat({Bytes{0x00}, Typeface("Alpha Bold"), FontSize(600), Words("Hi there"),
+                         Bytes{0x05, 0xCC}, Justify(2), Colour(0, 0xFF, 0, 0), AttributeOn(8),
+                         Words("it"), AttributeOff(8), Tab(0), Tab(0x40), Extended(0x41, 1),
+                         Function(0xD9, 1, {1, 2}, {3}, {7, 8}), Bytes{0xCF, 0xF1, 1, 2, 3, 4},
+                         Function(0xD0, 0)});
+  Bytes rotated = all;
+  rotated[0] = 0x13;
+  std::vector<Bytes> seeds{all, rotated};
+  for (const Bytes& more : MoreFormat2TextSeeds()) seeds.push_back(more);
+  return seeds;
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -151,9 +194,9 @@ const Target kTargets[] = {
     {"compound_file_fuzz", CompoundFileSeeds},
     {"file_location_fuzz", FileLocationSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
+    {"bitmap_rows_fuzz", BitmapRowsSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
     {"format2_text_fuzz", Format2TextSeeds},
-    {"bitmap_rows_fuzz", BitmapRowsSeeds},
 };
 
 }  // namespace

@@ -1,13 +1,17 @@
 // qsx info FILE [--json]: what a show holds, like pdfinfo: the container, the
 // prefix, the slides with their entries and the figures they name, the figure
-// tables, and every problem found.
+// tables, the faces the text asks for with what each resolves to, and every
+// problem found.
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/show_text.h"
 #include "document/show_document.h"
 #include "document/slide_entries.h"
+#include "platform/gdi/objects.h"
 
 namespace qsx::cli {
 namespace {
@@ -119,6 +123,48 @@ Json DescribeFigure(ShowDocument& document, const FigureEntry& figure, size_t po
   return out;
 }
 
+// The faces the slides' text asks for, with the style asked, in the order first
+// met, each with the family it resolves to on this machine.
+Json DescribeFonts(ShowDocument& document) {
+  struct Asked {
+    std::string face;
+    bool bold;
+    bool italic;
+    uint64_t runs;
+  };
+  std::vector<Asked> asked;
+  const int32_t pageCount = document.GetPageCount(nullptr);
+  for (int32_t page = 1; page <= pageCount; ++page) {
+    for (const TextLineInfo& line : CollectSlideText(document, page)) {
+      for (const TextRunInfo& run : line.runs) {
+        if (run.tab) continue;
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) {
+          return a.face == run.face && a.bold == run.bold && a.italic == run.italic;
+        });
+        if (it == asked.end()) {
+          asked.push_back(Asked{run.face, run.bold, run.italic, 1});
+        } else {
+          ++it->runs;
+        }
+      }
+    }
+  }
+  Json fonts = Json::array();
+  for (const Asked& a : asked) {
+    gdi::LogFont spec;
+    spec.faceName = a.face;
+    spec.weight = a.bold ? 700 : 400;
+    spec.italic = a.italic ? 1 : 0;
+    const gdi::Font font(spec);
+    fonts.push_back(Json{{"face", a.face},
+                         {"bold", a.bold},
+                         {"italic", a.italic},
+                         {"resolvesTo", font.ResolvedFamily()},
+                         {"runs", a.runs}});
+  }
+  return fonts;
+}
+
 Json Describe(ShowDocument& document, const std::string& path) {
   const FilePrefix prefix = document.Prefix();  // figure checks replace the document's
   Json problems = Json::array();
@@ -227,8 +273,7 @@ Json Describe(ShowDocument& document, const std::string& path) {
   }
   out["figureTables"] = std::move(figureTables);
 
-  // The faces the figures' text asks for belong here, as "fonts", once the text
-  // layer can list them.
+  out["fonts"] = DescribeFonts(document);
 
   out["problems"] = std::move(problems);
   out["problemsNotListed"] = document.ProblemsNotKept();
@@ -327,6 +372,22 @@ void PrintText(const Json& info) {
     }
   }
 
+  const Json& fonts = info["fonts"];
+  if (!fonts.empty()) {
+    std::printf("\nFonts:\n");
+    for (const Json& f : fonts) {
+      std::string style;
+      if (f["bold"].get<bool>()) style += " bold";
+      if (f["italic"].get<bool>()) style += " italic";
+      const std::string face = f["face"].get<std::string>();
+      std::printf("  %s%s -> \"%s\" (%llu %s)\n",
+                  face.empty() ? "(no face)" : ("\"" + Printable(face) + "\"").c_str(),
+                  style.c_str(), Printable(f["resolvesTo"].get<std::string>()).c_str(),
+                  static_cast<unsigned long long>(f["runs"].get<uint64_t>()),
+                  f["runs"].get<uint64_t>() == 1 ? "run" : "runs");
+    }
+  }
+
   const Json& problems = info["problems"];
   const uint64_t notListed = info["problemsNotListed"].get<uint64_t>();
   if (problems.empty() && notListed == 0) {
@@ -341,7 +402,8 @@ void PrintText(const Json& info) {
 int RunInfo(const CommandArgs& args);
 
 const CommandRegistrar registrar({"info", "info FILE [--json]",
-                                  "what a show holds: container, prefix, slides, figures, problems",
+                                  "what a show holds: container, prefix, slides, figures, "
+                                  "fonts, problems",
                                   RunInfo});
 
 int RunInfo(const CommandArgs& args) {

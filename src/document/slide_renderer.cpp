@@ -8,6 +8,7 @@
 #include "document/show_document.h"
 #include "document/slide_entries.h"
 #include "platform/gdi/device_context.h"
+#include "platform/ui/window_server.h"
 #include "player/figure_player.h"
 
 namespace qsx {
@@ -34,8 +35,7 @@ constexpr int32_t kLinkedItemFlags = player::kPlayNoText;
 // into none.
 bool WindowClientRect(gdi::DeviceContext& dc, gdi::Rect* rect) {
   if (dc.Window() == 0) return false;
-  (void)rect;
-  return false;
+  return ui::GetClientRect(static_cast<ui::Hwnd>(dc.Window()), rect);
 }
 
 }  // namespace

@@ -5,12 +5,7 @@
 
 namespace qsx::player {
 
-FigurePlayer::FigurePlayer() {
-  for (size_t i = 0; i < greyTable.size(); ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    greyTable[i] = gdi::RgbQuad{v, v, v, 0};
-  }
-}
+FigurePlayer::FigurePlayer() = default;
 
 // The palette objects and the background bitmap are owned members and go with
 // the player.
@@ -50,7 +45,7 @@ uint16_t FigurePlayer::Play(gdi::DeviceContext* context, const gdi::Rect& rect,
   }
   points.clear();
   pointCount = 0;
-  image.dibMemory.clear();
+  image.dibMemory.reset();
   textState.ReleaseBuffer();
   dc = nullptr;
   return kPlayed;

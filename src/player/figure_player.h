@@ -15,15 +15,19 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
+#include "player/dib.h"
 #include "player/record_cursor.h"
 #include "player/region_fills.h"
 #include "player/transform.h"
 #include "text/draw_element.h"
+#include "text/text_sink.h"
 #include "text/text_state.h"
 
 namespace qsx::player {
@@ -58,6 +62,9 @@ enum PlayStatus : uint16_t { kPlayed = 0, kUnknownGeneration = 2 };
 
 // Record generations, the major version of a figure's prefix.
 enum FigureGeneration : int32_t { kFormat1 = 1, kFormat2 = 2 };
+
+// Bits of imageFlags (record 57).
+enum ImageFlagBits : uint32_t { kImageRowsBottomFirst = 0x1 };
 
 // Bits of playFlags.
 enum PlayFlagBits : int32_t { kPlayNoText = 0x100 };
@@ -153,20 +160,7 @@ struct BitmapRecordState {
   uint8_t bitmapKind = 0;
   uint8_t bitmapPacked = 0;
   std::array<gdi::RgbQuad, 256> colorTable{};
-  std::vector<uint8_t> dibMemory;  // the bitmap being built, header first
-};
-
-// Row stepping while a bitmap is built; positions are offsets into
-// BitmapRecordState::dibMemory.
-struct DibBuilder {
-  size_t dibCursor = 0;
-  int32_t rowsLeft = 0;
-  size_t nextRow = 0;
-  size_t firstRow = 0;
-  size_t lastRow = 0;
-  int32_t rowsUpward = 0;
-  size_t dibHeader = 0;
-  int32_t rowStride = 0;
+  std::optional<Dib> dibMemory;  // the bitmap being built, with its row stepping
 };
 
 // The older generation's palette, built by its colour-map records.
@@ -240,6 +234,24 @@ class FigurePlayer : public text::DrawElement {
   void ResetDrawingState();
   static int32_t TextFrameRight(int32_t x) { return x + 20000; }
 
+  // --- shapes (format2_shapes.cpp) -----------------------------------------
+  // Reads the object header and the point list of a polyline (curve false)
+  // or a curve into points and pointCount, lowering `length` by what it read.
+  bool ReadPointList(bool curve, int64_t& length, uint16_t& flags, uint32_t& id, Transform& t);
+  bool PlayPolyline(RecordHeader& rec);
+  bool PlayCurve(RecordHeader& rec);
+  bool PlayRoundRect(RecordHeader& rec);
+  bool PlayEllipse(RecordHeader& rec);
+
+  // --- bitmaps (format2_bitmaps.cpp) ----------------------------------------
+  bool PlayImageBox(RecordHeader& rec);
+  bool PlayBitmap(RecordHeader& rec);
+  // Decodes the pixel rows that follow a bitmap record's head into
+  // image.dibMemory (left empty for a kind that is not drawn or a bitmap that
+  // cannot be made) and passes over `length` bytes; false when they are not
+  // there.
+  bool DecodeBitmap(int64_t length);
+
   // --- state ------------------------------------------------------------------
   RecordCursor cursor;
   gdi::Size extent;
@@ -251,9 +263,7 @@ class FigurePlayer : public text::DrawElement {
   int32_t generation = 0;
   float scale = 1.0f;  // figure units per device unit
 
-  uint32_t imageFlags = 0;  // bit 0: bitmap rows stored bottom row first
-  DibBuilder dib;
-  std::array<gdi::RgbQuad, 256> greyTable{};
+  uint32_t imageFlags = 0;  // ImageFlagBits
   gdi::Rect imageRect;
   int32_t textAngle = 0;
 
@@ -268,6 +278,8 @@ class FigurePlayer : public text::DrawElement {
 
   BitmapRecordState image;
   text::TextState textState;
+  // When set, the text of text records goes here instead of to the device.
+  text::TextSink* textSink = nullptr;
   DrawingAttributes attributes;
   FillState backgroundFill;  // class-3 fill records; used by record 57
   PaletteState paletteState;
@@ -285,13 +297,19 @@ class FigurePlayer : public text::DrawElement {
   bool PlayAlternatives(RecordHeader& rec);
   bool PlayImageState(RecordHeader& rec);
 
-  // The text of one text data record, `length` bytes at `data`, laid into
-  // textState.textFrame. Until the text layer's decoder is wired in here, text
-  // is consumed without drawing, as with kPlayNoText.
+  // The text of one text data record, `length` bytes at `data`, decoded by the
+  // text layer and laid into textState.textFrame (or handed to textSink).
   bool PlayTextData(uint32_t length, const uint8_t* data);
 
   // The format-1 interpreter; until it is in, format-1 figures draw nothing.
   void PlayFormat1();
+
+  // Shape helpers (format2_shapes.cpp).
+  struct ShapeObjects;
+  void FillShapeGradient(std::unique_ptr<gdi::Region> region);
+  void DrawClosedCurve(std::span<const gdi::Point> shape, uint16_t flags);
+  gdi::Point MapEllipsePoint(const Transform& t, int32_t x, int32_t y) const;
+  void ReleasePoints();
 
   int nestingDepth_ = 0;
 };

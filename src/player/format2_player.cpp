@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "player/figure_player.h"
 #include "text/format2_text.h"
+#include "text/text_context.h"
 
 namespace qsx::player {
 
@@ -199,9 +201,18 @@ bool FigurePlayer::PlayFormat2Record() {
       return PlayFillAttribute(rec);
     case kRecImageState:
       return PlayImageState(rec);
-    // Shapes (21, 23, 24, 25) and bitmaps (14, 27) have their operations in
-    // format2_shapes.cpp and format2_bitmaps.cpp; until a case is added here,
-    // such a record is passed over like any record without an operation.
+    case kRecPolyline:
+      return PlayPolyline(rec) && FinishRecord(rec);
+    case kRecCurve:
+      return PlayCurve(rec) && FinishRecord(rec);
+    case kRecRoundRect:
+      return PlayRoundRect(rec) && FinishRecord(rec);
+    case kRecEllipse:
+      return PlayEllipse(rec) && FinishRecord(rec);
+    case kRecImageBox:
+      return PlayImageBox(rec);
+    case kRecBitmap:
+      return PlayBitmap(rec);
     default:
       return FinishRecord(rec);
   }
@@ -465,10 +476,9 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
   return result;
 }
 
-bool FigurePlayer::PlayTextData(uint32_t /*length*/, const uint8_t* /*data*/) {
-  // The text layer's PlayTextRecord is called here; until then the text is
-  // consumed without drawing.
-  return true;
+bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
+  text::TextContext context{dc, scale, textAngle, generation, textState, textSink};
+  return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
 }
 
 bool FigurePlayer::PlayAlternatives(RecordHeader& rec) {

@@ -12,6 +12,8 @@ struct StringEntry {
 
 // Sorted by id.
 constexpr std::array kStrings{
+    StringEntry{1, "Slidewright Show Viewer"},
+    StringEntry{2, "Ondrix Corp."},
     // Typefaces of the character sets 0 to 14. Set 0 is plain text; set 12 has
     // no face of its own and borrows the text face.
     StringEntry{6, "Times New Roman"},
@@ -29,6 +31,8 @@ constexpr std::array kStrings{
     StringEntry{18, "Times New Roman"},
     StringEntry{19, "QX Arabic Sihafa"},
     StringEntry{20, "QX ArabicScript Sihafa"},
+    // Goes on from the status control's own text, " Now Printing Page".
+    StringEntry{1001, " Now Printing Page %d of %d"},
 };
 
 }  // namespace

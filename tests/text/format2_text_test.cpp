@@ -9,12 +9,12 @@
 #include "platform/gdi/devices.h"
 #include "text/format2_text.h"
 #include "text/text_layout.h"
-#include "text_test_support.h"
+#include "support/text_data.h"
 
 namespace qsx::text {
 namespace {
 
-using namespace testing;  // NOLINT: the data writers read like the codes they write
+using namespace test;  // NOLINT: the data writers read like the codes they write
 using Lines = std::vector<std::vector<std::string>>;
 
 constexpr uint8_t kItalic = 8;

@@ -8,12 +8,12 @@
 #include "text/text_layout.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
-#include "text_test_support.h"
+#include "support/text_data.h"
 
 namespace qsx::text {
 namespace {
 
-using testing::FixedRun;
+using test::FixedRun;
 
 TEST(AlignOffset, MovesByTheSlackOnlyWhenThereIsSome) {
   struct Case {
@@ -197,7 +197,7 @@ TEST(DrawTextLines, WithASinkHandsTheLinesOverAndDrawsNothing) {
   gdi::TraceLog log;
   auto dc = gdi::CreateTraceDC(log);
   TextState state;
-  testing::KeepingSink sink;
+  test::KeepingSink sink;
   TextContext context{dc.get(), 1.0f, 0, 2, state, &sink};
   TextLineList lines;
   lines.push_back(std::make_unique<TextLine>());

@@ -6,12 +6,12 @@
 
 #include "platform/gdi/devices.h"
 #include "text/format2_text.h"
-#include "text_test_support.h"
+#include "support/text_data.h"
 
 namespace qsx::text {
 namespace {
 
-using namespace testing;  // NOLINT: the data writers
+using namespace test;  // NOLINT: the data writers
 
 constexpr gdi::ColorRef kWhite = 0xFFFFFF;
 

@@ -8,6 +8,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QSX_LEAK_CHECKS 1
+#else
+#define QSX_LEAK_CHECKS 0
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -59,9 +66,17 @@ struct Caches {
 };
 
 // Never destroyed: cairo keeps references to the faces in its own caches until
-// exit, and the memory stays reachable from here.
+// exit, and the memory stays reachable from here. In a library that is unloaded
+// before exit (the plug-in) "here" goes with it, so the leak checker is told
+// that the caches are meant to live on.
 Caches& GetCaches() {
-  static Caches* caches = new Caches();
+  static Caches* caches = [] {
+    auto* c = new Caches();
+#if QSX_LEAK_CHECKS
+    __lsan_ignore_object(c);
+#endif
+    return c;
+  }();
   return *caches;
 }
 

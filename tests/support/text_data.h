@@ -1,5 +1,7 @@
-// Shared pieces of the text tests: a sink that keeps what it is given, writers
-// for the function codes of format-2 text data, and a run of fixed size.
+// Writers for format-2 text data (characters and the function codes between
+// them), a sink that keeps what it is given, and a run of fixed size:
+//
+//   Cat({Typeface("Alpha Bold"), FontSize(600), Text("Hi"), {0xCC}, Tab(0), Text("x")})
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,13 @@
 #include "text/text_run.h"
 #include "text/text_sink.h"
 
-namespace qsx::text::testing {
+namespace qsx::test {
+
+using text::DrawElement;
+using text::SpaceRun;
+using text::TextLineList;
+using text::TextRun;
+using text::TextSink;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -24,6 +32,13 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+// Text whose blanks are the format's space code (0x80): a 0x20 byte is drawn
+// as "*".
+inline Bytes Words(std::string_view s) {
+  Bytes out;
+  for (char c : s) out.push_back(c == ' ' ? 0x80 : static_cast<uint8_t>(c));
+  return out;
+}
 
 inline void PutWord(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -161,4 +176,4 @@ class FixedRun final : public DrawElement {
   std::vector<gdi::Rect>* drawn_;
 };
 
-}  // namespace qsx::text::testing
+}  // namespace qsx::test

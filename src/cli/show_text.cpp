@@ -1,0 +1,75 @@
+#include "cli/show_text.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/gdi/devices.h"
+#include "player/figure_player.h"
+#include "text/run_text.h"
+#include "text/text_run.h"
+#include "text/text_sink.h"
+
+namespace qsx::cli {
+namespace {
+
+constexpr int32_t kScreenDpi = 96;
+
+class CollectingSink final : public text::TextSink {
+ public:
+  explicit CollectingSink(std::vector<TextLineInfo>& lines) : lines_(lines) {}
+
+  void AddTextLines(const gdi::Rect& frame, const text::TextLineList& lines) override {
+    (void)frame;
+    for (const auto& line : lines) {
+      TextLineInfo info;
+      info.alignment = line->alignment;
+      info.text = text::LineTextUtf8(*line);
+      for (const auto& element : line->runs) {
+        TextRunInfo run;
+        if (const auto* gap = dynamic_cast<const text::SpaceRun*>(element.get())) {
+          run.tab = true;
+          run.tabInches = gap->inches;
+        } else if (const auto* t = dynamic_cast<const text::TextRun*>(element.get())) {
+          run.text = text::RunTextUtf8(*t);
+          run.face = t->faceName;
+          run.pointSize = t->pointSize;
+          run.bold = t->IsBold();
+          run.italic = t->italic != 0;
+          run.underline = t->underline != 0;
+          run.color = t->runColor;
+        } else {
+          continue;
+        }
+        info.runs.push_back(std::move(run));
+      }
+      lines_.push_back(std::move(info));
+    }
+  }
+
+ private:
+  std::vector<TextLineInfo>& lines_;
+};
+
+}  // namespace
+
+std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page) {
+  std::vector<TextLineInfo> lines;
+  try {
+    if (!document.player) document.player = std::make_unique<player::FigurePlayer>();
+  } catch (const std::bad_alloc&) {
+    return lines;
+  }
+  CollectingSink sink(lines);
+  document.player->textSink = &sink;
+  {
+    // Shapes and bitmaps are drawn as usual, into a trace that nobody reads.
+    gdi::TraceLog log;
+    auto dc = gdi::CreateTraceDC(
+        log, {kTextSlideSize.cx, kTextSlideSize.cy, kScreenDpi, gdi::kRcStretchBlt});
+    document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, kTextSlideSize.cx, kTextSlideSize.cy});
+  }
+  document.player->textSink = nullptr;
+  return lines;
+}
+
+}  // namespace qsx::cli

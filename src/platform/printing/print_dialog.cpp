@@ -1,0 +1,38 @@
+#include "platform/printing/print_dialog.h"
+
+#include <cstdlib>
+
+#include "platform/printing/print_destinations.h"
+
+namespace qsx::printing {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+PrintDialogResult Open(OpenedPrinter opened, std::string destination) {
+  PrintDialogResult r;
+  r.dc = std::move(opened.dc);
+  r.error = r.dc ? std::string() : std::move(opened.error);
+  if (!r.dc && r.error.empty()) r.error = "cannot print there";
+  r.destination = std::move(destination);
+  return r;
+}
+
+}  // namespace
+
+PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
+  std::string printer = settings.printer;
+  std::string pdf = settings.pdfPattern;
+  if (printer.empty() && pdf.empty() && settings.useEnvironment) {
+    pdf = Environment(kPdfPatternVariable);
+    if (pdf.empty()) printer = Environment(kPrinterVariable);
+  }
+  if (!pdf.empty()) return Open(OpenPdfFilePrinter(pdf), pdf);
+  if (printer.empty() || printer == "cancel") return PrintDialogResult{};
+  return Open(OpenPrinter(printer), printer);
+}
+
+}  // namespace qsx::printing

@@ -1,0 +1,103 @@
+// A printer device context: a gdi::DeviceContext that reports the printable area
+// of its destination and the spooler calls around it. Every document (StartDoc to
+// EndDoc) becomes one print job of its own; its pages are drawn into a PDF file
+// and, at EndDoc, either sent to a printer or kept as a numbered file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/device_context.h"
+
+namespace qsx::printing {
+
+// What StartDoc is given (DOCINFO). Only the document name is used: it becomes
+// the job's title.
+struct DocInfo {
+  int32_t size = 20;
+  std::string docName;
+  std::string output;    // an output file; empty: none
+  std::string dataType;  // empty: none
+  uint32_t type = 0;
+};
+
+// Results of the spooler calls: > 0 success, kSpoolError failure.
+constexpr int32_t kSpoolError = -1;
+
+// The printable area of a destination's default media, at its resolution.
+struct PageFormat {
+  int32_t widthPx = 0;  // HORZRES
+  int32_t heightPx = 0;  // VERTRES
+  int32_t dpi = 300;     // LOGPIXELSX and LOGPIXELSY
+  double widthPt = 0;    // the same area in points: the size of each PDF page
+  double heightPt = 0;
+};
+
+// Where a finished document goes: a printer queue or a numbered PDF file.
+class JobSink {
+ public:
+  virtual ~JobSink() = default;
+  // The file the document with this number (1, 2, ...) is drawn into; empty
+  // with `error` set when there is none.
+  virtual std::string DocumentPath(int32_t number, std::string& error) = 0;
+  // Hands the finished file over as a job titled `title`. False with `error`
+  // set when the destination refuses it. The sink removes what it no longer
+  // needs.
+  virtual bool Finish(const std::string& title, const std::string& path,
+                      std::string& error) = 0;
+  // The document was not finished: its file is not wanted.
+  virtual void Abandon(const std::string& path) = 0;
+};
+
+class PrinterDC {
+ public:
+  PrinterDC(std::string destination, const PageFormat& format, std::unique_ptr<JobSink> sink);
+  ~PrinterDC();  // a document still open is abandoned
+  PrinterDC(const PrinterDC&) = delete;
+  PrinterDC& operator=(const PrinterDC&) = delete;
+
+  // The device context to draw on. Drawing outside StartPage/EndPage goes
+  // nowhere; text is measured all the same.
+  gdi::DeviceContext& Dc() { return *dc_; }
+  const std::string& Destination() const { return destination_; }
+  const PageFormat& Format() const { return format_; }
+
+  // StartDoc answers the document's number (1, 2, ...); the others 1. Each
+  // answers kSpoolError on failure, with the reason in LastError().
+  int32_t StartDoc(const DocInfo& info);
+  int32_t StartPage();
+  int32_t EndPage();
+  int32_t EndDoc();    // ends an open page first; a document without pages sends no job
+  int32_t AbortDoc();  // drops the open document; nothing is sent
+
+  // Reason of the last failed call; and of the first one since this device
+  // context was made (callers that do not look at each result report this).
+  const std::string& LastError() const { return lastError_; }
+  const std::string& FirstError() const { return firstError_; }
+  // Jobs handed to the destination so far.
+  int32_t JobsSent() const { return jobsSent_; }
+
+ private:
+  class PageDevice;
+  struct OpenDocument;
+  int32_t Fail(std::string reason);
+
+  std::string destination_;
+  PageFormat format_;
+  std::unique_ptr<JobSink> sink_;
+  PageDevice* device_ = nullptr;  // owned by dc_
+  std::unique_ptr<gdi::DeviceContext> dc_;
+  std::unique_ptr<OpenDocument> document_;
+  int32_t documentsStarted_ = 0;
+  int32_t jobsSent_ = 0;
+  std::string lastError_;
+  std::string firstError_;
+};
+
+// The printable area of `mediaWidth` x `mediaLength` (hundredths of a millimetre)
+// less the margins, at `dpi`.
+PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left, int32_t right,
+                          int32_t top, int32_t bottom, int32_t dpi);
+
+}  // namespace qsx::printing

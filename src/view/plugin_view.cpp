@@ -1,0 +1,55 @@
+#include "view/plugin_view.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "document/show_document.h"
+
+namespace qsx {
+
+PluginView::PluginView() = default;
+
+PluginView::~PluginView() { show.reset(); }
+
+int32_t PluginView::CreateAndLoad(ui::Hwnd parent, const char* path) {
+  if (parent == 0 || path == nullptr) return 0;
+  try {
+    ui::Rect area;
+    ui::GetClientRect(parent, &area);
+    // The class library's standard class for views: no class name of its own.
+    if (!CreateEx(0, "", kWindowName, kWindowStyle, area, parent, kControlId)) return 0;
+    SetFocus();
+    show.reset(new (std::nothrow) ShowDocument());
+    if (!show) return 0;
+    show->owner = this;
+    const uint16_t status = show->Load(std::string(path));
+    if (status == 0) return 1;
+  } catch (const std::bad_alloc&) {
+    // As a show that did not load: the window (if any) stays, empty.
+  }
+  show.reset();
+  return 0;
+}
+
+void PluginView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {
+  if (show) {
+    const ui::Rect client = GetClientRect();
+    const int32_t height = client.bottom - client.top;
+    const int32_t width = client.right;
+    const int64_t slides = std::max(show->GetPageCount(&dc), 0);
+    // A show of very many slides in a tall window would overflow the scroll
+    // range; it ends at the largest range there is.
+    const int64_t total = std::min<int64_t>(slides * height, std::numeric_limits<int32_t>::max());
+    SetScrollSizes(gdi::kMmText, ui::Size{width, static_cast<int32_t>(total)},
+                   ui::Size{width, height}, ui::Size{width, height});
+  }
+  ui::ScrollView::OnPrepareDC(dc, info);
+}
+
+void PluginView::OnDraw(gdi::DeviceContext& dc) {
+  if (show) show->DrawSlides(dc);
+}
+
+}  // namespace qsx

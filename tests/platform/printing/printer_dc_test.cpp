@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/objects.h"
+#include "platform/printing/print_destinations.h"
+#include "platform/printing/print_dialog.h"
+#include "platform/printing/printer_dc.h"
+#include "support/printing/test_printer.h"
+#include "support/show_builder.h"
+
+namespace qsx::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PdfFillColor;
+using test::ReadPdfPages;
+using test::ScopedEnvironment;
+using test::TempDir;
+using test::TestPrinter;
+
+struct Color {
+  int r, g, b;
+};
+// Colours whose PDF operators are exact ("1 0 0 rg").
+const Color kPageColors[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+// One document per colour, each a single page filled with it.
+void PrintColorDocuments(PrinterDC& printer, int count, const std::string& title) {
+  auto& dc = printer.Dc();
+  for (int i = 0; i < count; ++i) {
+    DocInfo info;
+    info.docName = title;
+    EXPECT_GT(printer.StartDoc(info), 0) << printer.LastError();
+    EXPECT_GT(printer.StartPage(), 0) << printer.LastError();
+    const Color c = kPageColors[i];
+    dc.FillRect(gdi::Rect{0, 0, dc.GetDeviceCaps(gdi::kHorzRes), dc.GetDeviceCaps(gdi::kVertRes)},
+                gdi::Brush(gdi::Rgb(c.r, c.g, c.b)));
+    EXPECT_GT(printer.EndPage(), 0) << printer.LastError();
+    EXPECT_GT(printer.EndDoc(), 0) << printer.LastError();
+  }
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PdfFileName, NumbersEachDocument) {
+  struct Case {
+    const char* pattern;
+    int number;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"out/page-%d.pdf", 3, "out/page-3.pdf"},
+      {"a%%b-%d.pdf", 2, "a%b-2.pdf"},
+      {"out.pdf", 2, "out-2.pdf"},          // no %d: the number goes before the extension
+      {"dir.v/out", 1, "dir.v/out-1"},      // a dot in a folder name is no extension
+      {"%d-%d.pdf", 4, "4-4.pdf"},
+      {"bad%s.pdf", 1, ""},                 // only %d and %% are formats
+      {"trailing%", 1, ""},
+      {"", 1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PdfFileName(c.pattern, c.number), c.expected) << c.pattern;
+}
+
+TEST(PdfFilePrinter, EachDocumentIsANumberedFileOfItsPages) {
+  TempDir dir;
+  auto opened = OpenPdfFilePrinter(dir.Path() + "/page-%d.pdf");
+  ASSERT_TRUE(opened.dc) << opened.error;
+  PrinterDC& printer = *opened.dc;
+  auto& dc = printer.Dc();
+  EXPECT_TRUE(dc.IsPrinting());
+  // A4 without margins at 300 dpi.
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kHorzRes), 2480);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kVertRes), 3507);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kLogPixelsX), 300);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kLogPixelsY), 300);
+  EXPECT_NE(dc.GetDeviceCaps(gdi::kRasterCaps) & gdi::kRcStretchBlt, 0);
+
+  PrintColorDocuments(printer, 3, "The Viewer file ");
+  EXPECT_EQ(printer.JobsSent(), 3);
+  EXPECT_EQ(printer.FirstError(), "");
+  ASSERT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"page-1.pdf", "page-2.pdf", "page-3.pdf"}));
+  for (int i = 0; i < 3; ++i) {
+    const auto pages = ReadPdfPages(dir.Path() + "/page-" + std::to_string(i + 1) + ".pdf");
+    ASSERT_EQ(pages.size(), 1u) << i;
+    EXPECT_NEAR(pages[0].width, 595.28, 0.01);
+    EXPECT_NEAR(pages[0].height, 841.89, 0.01);
+    const Color c = kPageColors[i];
+    EXPECT_NE(pages[0].content.find(PdfFillColor(c.r, c.g, c.b)), std::string::npos)
+        << "page " << i + 1 << ": " << pages[0].content;
+  }
+}
+
+TEST(PdfFilePrinter, ADocumentOfSeveralPagesIsOneFile) {
+  TempDir dir;
+  auto opened = OpenPdfFilePrinter(dir.Path() + "/doc-%d.pdf");
+  ASSERT_TRUE(opened.dc) << opened.error;
+  PrinterDC& printer = *opened.dc;
+  ASSERT_EQ(printer.StartDoc(DocInfo{20, "two pages", {}, {}, 0}), 1);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(printer.StartPage(), 0);
+    const Color c = kPageColors[page];
+    printer.Dc().FillRect(gdi::Rect{0, 0, 100, 100}, gdi::Brush(gdi::Rgb(c.r, c.g, c.b)));
+    ASSERT_GT(printer.EndPage(), 0);
+  }
+  ASSERT_GT(printer.EndDoc(), 0);
+  const auto pages = ReadPdfPages(dir.Path() + "/doc-1.pdf");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].content.find(PdfFillColor(255, 0, 0)), std::string::npos);
+  EXPECT_NE(pages[1].content.find(PdfFillColor(0, 255, 0)), std::string::npos);
+}
+
+TEST(PdfFilePrinter, SpoolerCallsOutOfOrderFailWithAReason) {
+  TempDir dir;
+  auto opened = OpenPdfFilePrinter(dir.Path() + "/p-%d.pdf");
+  ASSERT_TRUE(opened.dc) << opened.error;
+  PrinterDC& printer = *opened.dc;
+  EXPECT_EQ(printer.StartPage(), kSpoolError);
+  EXPECT_NE(printer.LastError(), "");
+  const std::string first = printer.FirstError();
+  EXPECT_EQ(printer.EndPage(), kSpoolError);
+  EXPECT_EQ(printer.EndDoc(), kSpoolError);
+  EXPECT_EQ(printer.FirstError(), first);
+
+  // Drawing and measuring between pages is harmless.
+  printer.Dc().FillRect(gdi::Rect{0, 0, 10, 10}, gdi::Brush(0));
+  gdi::LogFont logFont;
+  logFont.height = -40;
+  logFont.faceName = "Times New Roman";
+  gdi::SelectionGuard<gdi::Font> font(printer.Dc(), std::make_unique<gdi::Font>(logFont));
+  EXPECT_GT(printer.Dc().GetTextExtent("Text").cx, 0);
+
+  ASSERT_EQ(printer.StartDoc(DocInfo{20, "x", {}, {}, 0}), 1);
+  EXPECT_EQ(printer.StartDoc(DocInfo{20, "y", {}, {}, 0}), kSpoolError);
+  ASSERT_GT(printer.StartPage(), 0);
+  EXPECT_EQ(printer.StartPage(), kSpoolError);
+  // EndDoc closes the open page.
+  EXPECT_GT(printer.EndDoc(), 0);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"p-1.pdf"}));
+  EXPECT_EQ(ReadPdfPages(dir.Path() + "/p-1.pdf").size(), 1u);
+}
+
+TEST(PdfFilePrinter, NothingIsKeptOfAnEmptyOrAbortedDocument) {
+  TempDir dir;
+  {
+    auto opened = OpenPdfFilePrinter(dir.Path() + "/p-%d.pdf");
+    ASSERT_TRUE(opened.dc) << opened.error;
+    PrinterDC& printer = *opened.dc;
+    ASSERT_EQ(printer.StartDoc(DocInfo{20, "empty", {}, {}, 0}), 1);
+    EXPECT_GT(printer.EndDoc(), 0);
+    ASSERT_EQ(printer.StartDoc(DocInfo{20, "aborted", {}, {}, 0}), 2);
+    ASSERT_GT(printer.StartPage(), 0);
+    EXPECT_GT(printer.AbortDoc(), 0);
+    ASSERT_EQ(printer.StartDoc(DocInfo{20, "left open", {}, {}, 0}), 3);
+    ASSERT_GT(printer.StartPage(), 0);
+    EXPECT_EQ(printer.JobsSent(), 0);
+  }  // the open document is dropped with the device context
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(PdfFilePrinter, UnwritablePlacesAndBadPatternsAreReported) {
+  EXPECT_FALSE(OpenPdfFilePrinter("out-%s.pdf").dc);
+  EXPECT_NE(OpenPdfFilePrinter("out-%s.pdf").error, "");
+  auto opened = OpenPdfFilePrinter("/nonexistent-folder/qsx/p-%d.pdf");
+  ASSERT_TRUE(opened.dc);
+  EXPECT_EQ(opened.dc->StartDoc(DocInfo{20, "x", {}, {}, 0}), kSpoolError);
+  EXPECT_NE(opened.dc->LastError().find("/nonexistent-folder/qsx/p-1.pdf"), std::string::npos)
+      << opened.dc->LastError();
+}
+
+class IppPrinterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { printer_ = new TestPrinter(); }
+  static void TearDownTestSuite() {
+    delete printer_;
+    printer_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(printer_->Ok()) << printer_->Error(); }
+  static TestPrinter* printer_;
+};
+TestPrinter* IppPrinterTest::printer_ = nullptr;
+
+TEST_F(IppPrinterTest, EachDocumentIsAJobOfItsOwnFillingThePrintableArea) {
+  const size_t before = printer_->Jobs().size();
+  auto opened = OpenPrinter(printer_->Uri());
+  ASSERT_TRUE(opened.dc) << opened.error;
+  PrinterDC& printer = *opened.dc;
+  auto& dc = printer.Dc();
+  // The printer's default media is Letter with quarter-inch margins, at 600 dpi.
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kLogPixelsX), 600);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kLogPixelsY), 600);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kHorzRes), 4800);
+  EXPECT_EQ(dc.GetDeviceCaps(gdi::kVertRes), 6300);
+  EXPECT_TRUE(dc.IsPrinting());
+
+  PrintColorDocuments(printer, 3, "The Viewer file ");
+  EXPECT_EQ(printer.JobsSent(), 3);
+  EXPECT_EQ(printer.FirstError(), "");
+
+  const auto jobs = printer_->Jobs();
+  ASSERT_EQ(jobs.size(), before + 3);
+  for (int i = 0; i < 3; ++i) {
+    const auto& job = jobs[before + i];
+    EXPECT_EQ(job.name, "The Viewer file ");
+    ASSERT_NE(job.file, "") << "job " << job.id << " kept no document";
+    const auto pages = ReadPdfPages(job.file);
+    ASSERT_EQ(pages.size(), 1u) << job.file;
+    EXPECT_NEAR(pages[0].width, 576, 0.01);   // 8 inches
+    EXPECT_NEAR(pages[0].height, 756, 0.01);  // 10.5 inches
+    const Color c = kPageColors[i];
+    EXPECT_NE(pages[0].content.find(PdfFillColor(c.r, c.g, c.b)), std::string::npos)
+        << job.file;
+  }
+}
+
+TEST_F(IppPrinterTest, MissingDestinationsAreReportedWithAReason) {
+  // A port where nothing listens: the test printer's, once it is gone.
+  std::string gone;
+  {
+    TestPrinter other;
+    ASSERT_TRUE(other.Ok()) << other.Error();
+    gone = other.Uri();
+  }
+  const std::string destinations[] = {gone, "qsx-no-such-queue", "ipp:/"};
+  for (const auto& d : destinations) {
+    auto opened = OpenPrinter(d);
+    EXPECT_FALSE(opened.dc) << d;
+    EXPECT_NE(opened.error, "") << d;
+  }
+}
+
+TEST_F(IppPrinterTest, APrinterThatRefusesTheDocumentFailsEndDoc) {
+  TestPrinter rasterOnly("image/pwg-raster");
+  ASSERT_TRUE(rasterOnly.Ok()) << rasterOnly.Error();
+  auto opened = OpenPrinter(rasterOnly.Uri());
+  ASSERT_TRUE(opened.dc) << opened.error;
+  PrinterDC& printer = *opened.dc;
+  ASSERT_EQ(printer.StartDoc(DocInfo{20, "The Viewer file ", {}, {}, 0}), 1);
+  ASSERT_GT(printer.StartPage(), 0);
+  ASSERT_GT(printer.EndPage(), 0);
+  EXPECT_EQ(printer.EndDoc(), kSpoolError);
+  EXPECT_NE(printer.FirstError(), "");
+  EXPECT_EQ(printer.JobsSent(), 0);
+  // The job the document was refused for is not left to keep the printer busy.
+  for (const auto& job : rasterOnly.Jobs())
+    EXPECT_TRUE(job.state == "canceled" || job.state == "aborted") << job.id << " " << job.state;
+}
+
+TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
+  TempDir dir;
+  const std::string pattern = dir.Path() + "/p-%d.pdf";
+  const std::string uri = printer_->Uri();
+  enum class Outcome { kCancelled, kPrinter, kPdf, kError };
+  struct Case {
+    const char* what;
+    PrintDialogSettings settings;
+    const char* envPrinter;
+    const char* envPdf;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, nullptr, nullptr, Outcome::kCancelled},
+      {"cancel", {"cancel", "", true}, nullptr, nullptr, Outcome::kCancelled},
+      {"env cancel", {}, "cancel", nullptr, Outcome::kCancelled},
+      {"printer option", {uri, "", true}, nullptr, nullptr, Outcome::kPrinter},
+      {"pdf option", {"", pattern, true}, nullptr, nullptr, Outcome::kPdf},
+      {"env printer", {}, uri.c_str(), nullptr, Outcome::kPrinter},
+      {"env pdf before env printer", {}, uri.c_str(), pattern.c_str(), Outcome::kPdf},
+      {"option before env", {"cancel", "", true}, uri.c_str(), nullptr, Outcome::kCancelled},
+      {"env not read", {"", "", false}, uri.c_str(), nullptr, Outcome::kCancelled},
+      {"no such queue", {"qsx-no-such-queue", "", true}, nullptr, nullptr, Outcome::kError},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment printerVar(kPrinterVariable, c.envPrinter);
+    ScopedEnvironment pdfVar(kPdfPatternVariable, c.envPdf);
+    auto result = RunPrintDialog(c.settings);
+    switch (c.outcome) {
+      case Outcome::kCancelled:
+        EXPECT_TRUE(result.Cancelled()) << c.what;
+        break;
+      case Outcome::kPrinter:
+        ASSERT_TRUE(result.dc) << c.what << ": " << result.error;
+        EXPECT_EQ(result.destination, uri) << c.what;
+        EXPECT_EQ(result.dc->Dc().GetDeviceCaps(gdi::kLogPixelsX), 600) << c.what;
+        break;
+      case Outcome::kPdf:
+        ASSERT_TRUE(result.dc) << c.what << ": " << result.error;
+        EXPECT_EQ(result.destination, pattern) << c.what;
+        EXPECT_EQ(result.dc->Dc().GetDeviceCaps(gdi::kLogPixelsX), 300) << c.what;
+        break;
+      case Outcome::kError:
+        EXPECT_FALSE(result.dc) << c.what;
+        EXPECT_FALSE(result.Cancelled()) << c.what;
+        EXPECT_NE(result.error, "") << c.what;
+        break;
+    }
+  }
+}
+
+TEST(PrintDestinations, ThePdfFileDestinationIsAlwaysOffered) {
+  const auto choices = ListDestinations();
+  ASSERT_FALSE(choices.empty());
+  EXPECT_TRUE(choices.back().isPdfFile);
+  // The default destination, if CUPS has one, comes first.
+  for (size_t i = 1; i < choices.size(); ++i) EXPECT_FALSE(choices[i].isDefault);
+}
+
+}  // namespace
+}  // namespace qsx::printing

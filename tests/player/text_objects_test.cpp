@@ -1,0 +1,166 @@
+// Text objects (records 28 and 29) with their text data (record 15), played on
+// the trace device.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/devices.h"
+#include "player/figure_player.h"
+#include "support/record_builder.h"
+#include "support/text_data.h"
+
+namespace qsx::player {
+namespace {
+
+using test::Box;
+using test::Cat;
+using test::Format2Figure;
+using test::Obj;
+using test::Rec;
+using Bytes = std::vector<uint8_t>;
+
+// Scale 1: a figure point (x, y) lands on the device point (x, 1100 - y).
+const Box kUnitBox{0, 0, 1000, 1000};
+const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
+
+Rec TextData(const Bytes& bytes) { return Rec(kRecTextData).Bytes(std::span<const uint8_t>(bytes)); }
+Rec InFrame(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
+  return Rec(kRecTextInFrame).Object(header).Point(ax, ay).Point(bx, by);
+}
+Rec AtPoint(int16_t x, int16_t y, Obj header = Obj()) {
+  return Rec(kRecTextAtPoint).Object(header).U16(0).Point(x, y).Zeros(6);
+}
+
+class TextObjects : public ::testing::Test {
+ protected:
+  void Play(const Format2Figure& figure) {
+    data = figure.Records();
+    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
+    player.Play(dc.get(), kUnitTarget, kFormat2);
+  }
+  Format2Figure Figure() {
+    Format2Figure f;
+    f.Header(kUnitBox);
+    return f;
+  }
+
+  gdi::TraceLog log;
+  std::unique_ptr<gdi::DeviceContext> dc =
+      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
+  FigurePlayer player;
+  Bytes data;
+};
+
+TEST_F(TextObjects, FramedTextIsDrawnAtTheTopOfItsFrame) {
+  Format2Figure f = Figure();
+  f.Add(InFrame(10, 20, 410, 180)
+            .Child(TextData(Cat({test::Typeface("Times New Roman"), test::FontSize(150),
+                                 test::Text("Hi"), {0x80}, test::Text("!")}))));
+  Play(f);
+  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  const auto calls = log.Calls("DrawText");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, "Hi !");
+  // The frame runs from (10, 1100 - 180) to (410, 1100 - 20); the line box is as
+  // tall as the text, bottom-aligned.
+  ASSERT_EQ(calls[0].args.size(), 5u);
+  EXPECT_EQ(calls[0].args[0], 10);
+  EXPECT_EQ(calls[0].args[1], 920);
+  EXPECT_EQ(calls[0].args[2], 410);
+  EXPECT_GT(calls[0].args[3], 920 + 30);
+  EXPECT_EQ(calls[0].args[4], 0x28);
+  // 150 units at scale 1: 30 points, 40 pixels at 96 dpi.
+  EXPECT_NE(calls[0].line.find("font \"Times New Roman\"->\"Liberation Serif\" -40 w400"),
+            std::string::npos)
+      << calls[0].line;
+}
+
+TEST_F(TextObjects, ObjectScaleSizesTheText) {
+  Format2Figure f = Figure();
+  f.Add(InFrame(10, 20, 410, 180, Obj().Scale(1, 2))
+            .Child(TextData(Cat({test::FontSize(150), test::Text("x")}))));
+  Play(f);
+  const auto calls = log.Calls("DrawText");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(calls[0].line.find(" -80 w400"), std::string::npos) << calls[0].line;  // 60 pt
+}
+
+TEST_F(TextObjects, RotatedAnchoredTextIsDrawnByTextOutAtItsFrameCorner) {
+  Format2Figure f = Figure();
+  f.Add(AtPoint(100, 300, Obj().Rotate(30, 1, 1, 0, 0)).Child(TextData(test::Text("Tilt"))));
+  Play(f);
+  EXPECT_TRUE(log.Calls("DrawText").empty());
+  const auto calls = log.Calls("TextOut");
+  ASSERT_EQ(calls.size(), 1u);
+  // Corner (100, 300 + 50) of the frame around the anchor.
+  EXPECT_EQ(calls[0].args, (std::vector<int64_t>{100, 1100 - 350}));
+  EXPECT_EQ(calls[0].text, "Tilt");
+  EXPECT_NE(calls[0].line.find(" e300 align 24 "), std::string::npos) << calls[0].line;
+}
+
+TEST_F(TextObjects, EachTextDataRecordStartsWithoutAttributesButKeepsTheFace) {
+  test::KeepingSink sink;
+  player.textSink = &sink;
+  Format2Figure f = Figure();
+  f.Add(InFrame(0, 0, 500, 500)
+            .Child(TextData(Cat({test::Typeface("Alpha"), test::AttributeOn(12),
+                                 test::AttributeOn(14), test::Text("A")})))
+            .Child(TextData(test::Text("B"))));
+  Play(f);
+  EXPECT_TRUE(log.Records().empty());  // the sink takes the text; nothing is drawn
+  ASSERT_EQ(sink.records.size(), 2u);
+  const test::SeenRun a = sink.records[0].lines[0].runs[0];
+  const test::SeenRun b = sink.records[1].lines[0].runs[0];
+  EXPECT_TRUE(a.bold);
+  EXPECT_TRUE(a.underline);
+  EXPECT_FALSE(b.bold);
+  EXPECT_FALSE(b.underline);
+  EXPECT_EQ(b.face, "Alpha");
+  EXPECT_EQ(sink.records[0].frame, (gdi::Rect{0, 600, 500, 1100}));
+}
+
+TEST_F(TextObjects, TextOfEveryObjectReachesTheSinkInDrawingOrder) {
+  test::KeepingSink sink;
+  player.textSink = &sink;
+  Format2Figure f = Figure();
+  f.Add(InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("one"), {0xCC}, test::Text("two")}))));
+  f.Add(Rec(kRecGroup).Object(Obj()).Child(AtPoint(10, 10).Child(TextData(test::Text("three")))));
+  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("four"))));
+  Play(f);
+  ASSERT_EQ(sink.records.size(), 3u);
+  EXPECT_EQ(sink.records[0].Texts(), (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));
+  EXPECT_EQ(sink.records[1].Texts(), (std::vector<std::vector<std::string>>{{"three"}}));
+  EXPECT_EQ(sink.records[2].Texts(), (std::vector<std::vector<std::string>>{{"four"}}));
+}
+
+TEST_F(TextObjects, NoTextFlagConsumesTheTextWithoutDrawingIt) {
+  test::KeepingSink sink;
+  player.textSink = &sink;
+  player.playFlags = kPlayNoText;
+  Format2Figure f = Figure();
+  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("hidden"))));
+  Play(f);
+  EXPECT_TRUE(sink.records.empty());
+  EXPECT_TRUE(log.Records().empty());
+  EXPECT_EQ(player.errorCode, PlayError::kNone);
+}
+
+TEST_F(TextObjects, DamagedTextDrawsWhatCameBeforeAndTheFigureGoesOn) {
+  Format2Figure f = Figure();
+  // A function claiming size 0 after "ok".
+  f.Add(InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("ok"), {0xD4, 0x1B, 0, 0}, test::Text("lost")}))));
+  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("next"))));
+  Play(f);
+  const auto calls = log.Calls("DrawText");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].text, "ok");
+  EXPECT_EQ(calls[1].text, "next");
+  EXPECT_EQ(player.errorCode, PlayError::kNone);
+}
+
+}  // namespace
+}  // namespace qsx::player
