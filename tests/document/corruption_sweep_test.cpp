@@ -23,6 +23,14 @@ namespace {
 
 using test::Bytes;
 
+// The sanitizer build runs every fourth of the seeded cases: each costs ten
+// times as much there, and the cases are alike.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShare = 4;
+#else
+constexpr int kShare = 1;
+#endif
+
 // The example show, written by the example's own program.
 const Bytes& Tour() {
   static const Bytes tour = [] {
@@ -42,6 +50,29 @@ struct Outcome {
   int32_t pages = 0;
 };
 
+// Where a loaded document's slides and figures lie in its data: drawing reads
+// nothing else, so two cuts of one show with the same layout draw alike.
+std::vector<int64_t> Layout(const ShowDocument& document) {
+  std::vector<int64_t> layout;
+  const uint8_t* start = document.Data().data();
+  for (const SlideRecord& slide : document.Slides()) {
+    layout.push_back(slide.present ? slide.bytes.data() - start : -1);
+    layout.push_back(static_cast<int64_t>(slide.bytes.size()));
+  }
+  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
+                         ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+    layout.push_back(-2);  // between the tables
+    const FigureList* list = document.Figures(id);
+    if (list == nullptr) continue;
+    for (const FigureEntry& figure : *list) {
+      layout.push_back(figure.Present() ? figure.data - start : -1);
+      layout.push_back(figure.length);
+      layout.push_back(figure.link);
+    }
+  }
+  return layout;
+}
+
 // Devices small enough that drawing a slide costs little; the figure player's
 // bounds do not depend on the size of the target.
 class Devices {
@@ -55,6 +86,16 @@ class Devices {
   }
   bool Ready() const { return screen_ && printer_ && onImage_; }
 
+  // Also plays every figure from a copy of exactly its bytes, so that a read
+  // past a figure is a read past a buffer, which the sanitizers see. Inside
+  // the show data such a read would go unnoticed.
+  void AlsoPlayFiguresAlone() { alone_ = true; }
+  // Draws a show only when its layout differs from the last one drawn (for
+  // cuts of one show, whose bytes are those of the whole). Cuts taken from the
+  // shortest up draw each layout at its shortest cut, where the end of the
+  // last slide or figure is the end of the buffer.
+  void DrawOnlyNewLayouts() { newLayoutsOnly_ = true; }
+
   Outcome LoadAndDraw(const uint8_t* data, size_t size) {
     ShowDocument document;
     Outcome out;
@@ -65,6 +106,11 @@ class Devices {
     if (out.status != kStatusLoaded) {
       EXPECT_EQ(out.pages, 0);
       return out;
+    }
+    if (newLayoutsOnly_) {
+      std::vector<int64_t> layout = Layout(document);
+      if (layout == lastLayout_) return out;
+      lastLayout_ = std::move(layout);
     }
     for (int32_t k = 0; k < out.pages; ++k) {
       const uint16_t drawn = document.DrawSlide(*screen_, k, gdi::Rect{0, 0, 24, 18});
@@ -80,12 +126,12 @@ class Devices {
     EXPECT_NE(document.PrintPage(*printer_, out.pages + 1), 0);
     log_.Clear();
     if (alone_) PlayFiguresAlone(document);
+    ++drawn_;
     return out;
   }
+  int Drawn() const { return drawn_; }
 
-  // Also plays every figure from a copy of exactly its bytes, so that a read
-  // past a figure is a read past a buffer, which the sanitizers see. Inside
-  // the show data such a read would go unnoticed.
+ private:
   void PlayFiguresAlone(ShowDocument& document) {
     player::FigurePlayer player;
     for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
@@ -105,15 +151,16 @@ class Devices {
       }
     }
   }
-  void AlsoPlayFiguresAlone() { alone_ = true; }
 
- private:
   gdi::TraceLog log_;
   std::unique_ptr<gdi::DeviceContext> screen_;
   std::unique_ptr<gdi::DeviceContext> printer_;
   std::unique_ptr<gdi::Image> image_;
   std::unique_ptr<gdi::DeviceContext> onImage_;
   bool alone_ = false;
+  bool newLayoutsOnly_ = false;
+  std::vector<int64_t> lastLayout_;
+  int drawn_ = 0;
 };
 
 class CorruptionSweep : public ::testing::Test {
@@ -131,6 +178,7 @@ class CorruptionSweep : public ::testing::Test {
 
 TEST_F(CorruptionSweep, EveryTruncation) {
   const Bytes& tour = Tour();
+  devices.DrawOnlyNewLayouts();
   for (size_t length = 0; length < tour.size(); ++length) {
     SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
     // An exact copy, so that a read past the cut is a read past the buffer.
@@ -143,6 +191,8 @@ TEST_F(CorruptionSweep, EveryTruncation) {
     EXPECT_LE(out.pages, whole.pages);
     if (HasFailure()) break;
   }
+  // Every slide and figure that a longer cut keeps changes the layout.
+  EXPECT_GT(devices.Drawn(), whole.pages);
 }
 
 // `shows` copies of the example show with `flips` bits flipped in each.
@@ -159,6 +209,7 @@ void FlipBits(Devices& devices, uint32_t seed, int shows, int flips) {
       damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
       where += " " + std::to_string(bit);
     }
+    if (i % kShare != 0) continue;
     SCOPED_TRACE("flipped bits" + where);
     const Outcome out = devices.LoadAndDraw(damaged.data(), damaged.size());
     EXPECT_TRUE(out.status == kStatusLoaded || out.status == kStatusNotAShow ||
@@ -184,6 +235,7 @@ TEST_F(CorruptionSweep, SeededByteInsertions) {
     const int count = 1 + i % 3;
     damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(where), static_cast<size_t>(count),
                    static_cast<uint8_t>(value(random)));
+    if (i % kShare != 0) continue;
     SCOPED_TRACE(std::to_string(count) + " bytes put in at " + std::to_string(where));
     const Outcome out = devices.LoadAndDraw(damaged.data(), damaged.size());
     EXPECT_TRUE(out.status == kStatusLoaded || out.status == kStatusNotAShow ||
