@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qsx::gdi::TraceLog log;
   auto dc = qsx::gdi::CreateTraceDC(log, {1024, 768, 96, qsx::gdi::kRcStretchBlt});
   qsx::player::FigurePlayer player;
+  // One small bitmap budget for the three plays: its size changes how long an
+  // input runs, not the paths it takes.
+  player.bitmapPixelsLeft = 1 << 18;
   for (int32_t skip : {0, 1}) {
     player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
     player.skipBackground = skip;

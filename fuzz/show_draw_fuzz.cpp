@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qsx;
   ShowDocument document;
   if (document.LoadFromMemory(data, size) != kStatusLoaded) return 0;
+  // A small bitmap budget: its size changes how long an input runs, not the
+  // paths it takes, and every slide is drawn four times here.
+  document.SetBitmapBudget(1 << 16);
   gdi::TraceLog log;
   // Small devices: gradients cost a call per row.
   auto screen = gdi::CreateTraceDC(log, {160, 120, 96, gdi::kRcStretchBlt});
