@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "document/show_document.h"
+#include "player/dib.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
 #include "support/text_data.h"
@@ -31,6 +33,32 @@ std::vector<Bytes> ShowLoadSeeds() {
   ShowBuilder odd = show;
   odd.ItemLength(ShowTableId::kFigures7, 0, 1).TableCount(ShowTableId::kFigures8, 40);
   seeds.push_back(odd.Build());
+  return seeds;
+}
+
+// Containers: the show stream small (mini sectors) and large (big sectors),
+// beside storages and other streams, and one whose sector chain breaks off.
+std::vector<Bytes> CompoundFileSeeds() {
+  std::vector<Bytes> seeds;
+  const Bytes show = ShowLoadSeeds().front();
+  seeds.push_back(WrapInCompoundFile(show));
+  Bytes large = show;
+  large.resize(9000, 0x5A);
+  seeds.push_back(WrapInCompoundFile(large));
+  seeds.push_back(WriteCompoundFile({{"Other", Bytes(100, 1)},
+                                     {"Folder/Quillsuite_MAIN", show},
+                                     {"Shelf", {}, true},
+                                     {"quillsuite_main", show}}));
+  Bytes cut = WrapInCompoundFile(large);
+  if (CutCompoundStream(cut, kShowStreamName, 4096)) seeds.push_back(cut);
+  return seeds;
+}
+
+std::vector<Bytes> FileLocationSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* text : {"C|/My%20Shows/demo.qsx", "a%2541b%25%32%35x", "C|/x|y%20z%", "% 4a%+1%-"}) {
+    seeds.emplace_back(text, text + std::char_traits<char>::length(text));
+  }
   return seeds;
 }
 
@@ -80,12 +108,35 @@ Bytes Format2ShapeRecords() {
 
 std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records(), Format2ShapeRecords()}; }
 
-// A bitmap's head (bit count, width, height, row order, coding) and packed
-// codes.
+// Bitmaps of each kind, raw and packed with every code; and drawn blocks.
 std::vector<Bytes> BitmapRowsSeeds() {
-  return {Bytes{24, 5, 3, 0, 1, 125, 3, 0x81, 1, 2, 3, 253, 0, 126, 2, 9, 8, 7, 254, 0, 127, 2},
-          Bytes{1, 17, 4, 1, 1, 254, 3, 255, 1, 0x40, 5, 126, 0, 1},
-          Bytes{8, 3, 2, 0, 0, 1, 2, 3, 4, 5, 6}};
+  const Bytes packed = {125, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 130, 9, 9, 253, 5, 127, 3, 255, 1,
+                        126, 0, 1, 2, 3, 4, 5, 6, 7, 254, 2, 125, 1, 140, 0x55, 7, 1, 2, 3, 4,
+                        5, 6, 7, 8};
+  std::vector<Bytes> seeds;
+  for (uint8_t kind = 0; kind < 5; ++kind) {
+    for (uint8_t flags : {0x00, 0x08, 0x18}) {
+      Bytes seed{static_cast<uint8_t>(kind | flags), 13, 0, 6, 0, 16};
+      if (flags == 0) {
+        for (int i = 0; i < 13 * 6 * 3; ++i) seed.push_back(static_cast<uint8_t>(i * 7));
+      } else {
+        seed.insert(seed.end(), packed.begin(), packed.end());
+      }
+      seeds.push_back(seed);
+    }
+  }
+  for (int32_t bits : {1, 4, 8, 24}) {
+    auto dib = qsx::player::CreateDib(bits, 16, 10, 6, {});
+    if (!dib) continue;
+    Bytes seed{0x20, 0, 0, 10, 6, 0, 0, 10, 6};
+    seed.insert(seed.end(), dib->Block().begin(), dib->Block().end());
+    seeds.push_back(seed);
+    seed[3] = 20;  // stretched, and mirrored
+    seed[7] = 0;
+    seed[5] = 10;
+    seeds.push_back(seed);
+  }
+  return seeds;
 }
 
 // Format-1 records of every kind: attributes, shapes with shadows and
@@ -115,12 +166,32 @@ std::vector<Bytes> ShowDrawSeeds() {
   show.AddFigure(ShowTableId::kFigures8, Figure(Format2Records()));
   show.AddNamedFigure(Figure(Format2Records()), 0, "master");
   show.AddNamedFigure(Figure(Format2Records()), 1, "linked");
+  show.AddFigure(ShowTableId::kFigures11, Figure(Format2ShapeRecords()));
   show.AddSlide(Slide().Figure7(0).Figure8(0));
   show.AddSlide(Slide().Named(2).Named(1));
   // Format-1 figures share the player (and its palette) with format 2.
   show.AddFigure(ShowTableId::kFigures7, Figure(Format1Records(), kFormat1Records));
   show.AddSlide(Slide().Figure7(1).Figure8(0));
+  show.AddSlide(Slide().Figure11(0));
   return {show.Build()};
+}
+
+// Text data with every kind of function: typeface, size, attributes, colour,
+// tabs, justification, extended characters and line ends. The first byte also
+// picks the angle and the device.
+std::vector<Bytes> MoreFormat2TextSeeds() {
+  const Bytes body = Cat({Typeface("Times New Roman"), FontSize(240), Text("Hello "),
+                          AttributeOn(12), Text("bold"), AttributeOff(12), {0xCC},
+                          Colour(1, 200, 10, 10), Tab(0x40), Text("centre"), Tab(0x80),
+                          Text("right"), {0xCF}, Justify(1), Extended('A', 2), AttributeOn(8),
+                          Text("italic "), AttributeOn(14), Text("under"), {0x80, 0x05, 0xCC}});
+  std::vector<Bytes> seeds;
+  for (uint8_t choice : {0x00, 0x13, 0x21, 0x35, 0x62}) {
+    Bytes seed{choice};
+    seed.insert(seed.end(), body.begin(), body.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
 }
 
 // Text data with every kind of item: the first byte also picks angle and device.
@@ -132,7 +203,9 @@ std::vector<Bytes> Format2TextSeeds() {
                          Function(0xD0, 0)});
   Bytes rotated = all;
   rotated[0] = 0x13;
-  return {all, rotated};
+  std::vector<Bytes> seeds{all, rotated};
+  for (const Bytes& more : MoreFormat2TextSeeds()) seeds.push_back(more);
+  return seeds;
 }
 
 struct Target {
@@ -142,6 +215,8 @@ struct Target {
 
 const Target kTargets[] = {
     {"show_load_fuzz", ShowLoadSeeds},
+    {"compound_file_fuzz", CompoundFileSeeds},
+    {"file_location_fuzz", FileLocationSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
     {"format1_player_fuzz", Format1PlayerSeeds},
     {"bitmap_rows_fuzz", BitmapRowsSeeds},

@@ -12,7 +12,7 @@ jobs=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQSX_FUZZ=ON -DQSX_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_targets
+cmake --build "$build" -j "$jobs" --target fuzz_targets make_tour
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -27,6 +27,12 @@ corpus_root="$build/corpus"
 rm -rf "$corpus_root"
 mkdir -p "$corpus_root"
 if [ -x "$build/fuzz/make_seeds" ]; then "$build/fuzz/make_seeds" "$corpus_root"; fi
+# The example show is a seed of the targets that take whole shows.
+if [ -x "$build/make_tour" ]; then
+  for t in show_load_fuzz show_draw_fuzz; do
+    mkdir -p "$corpus_root/$t" && "$build/make_tour" "$corpus_root/$t/tour.qsx" >/dev/null
+  done
+fi
 
 failed=0
 for t in "${targets[@]}"; do

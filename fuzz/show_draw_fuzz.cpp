@@ -1,5 +1,5 @@
 // Show data of any bytes, drawn: the slide driver and the figure player on the
-// trace device, on screen and in print.
+// trace device, on screen and in print, and on small cairo images.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,16 +10,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qsx;
   ShowDocument document;
   if (document.LoadFromMemory(data, size) != kStatusLoaded) return 0;
+  // A small bitmap budget: its size changes how long an input runs, not the
+  // paths it takes, and every slide is drawn four times here.
+  document.SetBitmapBudget(1 << 16);
   gdi::TraceLog log;
-  auto screen = gdi::CreateTraceDC(log, {320, 240, 96, gdi::kRcStretchBlt});
-  auto printer = gdi::CreateTraceDC(log, {640, 480, 300, 0});
+  // Small devices: gradients cost a call per row.
+  auto screen = gdi::CreateTraceDC(log, {160, 120, 96, gdi::kRcStretchBlt});
+  auto printer = gdi::CreateTraceDC(log, {120, 160, 300, 0});
   printer->SetPrinting(true);
+  // Images small enough that drawing costs little; one without antialiasing so
+  // that both of cairo's rasterisers are reached.
+  auto image = gdi::Image::Create(64, 48);
+  auto printed = gdi::Image::Create(48, 64);
+  if (!image || !printed) __builtin_trap();
+  auto onImage = gdi::CreateImageDC(*image);
+  auto onPaper = gdi::CreateImageDC(*printed, {false, 300});
+  onPaper->SetPrinting(true);
+
   const int32_t pages = document.GetPageCount(nullptr);
+  if (pages < 0 || static_cast<size_t>(pages) != document.Slides().size()) __builtin_trap();
   for (int32_t k = 0; k < pages && k < 32; ++k) {
-    document.DrawSlide(*screen, k, gdi::Rect{0, 0, 320, 240});
+    document.DrawSlide(*screen, k, gdi::Rect{0, 0, 160, 120});
     document.PrintPage(*printer, k + 1);
     log.Clear();
+    document.DrawSlide(*onImage, k, gdi::Rect{0, 0, 64, 48});
+    document.PrintPage(*onPaper, k + 1);
+  }
+  // Pages that do not exist draw nothing.
+  if (document.PrintPage(*printer, 0) == 0 || document.PrintPage(*printer, pages + 1) == 0) {
+    __builtin_trap();
   }
   document.DrawSlides(*printer);
+  document.DrawSlides(*onPaper);
   return 0;
 }

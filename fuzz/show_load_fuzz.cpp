@@ -11,10 +11,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShowDocument document;
   if (document.LoadFromMemory(data, size) != kStatusLoaded) return 0;
   const auto shown = document.Data();
+  // Every listed slide is a page, whether its record lies inside the data or not.
+  if (document.GetPageCount(nullptr) != static_cast<int32_t>(document.Slides().size())) {
+    __builtin_trap();
+  }
   uint64_t sum = 0;
   for (const SlideRecord& slide : document.Slides()) {
     SlideEntryWalk walk(slide.bytes);
     for (SlideEntry entry; walk.Next(entry);) {
+      // Entries lie inside their record.
+      if (entry.bytes.data() < slide.bytes.data() ||
+          entry.bytes.data() + entry.bytes.size() > slide.bytes.data() + slide.bytes.size()) {
+        __builtin_trap();
+      }
       ShowTableId table;
       if (!EntryFigureTable(entry.kind, &table)) continue;
       const bool named = table == ShowTableId::kNamedFigures;

@@ -2,6 +2,7 @@
 // slide list and the four figure tables, all pointing into that buffer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,9 @@ class ShowDocument final : public ViewerDocument {
 
   // The largest show data a load takes; larger data fails with status 5.
   void SetDataBudget(uint64_t bytes) { dataBudget = bytes; }
+  // The pixels that the bitmaps of one slide may take together; a bitmap beyond
+  // what is left is not drawn. At most gdi::kPixelBudget, the default.
+  void SetBitmapBudget(int64_t pixels) { bitmapBudget = std::min(pixels, gdi::kPixelBudget); }
 
   // Drawing state (the slide driver's).
   int16_t figureDrawn = 0;
@@ -195,6 +199,7 @@ class ShowDocument final : public ViewerDocument {
   std::vector<ShowProblem> problems;
   uint64_t problemsNotKept = 0;
   uint64_t dataBudget = kDefaultDataBudget;
+  int64_t bitmapBudget = gdi::kPixelBudget;
 };
 
 }  // namespace qsx

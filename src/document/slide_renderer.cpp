@@ -99,6 +99,9 @@ uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gd
 
 void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide,
                                const gdi::Rect& rect) {
+  // The bitmaps of one slide share one budget: a slide costs at most one
+  // bitmap of the largest size, whatever its figures ask for.
+  player->bitmapPixelsLeft = bitmapBudget;
   SlideEntryWalk walk(slide);
   for (SlideEntry entry; walk.Next(entry);) {
     ShowTableId table;

@@ -1,6 +1,7 @@
 #include "player/dib.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace qsx::player {
@@ -265,19 +266,33 @@ int32_t DrawDib(gdi::DeviceContext& dc, const gdi::Rect& dest, std::span<const u
   view.colors = std::span<const gdi::RgbQuad>(colors.data(), std::min(shown, colors.size()));
   view.bits = DibBits(dib);
 
+  // Sizes and the copy's first row in 64 bits: header and rectangles may hold
+  // any values. What does not fit the calls' 32 bits is not drawn.
+  const int64_t destWidth = int64_t{dest.right} - dest.left;
+  const int64_t destHeight = int64_t{dest.bottom} - dest.top;
+  const int64_t srcWidth = int64_t{src.right} - src.left;
+  const int64_t srcHeight = int64_t{src.bottom} - src.top;
+  const int64_t copyRow = int64_t{view.header.height} - src.bottom;
+  for (const int64_t v : {destWidth, destHeight, srcWidth, srcHeight, copyRow}) {
+    if (v < INT32_MIN || v > INT32_MAX) return 0;
+  }
+
   const gdi::Palette* previous = nullptr;
   if (palette) previous = dc.SelectPalette(palette, true);
   dc.SetStretchBltMode(gdi::kColorOnColor);
 
   int32_t lines = 0;
-  if (dest.Width() == src.Width() && dest.Height() == src.Height()) {
-    lines = dc.SetDIBitsToDevice(dest.left, dest.top, dest.Width(), dest.Height(), src.left,
-                                 view.header.height - src.bottom, 0,
+  if (destWidth == srcWidth && destHeight == srcHeight) {
+    lines = dc.SetDIBitsToDevice(dest.left, dest.top, static_cast<int32_t>(destWidth),
+                                 static_cast<int32_t>(destHeight), src.left,
+                                 static_cast<int32_t>(copyRow), 0,
                                  static_cast<uint32_t>(std::max(view.header.height, 0)), view,
                                  gdi::kDibRgbColors);
   } else {
-    lines = dc.StretchDIBits(dest.left, dest.top, dest.Width(), dest.Height(), src.left, src.top,
-                             src.Width(), src.Height(), view, gdi::kDibRgbColors, gdi::kSrcCopy);
+    lines = dc.StretchDIBits(dest.left, dest.top, static_cast<int32_t>(destWidth),
+                             static_cast<int32_t>(destHeight), src.left, src.top,
+                             static_cast<int32_t>(srcWidth), static_cast<int32_t>(srcHeight), view,
+                             gdi::kDibRgbColors, gdi::kSrcCopy);
   }
 
   if (palette) dc.SelectPalette(previous, true);

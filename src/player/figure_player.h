@@ -305,6 +305,12 @@ class FigurePlayer : public text::DrawElement {
   std::vector<gdi::Point> points;  // device points of the shape being drawn
 
   BitmapRecordState image;
+  // Pixels that bitmaps may still take; a bitmap larger than what is left is
+  // passed over and not drawn. The slide driver gives every slide one bitmap
+  // budget (gdi::kPixelBudget), so that all the bitmaps of a slide together
+  // cost no more than one bitmap of the largest size, however many small
+  // records ask for large ones. Play does not renew it.
+  int64_t bitmapPixelsLeft = gdi::kPixelBudget;
   text::TextState textState;
   // When set, the text of text records goes here instead of to the device.
   text::TextSink* textSink = nullptr;

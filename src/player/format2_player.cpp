@@ -448,9 +448,13 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
 }
 
 bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
-  // Text that is not all there fails the record before anything is allocated
-  // for it.
-  if (rec.length > static_cast<int64_t>(cursor.Available())) return false;
+  // Text that is not all there, or more than the text layer decodes, fails the
+  // record before anything is allocated for it.
+  if (rec.length > static_cast<int64_t>(cursor.Available()) ||
+      rec.length > static_cast<int64_t>(text::kMaxTextRecordSize)) {
+    errorCode = PlayError::kTextRecord;
+    return false;
+  }
   const auto length = static_cast<uint32_t>(rec.length);
   std::vector<uint8_t> data;
   try {

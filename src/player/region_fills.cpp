@@ -81,9 +81,9 @@ bool GradientCache::DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Re
     return false;
   }
   if (!memory) return false;
-  const gdi::Device& memoryDevice = memory->GetDevice();
+  const gdi::Device& device = memory->GetDevice();
   const Key key{topColor, bottomColor, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                std::type_index(typeid(memoryDevice))};
+                std::type_index(typeid(device))};
 
   gdi::Bitmap* previous = nullptr;
   if (bitmap_ == nullptr || !(key_ == key)) {

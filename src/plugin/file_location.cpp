@@ -43,22 +43,34 @@ std::optional<std::string> DecodeFileLocation(char* location) noexcept {
     return std::nullopt;
   }
 
-  // Each pass rewrites the location as: the bytes before the "%", the decoded
-  // byte (if any), the bytes after the escape. Every pass shortens the text, so
-  // the rescans from the start end.
+  // Decoding in one pass over the text, with the same result as decoding the
+  // first "%" and searching again from the start: the text before the first
+  // "%" never holds one, so a search can only find the byte just decoded (when
+  // it is a "%") or the next "%" after the escape. A decoded "%" is put back in
+  // front of the unread rest and read as the start of the next escape. Writes
+  // never overtake reads, since every escape shrinks the text.
   bool decodedAny = false;
-  for (char* percent = std::strchr(location, '%'); percent != nullptr;
-       percent = std::strchr(location, '%')) {
+  size_t read = 0;
+  size_t write = 0;
+  while (read < length) {
+    if (location[read] != '%') {
+      location[write++] = location[read++];
+      continue;
+    }
     decodedAny = true;
-    const size_t at = static_cast<size_t>(percent - location);
-    const size_t available = length - at - 1 < 2 ? length - at - 1 : 2;
-    const unsigned value = EscapeValue(percent + 1, available);
-    size_t write = at;
+    const size_t available = length - read - 1 < 2 ? length - read - 1 : 2;
+    const unsigned value = EscapeValue(location + read + 1, available);
+    const size_t rest = read + 1 + available;
+    if (value == '%') {
+      location[rest - 1] = '%';  // at least one digit was read, so this is past `read`
+      read = rest - 1;
+      continue;
+    }
     if (value != 0) location[write++] = static_cast<char>(value);
-    const size_t rest = at + 1 + available;
-    std::memmove(location + write, location + rest, length - rest + 1);  // with the NUL
-    length = write + (length - rest);
+    read = rest;
   }
+  location[write] = '\0';
+  length = write;
   if (decodedAny) {
     if (char* bar = std::strchr(location, '|')) *bar = ':';
   }

@@ -348,6 +348,7 @@ std::unique_ptr<TextRun> MakeTextRun(const TextContext& context, size_t count) {
 }
 
 bool PlayTextRecord(TextContext& context, std::span<const uint8_t> data) {
+  if (data.size() > kMaxTextRecordSize) return false;
   try {
     TextDecoder decoder(context);
     if (!decoder.Decode(data)) return false;

@@ -13,10 +13,15 @@
 
 namespace qsx::text {
 
+// The longest text data record decoded. Its lines and runs take some tens of
+// bytes for each byte of text, so what a file can make the decoder hold is
+// bounded here rather than by the size of the show.
+constexpr size_t kMaxTextRecordSize = size_t{1} << 20;  // 1 MiB
+
 // Decodes one text data record, draws its lines into `state.textFrame` (or hands
 // them to the sink) and frees them. The text state it changes (face, size,
 // attributes, colour) carries over to the next record. False when memory runs
-// out; nothing is drawn then. Damaged data ends the decoding where it starts:
+// out or the record is longer than kMaxTextRecordSize; nothing is drawn then. Damaged data ends the decoding where it starts:
 // what came before it is drawn.
 bool PlayTextRecord(TextContext& context, std::span<const uint8_t> data);
 

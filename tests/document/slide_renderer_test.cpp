@@ -8,6 +8,7 @@
 #include "platform/gdi/devices.h"
 #include "platform/ui/headless_window_server.h"
 #include "platform/ui/window.h"
+#include "player/bitmap_rows.h"
 #include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
@@ -189,6 +190,34 @@ TEST_F(SlideDriver, PrintPageFillsThePrintableArea) {
   EXPECT_EQ(Print(0), 2);
   EXPECT_EQ(Print(4), 2);
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SlideDriver, BitmapsOfASlideShareOneBudgetRenewedForEachSlide) {
+  // Small records may ask for large bitmaps: a slide's bitmaps together take
+  // at most the budget, so a slide costs no more than its largest bitmap.
+  test::Format2Figure picture;
+  picture.Header({0, 0, 1000, 1000});
+  picture.Add(test::Rec(player::kRecImageBox).Object(test::Obj()).Point(0, 0).Point(100, 100));
+  picture.Add(test::Rec(player::kRecBitmap).U16(8).U16(10).U8(player::kBitmapKind8Bit).U8(0));
+  picture.End();
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(picture.Records()));
+  show.AddSlide(Slide().Figure7(0).Figure7(0));
+  show.AddSlide(Slide().Figure7(0));
+  Load(show);
+  document.SetBitmapBudget(100);  // one bitmap of 80 pixels, not two
+  auto blits = [&] {
+    const size_t n = log.Calls("StretchDIBits").size() + log.Calls("SetDIBitsToDevice").size();
+    log.Clear();
+    return n;
+  };
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(blits(), 1u);
+  EXPECT_EQ(Print(2), 0);
+  EXPECT_EQ(blits(), 1u);
+  EXPECT_EQ(Print(1), 0);
+  EXPECT_EQ(blits(), 1u);
 }
 
 TEST_F(SlideDriver, MissingSlideIsNotDrawn) {

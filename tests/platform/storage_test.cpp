@@ -139,5 +139,108 @@ TEST(CompoundFile, DamagedOrForeignFilesDoNotOpen) {
   EXPECT_EQ(CompoundFile::Open(nullptr), nullptr);
 }
 
+uint32_t GetU32(const Bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
+         (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+enum Link { kLeft, kRight, kChild };
+
+// Where link `which` of directory entry `entry` lies in a compound file whose
+// directory starts in one sector of 512 bytes.
+size_t LinkAt(const Bytes& file, uint32_t entry, Link which) {
+  return (size_t{GetU32(file, 0x30)} + 1) * 512 + size_t{entry} * 128 + 0x44 + size_t{which} * 4;
+}
+
+TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
+  // Entries met twice along the links: such directories made the reader lose
+  // the entries it had built (a leak the address sanitizer reports at exit).
+  TempDir dir;
+  const Bytes good = test::WriteCompoundFile({{"Quillsuite_MAIN", Counting(100)}, {"B", Counting(10)}});
+  ASSERT_NE(CompoundFile::Open(dir.Write("good.ole", good).c_str()), nullptr);
+  const uint32_t rootChild = GetU32(good, LinkAt(good, 0, kChild));
+  ASSERT_LT(rootChild, 4u);
+  struct Edit {
+    uint32_t entry;
+    Link which;
+    uint32_t target;
+  };
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+  } cases[] = {
+      {"the root's sibling is its child", {{0, kLeft, rootChild}}},
+      {"the root's children are its siblings", {{0, kChild, kNone}, {0, kRight, rootChild}}},
+      {"an entry is its own sibling", {{rootChild, kRight, rootChild}}},
+      {"an entry links back to the root", {{rootChild, kLeft, 0}}},
+      {"an entry's child is its parent's child", {{rootChild, kChild, rootChild}}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = good;
+    for (const Edit& e : c.edits) test::SetU32(file, LinkAt(file, e.entry, e.which), e.target);
+    const std::string path = dir.Write("loop.ole", file);
+    EXPECT_EQ(CompoundFile::Open(path.c_str()), nullptr) << c.name;
+  }
+  // A link to an entry that does not exist leads nowhere; the file still opens.
+  Bytes file = good;
+  test::SetU32(file, LinkAt(file, rootChild, kLeft), 4000);
+  const std::string path = dir.Write("far.ole", file);
+  auto opened = CompoundFile::Open(path.c_str());
+  EXPECT_NE(opened, nullptr);
+}
+
+TEST(CompoundFile, LargeFileWithItsTableListedBeyondTheHeaderOpens) {
+  // Past about 7 MB the allocation table's sectors are listed in sectors of
+  // their own; the directory is found through them.
+  TempDir dir;
+  const Bytes data = Counting(8 * 1024 * 1024);
+  const std::string path = dir.Write("large.ole", test::WrapInCompoundFile(data));
+  auto file = CompoundFile::Open(path.c_str());
+  ASSERT_NE(file, nullptr);
+  auto stream = file->OpenStream("Quillsuite_MAIN");
+  ASSERT_NE(stream, nullptr);
+  Bytes tail(100);
+  EXPECT_EQ(stream->Read(data.size() - tail.size(), tail.data(), tail.size()), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.end() - 100));
+}
+
+std::vector<CompoundEntry> Streams(const std::string& storage, int count) {
+  std::vector<CompoundEntry> entries;
+  for (int i = 0; i < count; ++i) entries.push_back({storage + "S" + std::to_string(i), {1, 2}});
+  return entries;
+}
+
+TEST(CompoundFile, DirectoriesTooDeepOrTooLargeDoNotOpen) {
+  // libgsf links the entries of a storage one after the other, and reads them
+  // back by recursion, one level per link: a long list used to exhaust the
+  // stack, and a large directory took quadratic time.
+  TempDir dir;
+  std::vector<CompoundEntry> wide;
+  for (const char* storage : {"A/", "B/", "C/", "D/", "E/"}) {
+    const auto some = Streams(storage, 900);
+    wide.insert(wide.end(), some.begin(), some.end());
+  }
+  struct Case {
+    const char* name;
+    std::vector<CompoundEntry> entries;
+    bool opens;
+  } cases[] = {
+      {"1000 streams in a list", Streams("", 1000), true},
+      {"1100 streams in a list", Streams("", 1100), false},
+      {"4505 entries", wide, false},
+  };
+  for (const Case& c : cases) {
+    auto entries = c.entries;
+    entries.push_back({"Quillsuite_MAIN", {1, 2, 3}});
+    const std::string path = dir.Write("big.ole", test::WriteCompoundFile(entries));
+    auto file = CompoundFile::Open(path.c_str());
+    EXPECT_EQ(file != nullptr, c.opens) << c.name;
+    if (file) {
+      EXPECT_NE(file->OpenStream("Quillsuite_MAIN"), nullptr) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qsx::storage

@@ -271,6 +271,33 @@ TEST(DrawDib, BlockThatDoesNotHoldItsRowsDrawsNothing) {
   EXPECT_TRUE(log.Calls("SetDIBitsToDevice").empty());
 }
 
+TEST(DrawDib, SizesBeyondThirtyTwoBitsDrawNothing) {
+  // Header and rectangles come from files: a row or a size that does not fit
+  // the device calls' 32 bits used to overflow while it was worked out.
+  auto dib = CreateDib(8, 256, 4, 3, {});
+  ASSERT_TRUE(dib.has_value());
+  Bytes topDown(dib->Block().begin(), dib->Block().end());
+  topDown[8] = 0x06, topDown[9] = 0x00, topDown[10] = 0x00, topDown[11] = 0x80;  // height -2^31 + 6
+  struct Case {
+    const char* name;
+    gdi::Rect dest;
+    gdi::Rect src;
+    bool topDown;
+  } cases[] = {
+      {"a height far below zero", {0, 0, 10, 6}, {0, 0, 10, 18}, true},
+      {"a target wider than 32 bits", {INT32_MIN, 0, INT32_MAX, 3}, {0, 0, 4, 3}, false},
+      {"a source taller than 32 bits", {0, 0, 4, 3}, {0, INT32_MIN, 4, INT32_MAX}, false},
+      {"a copy whose first row is beyond 32 bits", {0, 0, 4, 3}, {0, INT32_MIN, 4, INT32_MIN + 3},
+       false},
+  };
+  for (const Case& c : cases) {
+    gdi::TraceLog log;
+    auto dc = gdi::CreateTraceDC(log);
+    const std::span<const uint8_t> block = c.topDown ? std::span<const uint8_t>(topDown) : dib->Block();
+    EXPECT_EQ(DrawDib(*dc, c.dest, block, c.src, nullptr), 0) << c.name;
+  }
+}
+
 TEST(DrawDib, CoreHeaderBitmapIsDrawnWithItsTable) {
   Bytes core = CoreHeader(2, 1, 1);
   core.insert(core.end(), {0, 0, 0, 255, 255, 255, 0x80, 0, 0, 0});

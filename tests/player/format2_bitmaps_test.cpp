@@ -176,6 +176,29 @@ TEST_F(Format2BitmapsTest, BitmapOverThePixelBudgetIsSkipped) {
   EXPECT_EQ(player.errorCode, PlayError::kNone);
 }
 
+TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
+  // What is left of the budget decides: a bitmap larger than that is passed
+  // over, a later smaller one is still drawn, and play goes on.
+  player.bitmapPixelsLeft = 100;
+  Format2Figure f = Figure();
+  f.Add(ImageBox(0, 0, 100, 100));
+  f.Add(Bitmap(6, 10, kBitmapKind8Bit, false, {}));  // 60: drawn, 40 left
+  f.Add(Bitmap(6, 10, kBitmapKind8Bit, false, {}));  // passed over
+  f.Add(Bitmap(4, 10, kBitmapKind8Bit, false, {}));  // 40: drawn, none left
+  f.Add(Bitmap(1, 1, kBitmapKind8Bit, false, {}));   // passed over
+  f.Add(Marker());
+  Play(f);
+  ASSERT_EQ(Blits().size(), 2u);
+  EXPECT_EQ(Blits()[0].args[6], 6);  // source widths: the first and the third bitmap
+  EXPECT_EQ(Blits()[1].args[6], 4);
+  EXPECT_TRUE(PlayWentOn());
+  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(player.bitmapPixelsLeft, 0);
+  // Play does not renew it: the driver does, for each slide.
+  Play(f);
+  EXPECT_TRUE(Blits().empty());
+}
+
 TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigureWithCode20) {
   Format2Figure f = Figure();
   f.Add(ImageBox(0, 0, 4, 4).Child(Rec(kRecPenColor).Bytes({1, 2})));

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "text/format2_text.h"
 #include "support/record_builder.h"
 
 namespace qsx::player {
@@ -551,6 +552,26 @@ TEST_F(Format2Test, TextDataLongerThanTheFigureFailsItsObject) {
   Play(f);
   EXPECT_EQ(player.errorCode, PlayError::kTextChildren);
   EXPECT_EQ(player.attributes.penColor, 0u);
+}
+
+TEST_F(Format2Test, TextDataBeyondTheLongestTextRecordFailsItsObject) {
+  // All of it is there, but more than the text layer decodes: the record is
+  // refused before its text is copied.
+  struct Case {
+    size_t length;
+    bool played;
+  } cases[] = {{text::kMaxTextRecordSize, true}, {text::kMaxTextRecordSize + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Format2Figure f = Figure();
+    const std::vector<uint8_t> text(c.length, 'a');
+    f.Add(Frame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes(text)));
+    f.Add(PenColor(kRed));
+    Play(f);
+    EXPECT_EQ(player.errorCode, c.played ? PlayError::kNone : PlayError::kTextChildren);
+    EXPECT_EQ(player.attributes.penColor, c.played ? kRed : 0u);
+    EXPECT_FALSE(player.textState.textBufferHeld);
+  }
 }
 
 // --- image state and background -------------------------------------------------------------------

@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"ab%25", "ab"},  // decodes to a trailing "%", which vanishes
         // A sign is not a digit.
         LocationCase{"a%+4b", "ab"},
-        LocationCase{"a%-1b", "ab"}));
+        LocationCase{"a%-1b", "ab"},
+        // Decoded "%" signs chain through the escapes after them.
+        LocationCase{"%252541", "A"},
+        LocationCase{"x%25%2541y%25", "x541y"}));  // "%%2" reads no digit and vanishes
 
 TEST(DecodeFileLocation, NeverReadsPastTheTerminator) {
   // Bytes after the NUL must not come into the result.
@@ -72,6 +75,25 @@ TEST(DecodeFileLocation, NeverReadsPastTheTerminator) {
   EXPECT_EQ(*result, "a");
   EXPECT_STREQ(buffer, "a");
   EXPECT_EQ(buffer[3], 'X');
+}
+
+TEST(DecodeFileLocation, DecodesLongLocationsWhole) {
+  // Many escapes, and a chain of decoded "%" signs as long as the text allows.
+  std::string escapes;
+  for (int i = 0; i < 200000; ++i) escapes += "%41";
+  auto location = Buffer(escapes);
+  auto result = DecodeFileLocation(location.get());
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, std::string(200000, 'A'));
+
+  std::string chain = "%25";
+  for (int i = 0; i < 200000; ++i) chain += "25";
+  chain += "41|";
+  location = Buffer(chain);
+  result = DecodeFileLocation(location.get());
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, "A:");
+  EXPECT_STREQ(location.get(), "A:");
 }
 
 TEST(DecodeFileLocation, NullLocationGivesNothing) {

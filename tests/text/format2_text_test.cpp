@@ -444,6 +444,24 @@ TEST_F(Format2Text, PrintedTextAsksForThePrintersHeight) {
   EXPECT_NE(calls[0].line.find(" -50 w400 "), std::string::npos) << calls[0].line;  // 12 pt
 }
 
+TEST_F(Format2Text, RecordsLongerThanTheLongestAreRefusedWhole) {
+  Bytes longest(kMaxTextRecordSize, 0x00);  // code 0 stands for nothing
+  longest[0] = 'H';
+  longest[1] = 'i';
+  KeepingSink sink;
+  TextContext context = Context(&sink);
+  EXPECT_TRUE(PlayTextRecord(context, longest));
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].Texts(), (Lines{{"Hi"}}));
+
+  longest.push_back('!');
+  EXPECT_FALSE(PlayTextRecord(context, longest));
+  EXPECT_EQ(sink.records.size(), 1u);
+  TextContext drawing = Context(nullptr);
+  EXPECT_FALSE(PlayTextRecord(drawing, longest));
+  EXPECT_TRUE(log_.Records().empty());
+}
+
 TEST_F(Format2Text, WorksWithoutABufferFromTheCaller) {
   state_.ReleaseBuffer();
   EXPECT_EQ(Decode(Text("abc")).Texts(), (Lines{{"abc"}}));
