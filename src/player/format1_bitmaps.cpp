@@ -121,7 +121,11 @@ void FigurePlayer::ReadColorMap() {
   }
   const gdi::Palette* replaced = dc->SelectPalette(p.palette.get(), false);
   if (replaced == nullptr) return;
-  p.previousPalette = replaced;
+  // Only a palette that outlives every player is remembered: one that belongs
+  // to another show's player may be gone by the next colour map.
+  if (replaced != p.palette.get()) {
+    p.previousPalette = replaced == &gdi::Palette::SystemDefault() ? replaced : nullptr;
+  }
   dc->RealizePalette();
 }
 

@@ -146,3 +146,39 @@ TEST(TraceDevice, ExtremeCoordinatesSaturateInsteadOfOverflowing) {
 
 }  // namespace
 }  // namespace qsx::gdi
+
+namespace qsx::gdi {
+namespace {
+
+// A palette deleted while device contexts still hold it leaves them with the
+// default palette instead of a dangling one.
+TEST(Palettes, DeletedPaletteFallsBackToTheDefaultInEveryHolder) {
+  TraceLog log;
+  auto first = CreateTraceDC(log);
+  auto second = CreateTraceDC(log);
+  const PaletteEntry entries[] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  {
+    Palette palette(entries);
+    first->SelectPalette(&palette, false);
+    second->SelectPalette(&palette, false);
+    EXPECT_EQ(first->PaletteEntries().size(), 2u);
+  }
+  EXPECT_EQ(first->CurrentPalette(), &Palette::SystemDefault());
+  EXPECT_EQ(second->CurrentPalette(), &Palette::SystemDefault());
+  EXPECT_EQ(second->PaletteEntries().size(), 20u);
+}
+
+TEST(Palettes, DeviceContextGoneBeforeItsPaletteIsForgotten) {
+  const PaletteEntry entries[] = {{1, 2, 3, 0}};
+  auto palette = std::make_unique<Palette>(entries);
+  TraceLog log;
+  auto kept = CreateTraceDC(log);
+  kept->SelectPalette(palette.get(), false);
+  CreateTraceDC(log)->SelectPalette(palette.get(), false);  // gone at once
+  EXPECT_EQ(kept->PaletteEntries().size(), 1u);
+  palette.reset();  // reaches only the device context that is still there
+  EXPECT_EQ(kept->CurrentPalette(), &Palette::SystemDefault());
+}
+
+}  // namespace
+}  // namespace qsx::gdi

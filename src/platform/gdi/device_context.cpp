@@ -87,6 +87,16 @@ DeviceContext::DeviceContext(std::unique_ptr<Device> device)
 DeviceContext::~DeviceContext() {
   // A memory device must not keep drawing into a bitmap its owner deletes.
   if (bitmap_ != nullptr) device_->SelectBitmap(nullptr);
+  HoldPalette(nullptr);
+}
+
+// Keeps the palette's list of holders in step, so that a palette deleted while
+// selected can hand this device context back the default one.
+void DeviceContext::HoldPalette(const Palette* palette) {
+  const Palette* system = &Palette::SystemDefault();
+  if (palette_ != nullptr && palette_ != system) std::erase(palette_->heldBy_, this);
+  palette_ = palette != nullptr ? palette : system;
+  if (palette_ != system) palette_->heldBy_.push_back(this);
 }
 
 Point DeviceContext::ToDevice(Point p) const {
@@ -143,7 +153,7 @@ Bitmap* DeviceContext::SelectBitmap(Bitmap* bitmap) {
 
 const Palette* DeviceContext::SelectPalette(const Palette* palette, bool background) {
   const Palette* previous = palette_;
-  palette_ = palette != nullptr ? palette : &Palette::SystemDefault();
+  HoldPalette(palette);
   const int64_t args[] = {static_cast<int64_t>(palette_->Entries().size()), background ? 1 : 0};
   device_->Note(CurrentState(), "SelectPalette", args);
   return previous;

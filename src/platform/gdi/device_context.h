@@ -229,6 +229,8 @@ class DeviceContext {
 
  private:
   enum class PathState { kNone, kOpen, kClosed };
+  friend class Palette;
+  void HoldPalette(const Palette* palette);
   DrawState CurrentState() const;
   Point ToDevice(Point p) const;
   Rect ToDevice(Rect r) const;

@@ -1,5 +1,7 @@
 #include "platform/gdi/objects.h"
 
+#include "platform/gdi/device_context.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -158,6 +160,11 @@ Palette::Palette(std::span<const PaletteEntry> entries)
 
 void Palette::SetEntries(std::span<const PaletteEntry> entries) {
   entries_.assign(entries.begin(), entries.begin() + std::min<size_t>(entries.size(), 256));
+}
+
+Palette::~Palette() {
+  // Each holder drops this palette, which takes it off the list.
+  while (!heldBy_.empty()) heldBy_.back()->HoldPalette(nullptr);
 }
 
 const Palette& Palette::SystemDefault() {

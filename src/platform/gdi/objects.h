@@ -131,6 +131,11 @@ class Palette final : public GdiObject {
  public:
   // Up to 256 entries; more are cut.
   explicit Palette(std::span<const PaletteEntry> entries);
+  // A palette that goes while device contexts hold it leaves them holding the
+  // default palette, never a deleted one.
+  ~Palette() override;
+  Palette(const Palette&) = delete;
+  Palette& operator=(const Palette&) = delete;
   std::span<const PaletteEntry> Entries() const { return entries_; }
   // Replaces the entries (up to 256) in place, so that every device context
   // holding the palette sees the new colours and none is left holding a
@@ -140,7 +145,9 @@ class Palette final : public GdiObject {
   static const Palette& SystemDefault();
 
  private:
+  friend class DeviceContext;
   std::vector<PaletteEntry> entries_;
+  mutable std::vector<DeviceContext*> heldBy_;  // device contexts it is selected into
 };
 
 // A device-dependent bitmap made by CreateCompatibleBitmap: pixels that belong to
