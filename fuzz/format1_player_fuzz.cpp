@@ -1,5 +1,5 @@
-// Format-1 records from the fuzzer played on the trace device: no input may
-// crash, hang, leak or read outside the figure.
+// Format-1 records from the fuzzer played on the trace device and on a small
+// cairo image: no input may crash, hang, leak or read outside the figure.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,10 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qsx::gdi::TraceLog log;
   auto dc = qsx::gdi::CreateTraceDC(log, {1024, 768, 96, qsx::gdi::kRcStretchBlt});
   qsx::player::FigurePlayer player;
+  // One small bitmap budget for the three plays: its size changes how long an
+  // input runs, not the paths it takes.
+  player.bitmapPixelsLeft = 1 << 18;
   for (int32_t skip : {0, 1}) {
     player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
     player.skipBackground = skip;
-    player.Play(dc.get(), qsx::gdi::Rect{0, 0, 1024, 768}, qsx::player::kFormat1);
+    if (player.Play(dc.get(), qsx::gdi::Rect{0, 0, 1024, 768}, qsx::player::kFormat1) !=
+        qsx::player::kPlayed) {
+      __builtin_trap();
+    }
   }
+  // The same player on pixels, with palettes realised on a real surface.
+  auto image = qsx::gdi::Image::Create(40, 30);
+  if (!image) __builtin_trap();
+  auto onImage = qsx::gdi::CreateImageDC(*image);
+  player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+  player.skipBackground = 0;
+  player.Play(onImage.get(), qsx::gdi::Rect{0, 0, 40, 30}, qsx::player::kFormat1);
   return 0;
 }

@@ -160,6 +160,24 @@ Bytes Format1Records() {
 
 std::vector<Bytes> Format1PlayerSeeds() { return {Format1Records()}; }
 
+// Format-1 text: attributes on and off, line ends, a font function, a colour
+// function, skipped functions; the first byte picks angle, device and pass.
+std::vector<Bytes> Format1TextSeeds() {
+  Bytes font{0xD1, 0x01, 35, 0, 0x00, 100, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xD1};
+  Bytes colour{0xD1, 0x05, 0, 0, 0, 0, 0, 0, 0x08, 0, 1, 0, 0x56, 0x34, 0x12, 0, 0, 0, 0, 0};
+  const Bytes body = Cat({{0xC3, 0x0C, 0x08, 0xC3, 'H', 'e', 'l', 'l', 'o', 0x0D}, font,
+                          {'W', 0xC4, 0x08, 0xC4, 'o', 'r', 'l', 'd', 0x0A}, colour,
+                          {0xC0, 'x', 0xC0, 0xD4, 0xD4, 0x83, 'e', 'n', 'd'}});
+  std::vector<Bytes> seeds;
+  for (uint8_t choice : {0x00, 0x13, 0x21, 0x65, 0x80}) {
+    Bytes seed{choice};
+    seed.insert(seed.end(), body.begin(), body.end());
+    seed.insert(seed.end(), body.begin(), body.end());  // both halves hold text
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
 std::vector<Bytes> ShowDrawSeeds() {
   ShowBuilder show;
   show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
@@ -219,6 +237,7 @@ const Target kTargets[] = {
     {"file_location_fuzz", FileLocationSeeds},
     {"format2_player_fuzz", Format2PlayerSeeds},
     {"format1_player_fuzz", Format1PlayerSeeds},
+    {"format1_text_fuzz", Format1TextSeeds},
     {"bitmap_rows_fuzz", BitmapRowsSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
     {"format2_text_fuzz", Format2TextSeeds},

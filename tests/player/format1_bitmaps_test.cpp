@@ -146,6 +146,23 @@ TEST_F(Format1BitmapsTest, BitmapFillsItsMappedRectangleFromTheTopRow) {
             (std::vector<int64_t>{100, 997, 116, 1000, 0, 3, 16, -3}));
 }
 
+TEST_F(Format1BitmapsTest, BitmapsTakeTheirPixelsFromTheSlidesBudget) {
+  // As in the newer generation: a bitmap beyond what is left is not drawn,
+  // later records still play, and a smaller bitmap still fits.
+  player.bitmapPixelsLeft = 60;
+  Format1Figure f = Figure();
+  f.ColorMap(0, {{1, 2, 3}, {4, 5, 6}});
+  f.Bitmap({100, 100}, {116, 103}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});  // 48: drawn
+  f.Bitmap({100, 100}, {116, 103}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});  // passed over
+  f.Bitmap({100, 100}, {108, 103}, 4, 3, 1, {0x82, 0xFF, 0x00, 0x02});   // 12: drawn
+  Play(f);
+  const auto calls = log.Calls("StretchDIBits");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args[6], 16);  // source widths: the first and the third bitmap
+  EXPECT_EQ(calls[1].args[6], 4);
+  EXPECT_EQ(player.bitmapPixelsLeft, 0);
+}
+
 TEST_F(Format1BitmapsTest, BackgroundRecord) {
   struct Case {
     const char* name;
