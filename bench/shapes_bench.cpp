@@ -124,6 +124,59 @@ void BM_SlideOfOnePolygonRecorded(benchmark::State& state) {
 }
 BENCHMARK(BM_SlideOfOnePolygonRecorded)->Unit(benchmark::kMillisecond);
 
+// A star of N points whose every edge runs through the middle of the slide:
+// the worst case for filling, each edge crossing half of the rows and every
+// other edge. Fitted over N, the work of the slide grows linearly.
+std::vector<uint8_t> StarFigure(int points, bool gradient) {
+  using qsx::test::Rec;
+  qsx::test::Format2Figure figure;
+  figure.Header({0, 0, 10000, 10000});
+  if (gradient) {
+    figure.Add(Rec(qsx::player::kRecFill).U8(1).U16(1).Color(0x3070C0).Color(0xC07030));
+  } else {
+    figure.Add(Rec(qsx::player::kRecFill).U8(0).Color(0x3070C0));
+  }
+  Rec polygon(qsx::player::kRecPolyline);
+  polygon.Object(qsx::test::Obj(qsx::player::kObjectClosed)).U16(static_cast<uint16_t>(points));
+  for (int i = 0; i < points; ++i) {
+    // Each point lies almost opposite the one before it.
+    const double angle = std::numbers::pi * (1.0 + 2.0 / points) * i;
+    polygon.Point(static_cast<int16_t>(5000 + 4500 * std::cos(angle)),
+                  static_cast<int16_t>(5000 + 4500 * std::sin(angle)));
+  }
+  figure.Add(std::move(polygon));
+  return figure.Records();
+}
+
+void PlayStarSlides(benchmark::State& state, bool gradient) {
+  const int points = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> records = StarFigure(points, gradient);
+  auto image = qsx::gdi::Image::Create(1024, 768);
+  auto dc = qsx::gdi::CreateImageDC(*image);
+  const qsx::gdi::Rect slide{0, 0, 1024, 768};
+  qsx::player::FigurePlayer player;
+  for (auto _ : state) {
+    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
+    player.Play(dc.get(), slide, qsx::player::kFormat2);
+  }
+  state.SetComplexityN(points);
+}
+
+void BM_SlideOfOneStar(benchmark::State& state) { PlayStarSlides(state, false); }
+BENCHMARK(BM_SlideOfOneStar)
+    ->RangeMultiplier(4)
+    ->Range(256, 65536 - 4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The star filled with a gradient: its rows painted through the star as a clip.
+void BM_SlideOfOneGradientStar(benchmark::State& state) { PlayStarSlides(state, true); }
+BENCHMARK(BM_SlideOfOneGradientStar)
+    ->RangeMultiplier(4)
+    ->Range(256, 65536 - 4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // The bitmap on a slide: decoded from its record and stretched into an image
 // box that fills the slide.
 void BM_SlideOfOneBitmap(benchmark::State& state) {

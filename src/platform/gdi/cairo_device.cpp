@@ -14,6 +14,7 @@
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/font_face.h"
+#include "platform/gdi/row_raster.h"
 
 namespace qsx::gdi {
 
@@ -99,8 +100,152 @@ PenSpec PenOf(const DrawState& s) {
   return p;
 }
 
-// Strokes (and consumes) the current path with the pen.
-void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen) {
+// --- outlines whose edges cross often ----------------------------------------
+
+// cairo keeps the edges of each row in order and pays for every crossing of
+// two edges: an outline of n edges that all meet costs n² (a 64,000-point star
+// takes minutes). Beyond this bound on the crossings (see CrossingBound) an
+// outline is filled row by row instead and stroked one segment at a time, at
+// a cost of edges × rows. A star of about 350 points across a slide reaches
+// it; the outlines of drawings stay far below.
+constexpr double kCrossingBudget = 1 << 25;
+
+// The device pixels that drawing on `cr` can reach: its clip, within its
+// target.
+Rect ReachableBox(cairo_t* cr) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  double xs[] = {x1, x2, x1, x2}, ys[] = {y1, y1, y2, y2};
+  for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+  cairo_surface_t* target = cairo_get_target(cr);
+  const double width = cairo_image_surface_get_width(target);
+  const double height = cairo_image_surface_get_height(target);
+  const auto low = [](const double* v) { return std::min(std::min(v[0], v[1]), std::min(v[2], v[3])); };
+  const auto high = [](const double* v) { return std::max(std::max(v[0], v[1]), std::max(v[2], v[3])); };
+  return Rect{static_cast<int32_t>(std::clamp(std::floor(low(xs)), 0.0, width)),
+              static_cast<int32_t>(std::clamp(std::floor(low(ys)), 0.0, height)),
+              static_cast<int32_t>(std::clamp(std::ceil(high(xs)), 0.0, width)),
+              static_cast<int32_t>(std::clamp(std::ceil(high(ys)), 0.0, height))};
+}
+
+// The current path of a cairo context on an image, flattened: its segments in
+// user space and its edges (every subpath closed) in device pixels.
+class CrowdedOutline {
+ public:
+  // The outline when its edges may cross more often than cairo should pay
+  // for, else null. `edgeHint` bounds the path's edges when it has no curves
+  // (0: unknown), so that small shapes are let through without a copy.
+  static std::unique_ptr<CrowdedOutline> Of(cairo_t* cr, size_t edgeHint) {
+    const Rect reach = ReachableBox(cr);
+    if (reach.IsEmpty()) return nullptr;
+    const double rows = reach.Height();
+    if (edgeHint != 0 &&
+        static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <= kCrossingBudget)
+      return nullptr;
+    auto outline = std::unique_ptr<CrowdedOutline>(new CrowdedOutline(cairo_copy_path_flat(cr)));
+    if (outline->path_->status != CAIRO_STATUS_SUCCESS) return nullptr;
+    outline->CollectEdges(cr);
+    if (CrossingBound(outline->edges_, reach.top, reach.bottom) <= kCrossingBudget) return nullptr;
+    outline->box_ = outline->BoundingBox(reach);
+    return outline;
+  }
+  ~CrowdedOutline() { cairo_path_destroy(path_); }
+  CrowdedOutline(const CrowdedOutline&) = delete;
+  CrowdedOutline& operator=(const CrowdedOutline&) = delete;
+
+  const cairo_path_t& Path() const { return *path_; }
+  std::span<const Edge> Edges() const { return edges_; }
+  // The device pixels the outline can cover.
+  Rect Box() const { return box_; }
+
+ private:
+  explicit CrowdedOutline(cairo_path_t* path) : path_(path) {}
+
+  void CollectEdges(cairo_t* cr) {
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+    const auto close = [&] {
+      if (open && (cx != sx || cy != sy)) edges_.push_back({cx, cy, sx, sy});
+      cx = sx;
+      cy = sy;
+    };
+    for (int i = 0; i < path_->num_data; i += path_->data[i].header.length) {
+      const cairo_path_data_t& d = path_->data[i];
+      double x = 0, y = 0;
+      if (d.header.type != CAIRO_PATH_CLOSE_PATH) {
+        x = path_->data[i + 1].point.x;
+        y = path_->data[i + 1].point.y;
+        cairo_user_to_device(cr, &x, &y);
+      }
+      switch (d.header.type) {
+        case CAIRO_PATH_MOVE_TO:
+          close();
+          sx = cx = x;
+          sy = cy = y;
+          open = true;
+          break;
+        case CAIRO_PATH_LINE_TO:
+          edges_.push_back({cx, cy, x, y});
+          cx = x;
+          cy = y;
+          break;
+        case CAIRO_PATH_CLOSE_PATH: close(); break;
+        default: break;  // a flattened path has no curves
+      }
+    }
+    close();
+  }
+
+  Rect BoundingBox(Rect reach) const {
+    double left = reach.right, top = reach.bottom, right = reach.left, bottom = reach.top;
+    for (const Edge& e : edges_) {
+      left = std::min({left, e.x0, e.x1});
+      right = std::max({right, e.x0, e.x1});
+      top = std::min({top, e.y0, e.y1});
+      bottom = std::max({bottom, e.y0, e.y1});
+    }
+    const Rect box{static_cast<int32_t>(std::clamp(std::floor(left), double(reach.left), double(reach.right))),
+                   static_cast<int32_t>(std::clamp(std::floor(top), double(reach.top), double(reach.bottom))),
+                   static_cast<int32_t>(std::clamp(std::ceil(right), double(reach.left), double(reach.right))),
+                   static_cast<int32_t>(std::clamp(std::ceil(bottom), double(reach.top), double(reach.bottom)))};
+    return box.IsEmpty() ? Rect{} : box;
+  }
+
+  cairo_path_t* path_;
+  std::vector<Edge> edges_;
+  Rect box_;
+};
+
+// The pixels of `outline` by its rule as an 8-bit mask of its box; null when
+// there is nothing to cover or no memory for it.
+cairo_surface_t* RowMask(const CrowdedOutline& outline, bool winding) {
+  const Rect box = outline.Box();
+  if (box.IsEmpty()) return nullptr;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return nullptr;
+  }
+  cairo_surface_flush(mask);
+  RasteriseRows(outline.Edges(), winding, box, cairo_image_surface_get_data(mask),
+                cairo_image_surface_get_stride(mask));
+  cairo_surface_mark_dirty(mask);
+  return mask;
+}
+
+// Paints the source of `cr` through `mask`, whose top left pixel lies at
+// device (x, y).
+void PaintThrough(cairo_t* cr, cairo_surface_t* mask, int32_t x, int32_t y) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_mask_surface(cr, mask, x, y);
+  cairo_restore(cr);
+}
+
+// Strokes (and consumes) the current path with the pen; a crowded outline (of
+// the current path) is stroked one segment at a time.
+void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
+            const CrowdedOutline* crowded = nullptr) {
   cairo_set_line_width(cr, pen.width);
   if (pen.hairline) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -109,23 +254,84 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   }
-  if (!pen.dashes.empty()) {
-    // Styled lines fill their gaps with the background colour in opaque mode.
-    if (s.bkMode == kOpaque) {
+  // Styled lines fill their gaps with the background colour in opaque mode.
+  const bool gapsFilled = !pen.dashes.empty() && s.bkMode == kOpaque;
+  if (crowded == nullptr) {
+    if (gapsFilled) {
       SetColor(cr, s.bkColor);
       cairo_stroke_preserve(cr);
     }
-    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    if (!pen.dashes.empty())
+      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    SetColor(cr, pen.color);
+    cairo_stroke(cr);
+    return;
   }
-  SetColor(cr, pen.color);
-  cairo_stroke(cr);
+  // Runs of a few segments, so that their joins stay; the dash pattern runs
+  // on from run to run.
+  constexpr int kRunSegments = 8;
+  cairo_new_path(cr);
+  double travelled = 0;  // along the path, up to the start of the run
+  double runLength = 0;
+  int segments = 0;
+  const auto strokeRun = [&] {
+    if (segments == 0) return;
+    if (gapsFilled) {
+      cairo_set_dash(cr, nullptr, 0, 0);
+      SetColor(cr, s.bkColor);
+      cairo_stroke_preserve(cr);
+    }
+    if (!pen.dashes.empty())
+      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), travelled);
+    SetColor(cr, pen.color);
+    cairo_stroke(cr);
+    travelled += runLength;
+    runLength = 0;
+    segments = 0;
+  };
+  const cairo_path_t& path = crowded->Path();
+  double sx = 0, sy = 0, cx = 0, cy = 0;
+  const auto lineTo = [&](double x, double y) {
+    if (segments == 0) cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, x, y);
+    runLength += std::hypot(x - cx, y - cy);
+    cx = x;
+    cy = y;
+    if (++segments == kRunSegments) strokeRun();
+  };
+  for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
+    const cairo_path_data_t& d = path.data[i];
+    switch (d.header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        strokeRun();
+        sx = cx = path.data[i + 1].point.x;
+        sy = cy = path.data[i + 1].point.y;
+        break;
+      case CAIRO_PATH_LINE_TO: lineTo(path.data[i + 1].point.x, path.data[i + 1].point.y); break;
+      case CAIRO_PATH_CLOSE_PATH:
+        if (cx != sx || cy != sy) lineTo(sx, sy);
+        strokeRun();
+        break;
+      default: break;
+    }
+  }
+  strokeRun();
 }
 
-// Fills the current path with the brush and keeps it for the outline.
-void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule) {
+// Fills the current path with the brush and keeps it for the outline; a
+// crowded outline (of the current path) is filled row by row.
+void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule,
+                  const CrowdedOutline* crowded = nullptr) {
   if (s.brush == nullptr) return;
-  cairo_set_fill_rule(cr, rule);
   SetColor(cr, s.brush->color & 0x00FFFFFF);
+  if (crowded != nullptr) {
+    if (cairo_surface_t* mask = RowMask(*crowded, rule == CAIRO_FILL_RULE_WINDING)) {
+      PaintThrough(cr, mask, crowded->Box().left, crowded->Box().top);
+      cairo_surface_destroy(mask);
+    }
+    return;
+  }
+  cairo_set_fill_rule(cr, rule);
   cairo_fill_preserve(cr);
 }
 
@@ -202,6 +408,7 @@ class CairoDevice final : public Device {
   }
   ~CairoDevice() override {
     if (cr_ != nullptr) cairo_destroy(cr_);
+    DropClipMask();
     if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
   }
   CairoDevice(const CairoDevice&) = delete;
@@ -220,7 +427,7 @@ class CairoDevice final : public Device {
       if (pen.hairline) ExcludeLastPixel(xy);
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
-      Stroke(cr_, s, pen);
+      Stroke(cr_, s, pen, Crowded(points.size()).get());
     } catch (const std::bad_alloc&) {
     }
   }
@@ -234,8 +441,9 @@ class CairoDevice final : public Device {
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
       cairo_close_path(cr_);
-      FillPreserve(cr_, s, FillRule(s.polyFillMode));
-      if (pen.visible) Stroke(cr_, s, pen);
+      const auto crowded = Crowded(points.size());
+      FillPreserve(cr_, s, FillRule(s.polyFillMode), crowded.get());
+      if (pen.visible) Stroke(cr_, s, pen, crowded.get());
     } catch (const std::bad_alloc&) {
     }
   }
@@ -249,7 +457,7 @@ class CairoDevice final : public Device {
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i + 5 < xy.size(); i += 6)
         cairo_curve_to(cr_, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
-      Stroke(cr_, s, pen);
+      Stroke(cr_, s, pen, Crowded(0).get());
     } catch (const std::bad_alloc&) {
     }
   }
@@ -330,7 +538,7 @@ class CairoDevice final : public Device {
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     // Never antialiased: abutting rows of a gradient must leave no seams.
-    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &r);
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));
     SetColor(cr_, brush.color & 0x00FFFFFF);
@@ -343,7 +551,7 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr) return;
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, 0);
-    FillPreserve(cr_, s, FillRule(s.polyFillMode));
+    FillPreserve(cr_, s, FillRule(s.polyFillMode), Crowded(0).get());
   }
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
@@ -351,8 +559,9 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s);
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
-    FillPreserve(cr_, s, FillRule(s.polyFillMode));
-    if (pen.visible) Stroke(cr_, s, pen);
+    const auto crowded = Crowded(0);
+    FillPreserve(cr_, s, FillRule(s.polyFillMode), crowded.get());
+    if (pen.visible) Stroke(cr_, s, pen, crowded.get());
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
@@ -360,7 +569,7 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || !pen.visible) return;
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
-    Stroke(cr_, s, pen);
+    Stroke(cr_, s, pen, Crowded(0).get());
   }
 
   // --- bitmaps ----------------------------------------------------------------
@@ -529,15 +738,34 @@ class CairoDevice final : public Device {
   // that the call changes; restores it at the end of the call.
   class Scope {
    public:
-    Scope(CairoDevice& device, const DrawState& s, cairo_antialias_t antialias)
+    // `extent`, when given, holds everything the call draws (in logical
+    // units): a clip kept as a mask then composites no more than that.
+    Scope(CairoDevice& device, const DrawState& s, cairo_antialias_t antialias,
+          const Rect* extent = nullptr)
         : device_(device), cr_(device.cr_) {
       device.UseClip(s);
       cairo_save(cr_);
       cairo_new_path(cr_);
       cairo_set_antialias(cr_, antialias);
+      if (device.clipMask_ != nullptr) {
+        // The call draws into a layer that goes onto the target through the
+        // clip's mask.
+        if (extent != nullptr) {
+          const Rect r = extent->Normalized();
+          cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                          Coord(r.bottom) - Coord(r.top));
+          cairo_clip(cr_);
+        }
+        cairo_push_group(cr_);
+        layered_ = true;
+      }
     }
     ~Scope() {
       cairo_new_path(cr_);
+      if (layered_) {
+        cairo_pop_group_to_source(cr_);
+        PaintThrough(cr_, device_.clipMask_, device_.clipMaskAt_.x, device_.clipMaskAt_.y);
+      }
       cairo_restore(cr_);
       device_.Check();
     }
@@ -547,7 +775,18 @@ class CairoDevice final : public Device {
    private:
     CairoDevice& device_;
     cairo_t* cr_;
+    bool layered_ = false;
   };
+
+  // The crowded outline of the current path on an image, else null.
+  std::unique_ptr<CrowdedOutline> Crowded(size_t edgeHint) {
+    return target_.raster ? CrowdedOutline::Of(cr_, edgeHint) : nullptr;
+  }
+
+  void DropClipMask() {
+    if (clipMask_ != nullptr) cairo_surface_destroy(clipMask_);
+    clipMask_ = nullptr;
+  }
 
   // The clip region stays applied from call to call while it is the same one:
   // a gradient paints hundreds of rows through one clip.
@@ -560,20 +799,35 @@ class CairoDevice final : public Device {
     if (clipApplied_) {
       cairo_restore(cr_);
       clipApplied_ = false;
+      DropClipMask();
     }
     if (clip == nullptr) return;
     cairo_save(cr_);
     cairo_new_path(cr_);
     cairo_set_antialias(cr_, ShapeAntialias(s));
+    size_t edges = 0;
     for (const auto& polygon : clip->Outline()) {
       if (polygon.points.empty()) continue;
       cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
       for (size_t i = 1; i < polygon.points.size(); ++i)
         cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
       cairo_close_path(cr_);
+      edges += polygon.points.size();
     }
     // An empty region clips everything away.
     cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
+    if (const auto crowded = Crowded(edges)) {
+      // Kept as a mask made row by row, and the clip is the mask's box: cairo
+      // would pay for the outline's crossings in every call.
+      clipMask_ = RowMask(*crowded, clip->FillMode() == kWinding);
+      const Rect box = clipMask_ != nullptr ? crowded->Box() : Rect{};
+      clipMaskAt_ = Point{box.left, box.top};
+      cairo_new_path(cr_);
+      cairo_save(cr_);
+      cairo_identity_matrix(cr_);
+      cairo_rectangle(cr_, box.left, box.top, box.Width(), box.Height());
+      cairo_restore(cr_);
+    }
     cairo_clip(cr_);
     clipApplied_ = true;
     clip_ = AppliedClip{clip, clip->Id(), clip->Box(), clip->Outline().size(), ShapeAntialias(s)};
@@ -581,6 +835,7 @@ class CairoDevice final : public Device {
 
   void MakeContext() {
     clipApplied_ = false;
+    DropClipMask();
     if (target_.surface == nullptr) return;
     cr_ = cairo_create(target_.surface);
     if (target_.clipped) {
@@ -837,6 +1092,9 @@ class CairoDevice final : public Device {
   cairo_t* cr_ = nullptr;
   bool clipApplied_ = false;  // one cairo_save holds the clip below the calls' own
   AppliedClip clip_;
+  // A crowded clip region as a mask, and where its top left pixel lies.
+  cairo_surface_t* clipMask_ = nullptr;
+  Point clipMaskAt_;
   std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
   std::string keptText_;
 };
