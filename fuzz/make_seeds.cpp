@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: make_seeds DIR writes
 // DIR/TARGET/seed-N for every target listed below. Seeds are built with the show
 // builder so that no binary file is kept in the repository.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,28 @@ std::vector<Bytes> Format1TextSeeds() {
   return seeds;
 }
 
+// Outlines for the crowded-outline target: the first byte picks fill mode,
+// pen and antialiasing; then points as 16-bit pairs. A star of 3001 points
+// across the 64 × 48 image is crowded; one of 21 points and a comb are not.
+std::vector<Bytes> CrowdedOutlineSeeds() {
+  const auto star = [](int points, uint8_t choice) {
+    Bytes seed{choice};
+    for (int i = 0; i < points; ++i) {
+      const double angle = 3.14159265358979 * (points - 1) / points * i;
+      for (double v : {32 + 30 * std::cos(angle), 24 + 22 * std::sin(angle)}) {
+        const auto c = static_cast<int16_t>(std::lround(v));
+        seed.push_back(static_cast<uint8_t>(c & 0xFF));
+        seed.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
+      }
+    }
+    return seed;
+  };
+  Bytes comb{0x03};
+  for (int16_t x = 1; x < 63; x += 2)
+    for (int16_t y : {int16_t{2}, int16_t{46}}) comb.insert(comb.end(), {uint8_t(x), 0, uint8_t(y), 0});
+  return {star(3001, 0x00), star(3001, 0xC3), star(21, 0x45), comb};
+}
+
 std::vector<Bytes> ShowDrawSeeds() {
   ShowBuilder show;
   show.AddFigure(ShowTableId::kFigures7, Figure(Format2Records()));
@@ -240,6 +263,7 @@ const Target kTargets[] = {
     {"format1_text_fuzz", Format1TextSeeds},
     {"bitmap_rows_fuzz", BitmapRowsSeeds},
     {"show_draw_fuzz", ShowDrawSeeds},
+    {"crowded_outline_fuzz", CrowdedOutlineSeeds},
     {"format2_text_fuzz", Format2TextSeeds},
 };
 
