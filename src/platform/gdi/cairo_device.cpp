@@ -1021,7 +1021,7 @@ class CairoDevice final : public Device {
     cairo_pattern_set_filter(pattern, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     {
-      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
+      Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &dest);
       cairo_set_source(cr_, pattern);
       cairo_rectangle(cr_, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
       cairo_fill(cr_);
