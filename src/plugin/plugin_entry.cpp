@@ -73,7 +73,10 @@ NPError NP_Initialize(npapi::NPNetscapeFuncs* browserFuncs) {
 
 NPError NP_Shutdown() {
   NPP_Shutdown();
+  // Both tables are the browser's and may go with the shutdown: a later
+  // NP_Initialize writes into the plug-in table of its own NP_GetEntryPoints.
   savedBrowserTable = nullptr;
+  savedPluginTable = nullptr;
   // The browser's windows are no business of the library any more.
   ui::UseServer(nullptr);
   return npapi::NPERR_NO_ERROR;

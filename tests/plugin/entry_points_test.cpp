@@ -126,7 +126,7 @@ TEST_F(PluginTest, InitializeWithoutEntryPointsKeepsTheBrowserTableAndWritesNoSl
   EXPECT_EQ(host->Count().memAllocCalls, 1);
 }
 
-TEST_F(PluginTest, ShutdownForgetsTheBrowserTable) {
+TEST_F(PluginTest, ShutdownForgetsBothTables) {
   Start();
   EXPECT_EQ(host->Shutdown(), NPERR_NO_ERROR);
   NPError status = NPERR_NO_ERROR;
@@ -134,6 +134,15 @@ TEST_F(PluginTest, ShutdownForgetsTheBrowserTable) {
   EXPECT_EQ(status, NPERR_OUT_OF_MEMORY_ERROR);
   EXPECT_EQ(instance->npp.pdata, nullptr);
   EXPECT_EQ(host->Count().memAllocCalls, 0);
+
+  // Started again without NP_GetEntryPoints: the plug-in table of the first
+  // start, which the browser may have freed, is not written.
+  NPPluginFuncs& table = host->PluginTable();
+  table.urlnotify = &SentinelNotify;
+  table.javaClass = kSentinelClass;
+  ASSERT_EQ(host->Initialize(11), NPERR_NO_ERROR);
+  EXPECT_EQ(table.urlnotify, &SentinelNotify);
+  EXPECT_EQ(table.javaClass, kSentinelClass);
 }
 
 TEST_F(PluginTest, ShortBrowserTableIsTakenAsWithoutAnAllocator) {
