@@ -8,11 +8,20 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+// GCC defines __SANITIZE_ADDRESS__; clang (before 15) only answers
+// __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
 #define QSX_LEAK_CHECKS 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QSX_LEAK_CHECKS 1
+#endif
+#endif
+#ifndef QSX_LEAK_CHECKS
 #define QSX_LEAK_CHECKS 0
+#endif
+#if QSX_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include <algorithm>
@@ -233,9 +242,21 @@ const Font::Resolved& ResolveLocked(Caches& c, std::string name, bool bold, bool
   if (c.resolved.size() >= kMaxResolvedNames && !name.empty())
     return ResolveLocked(c, std::string(), bold, italic);
   if (!c.fontconfigReady) {
-    c.fontconfigReady = FcInit() == FcTrue;
-    // Only the layer holds fontconfig objects, and none outlive a look-up;
-    // releasing the configuration at exit keeps leak checkers quiet.
+    {
+#if QSX_LEAK_CHECKS
+      // The configuration lives until FcFini at exit, and some of it cannot be
+      // seen to be reachable: fontconfig keeps the elements of a pattern (the
+      // <rejectfont> pattern of 70-no-bitmaps.conf, or those of fonts it had to
+      // scan) at an offset from the pattern, not by pointer. A leak check made
+      // while the process runs (libFuzzer's, after an input) would report every
+      // such element array, so what the configuration allocates is not checked.
+      __lsan::ScopedDisabler configurationLivesUntilExit;
+#endif
+      c.fontconfigReady = FcInit() == FcTrue;
+    }
+    // Apart from the configuration, only the layer holds fontconfig objects,
+    // and none outlive a look-up; releasing the configuration at exit keeps
+    // the exit-time leak check quiet.
     if (c.fontconfigReady) std::atexit([] { FcFini(); });
   }
 
