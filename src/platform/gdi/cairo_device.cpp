@@ -105,9 +105,9 @@ PenSpec PenOf(const DrawState& s) {
 // cairo keeps the edges of each row in order and pays for every crossing of
 // two edges: an outline of n edges that all meet costs n² (a 64,000-point star
 // takes minutes). Beyond this bound on the crossings (see CrossingBound) an
-// outline is filled row by row instead and stroked one segment at a time, at
-// a cost of edges × rows. A star of about 350 points across a slide reaches
-// it; the outlines of drawings stay far below.
+// outline is filled row by row instead and stroked a few segments at a time,
+// at a cost of edges × rows. A star of about 500 points across a slide
+// reaches it; the outlines of drawings stay far below.
 constexpr double kCrossingBudget = 1 << 25;
 
 // The device pixels that drawing on `cr` can reach: its clip, within its
@@ -142,16 +142,14 @@ class CrowdedOutline {
     if (edgeHint != 0 &&
         static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <= kCrossingBudget)
       return nullptr;
-    auto outline = std::unique_ptr<CrowdedOutline>(new CrowdedOutline(cairo_copy_path_flat(cr)));
-    if (outline->path_->status != CAIRO_STATUS_SUCCESS) return nullptr;
+    FlatPath path(cairo_copy_path_flat(cr));
+    if (path->status != CAIRO_STATUS_SUCCESS) return nullptr;
+    auto outline = std::unique_ptr<CrowdedOutline>(new CrowdedOutline(std::move(path)));
     outline->CollectEdges(cr);
     if (CrossingBound(outline->edges_, reach.top, reach.bottom) <= kCrossingBudget) return nullptr;
     outline->box_ = outline->BoundingBox(reach);
     return outline;
   }
-  ~CrowdedOutline() { cairo_path_destroy(path_); }
-  CrowdedOutline(const CrowdedOutline&) = delete;
-  CrowdedOutline& operator=(const CrowdedOutline&) = delete;
 
   const cairo_path_t& Path() const { return *path_; }
   std::span<const Edge> Edges() const { return edges_; }
@@ -159,7 +157,12 @@ class CrowdedOutline {
   Rect Box() const { return box_; }
 
  private:
-  explicit CrowdedOutline(cairo_path_t* path) : path_(path) {}
+  struct PathDeleter {
+    void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
+  };
+  using FlatPath = std::unique_ptr<cairo_path_t, PathDeleter>;
+
+  explicit CrowdedOutline(FlatPath path) : path_(std::move(path)) {}
 
   void CollectEdges(cairo_t* cr) {
     double sx = 0, sy = 0, cx = 0, cy = 0;
@@ -211,7 +214,7 @@ class CrowdedOutline {
     return box.IsEmpty() ? Rect{} : box;
   }
 
-  cairo_path_t* path_;
+  FlatPath path_;
   std::vector<Edge> edges_;
   Rect box_;
 };
@@ -227,8 +230,13 @@ cairo_surface_t* RowMask(const CrowdedOutline& outline, bool winding) {
     return nullptr;
   }
   cairo_surface_flush(mask);
-  RasteriseRows(outline.Edges(), winding, box, cairo_image_surface_get_data(mask),
-                cairo_image_surface_get_stride(mask));
+  try {
+    RasteriseRows(outline.Edges(), winding, box, cairo_image_surface_get_data(mask),
+                  cairo_image_surface_get_stride(mask));
+  } catch (const std::bad_alloc&) {
+    cairo_surface_destroy(mask);
+    return nullptr;
+  }
   cairo_surface_mark_dirty(mask);
   return mask;
 }
@@ -816,8 +824,14 @@ class CairoDevice final : public Device {
   };
 
   // The crowded outline of the current path on an image, else null.
+  // Without the memory to look, the path is left to cairo.
   std::unique_ptr<CrowdedOutline> Crowded(size_t edgeHint) {
-    return target_.raster ? CrowdedOutline::Of(cr_, edgeHint) : nullptr;
+    if (!target_.raster) return nullptr;
+    try {
+      return CrowdedOutline::Of(cr_, edgeHint);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
 
   void DropClipMask() {
