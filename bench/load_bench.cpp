@@ -43,10 +43,23 @@ int Generate(const std::string& path) {
     Bytes records(perFigure - 64 + static_cast<size_t>(i % 129), static_cast<uint8_t>(i));
     const test::Figure figure(std::move(records), i % 3 == 0 ? 1 : 2);
     switch (i % 10) {
-      case 0: show.AddNamedFigure(figure, static_cast<int16_t>(i % 7 == 0 ? 1 : 0)); ++counts[0]; break;
-      case 1: case 2: show.AddFigure(ShowTableId::kFigures8, figure); ++counts[2]; break;
-      case 3: show.AddFigure(ShowTableId::kFigures11, figure); ++counts[3]; break;
-      default: show.AddFigure(ShowTableId::kFigures7, figure); ++counts[1]; break;
+      case 0:
+        show.AddNamedFigure(figure, static_cast<int16_t>(i % 7 == 0 ? 1 : 0));
+        ++counts[0];
+        break;
+      case 1:
+      case 2:
+        show.AddFigure(ShowTableId::kFigures8, figure);
+        ++counts[2];
+        break;
+      case 3:
+        show.AddFigure(ShowTableId::kFigures11, figure);
+        ++counts[3];
+        break;
+      default:
+        show.AddFigure(ShowTableId::kFigures7, figure);
+        ++counts[1];
+        break;
     }
   }
   for (int k = 0; k < kSlides; ++k) {
@@ -61,7 +74,8 @@ int Generate(const std::string& path) {
   }
   const Bytes bytes = show.Build();
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }
 
@@ -86,7 +100,7 @@ long PeakKiB() {
 }
 
 void ReportPeakMemory() {
-  struct stat info{};
+  struct stat info {};
   stat(g_showPath.c_str(), &info);
   const long before = PeakKiB();
   {
@@ -110,7 +124,7 @@ void ReportPeakMemory() {
 void BM_ReadWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = open(g_showPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info{};
+    struct stat info {};
     fstat(fd, &info);
     const auto size = static_cast<size_t>(info.st_size);
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);

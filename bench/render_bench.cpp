@@ -57,17 +57,21 @@ std::vector<uint8_t> SlideRecords(int k) {
     std::vector<Rec> cells;
     for (int col = 0; col < 5; ++col) {
       const double a = (k * 7 + row * 5 + col) * std::numbers::pi / 18.0;
-      Obj where = Obj().Rotate(std::fmod((k * 7 + row * 5 + col) * 10.0, 360.0), std::cos(a), std::cos(a),
-                               -std::sin(a), std::sin(a))
+      Obj where = Obj()
+                      .Rotate(std::fmod((k * 7 + row * 5 + col) * 10.0, 360.0), std::cos(a),
+                              std::cos(a), -std::sin(a), std::sin(a))
                       .Translate(100 + col * 200, 0);
-      Rec fill = (row + col) % 2 == 0
-                     ? Rec(49).U8(0).Color(Rgb(40 * col, 60 * row, 200))
-                     : Rec(49).U8(1).U16(2).Color(Rgb(255, 40 * col, 0)).Color(Rgb(0, 60 * row, 255));
-      cells.push_back(Group(26, where,
-                            {std::move(fill),
-                             qsx::test::Polyline(Obj(0x4000), {{-60, -40}, {60, -40}, {70, 0}, {60, 40},
-                                                               {-60, 40}, {-70, 0}, {-60, -40}}),
-                             qsx::test::Ellipse(Obj(), {0, 0}, {30, 20})}));
+      Rec fill =
+          (row + col) % 2 == 0
+              ? Rec(49).U8(0).Color(Rgb(40 * col, 60 * row, 200))
+              : Rec(49).U8(1).U16(2).Color(Rgb(255, 40 * col, 0)).Color(Rgb(0, 60 * row, 255));
+      cells.push_back(
+          Group(26, where,
+                {std::move(fill),
+                 qsx::test::Polyline(
+                     Obj(0x4000),
+                     {{-60, -40}, {60, -40}, {70, 0}, {60, 40}, {-60, 40}, {-70, 0}, {-60, -40}}),
+                 qsx::test::Ellipse(Obj(), {0, 0}, {30, 20})}));
     }
     f.Add(Group(31, Obj().Translate(0, 100 + row * 170).Scale(1, 0.9), std::move(cells)));
   }
@@ -78,7 +82,8 @@ std::vector<uint8_t> SlideRecords(int k) {
 std::vector<uint8_t> BenchShow() {
   qsx::test::ShowBuilder show;
   for (int k = 0; k < kSlides; ++k) {
-    const int32_t n = show.AddFigure(qsx::ShowTableId::kFigures7, qsx::test::Figure(SlideRecords(k)));
+    const int32_t n =
+        show.AddFigure(qsx::ShowTableId::kFigures7, qsx::test::Figure(SlideRecords(k)));
     show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(n)));
   }
   return show.Build();
@@ -116,7 +121,8 @@ void BM_RenderSlides(benchmark::State& state) {
       ++slides;
     }
   }
-  state.counters["slides_per_second"] = benchmark::Counter(static_cast<double>(slides), benchmark::Counter::kIsRate);
+  state.counters["slides_per_second"] =
+      benchmark::Counter(static_cast<double>(slides), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderSlides)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,7 +145,8 @@ void BM_RenderSlidesToPng(benchmark::State& state) {
     }
   }
   std::remove(path.c_str());
-  state.counters["slides_per_second"] = benchmark::Counter(static_cast<double>(slides), benchmark::Counter::kIsRate);
+  state.counters["slides_per_second"] =
+      benchmark::Counter(static_cast<double>(slides), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderSlidesToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -183,7 +190,8 @@ void BM_InterpretationPrice(benchmark::State& state) {
     }
   }
   const double slides = static_cast<double>(state.iterations()) * kSlides;
-  const double interpretMs = std::chrono::duration<double, std::milli>(interpreting).count() / slides;
+  const double interpretMs =
+      std::chrono::duration<double, std::milli>(interpreting).count() / slides;
   const double replayMs = std::chrono::duration<double, std::milli>(replaying).count() / slides;
   state.counters["interpret_draw_ms_per_slide"] = interpretMs;
   state.counters["replay_ms_per_slide"] = replayMs;

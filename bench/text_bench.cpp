@@ -16,7 +16,8 @@ namespace {
 std::vector<uint8_t> Paragraph() {
   std::vector<uint8_t> data;
   for (int line = 0; line < 20; ++line) {
-    for (const char c : std::string_view("The quick brown fox ")) data.push_back(static_cast<uint8_t>(c));
+    for (const char c : std::string_view("The quick brown fox "))
+      data.push_back(static_cast<uint8_t>(c));
     data.insert(data.end(), {0xF2, 12, 0xF2});
     for (const char c : std::string_view("jumps")) data.push_back(static_cast<uint8_t>(c));
     data.insert(data.end(), {0xF3, 12, 0xF3});
@@ -24,7 +25,8 @@ std::vector<uint8_t> Paragraph() {
     const uint16_t size = static_cast<uint16_t>(400 + 50 * (line % 4));
     data.insert(data.end(), {0xD4, 0x1B, 9, 0, 0, 2, 0, static_cast<uint8_t>(size & 0xFF),
                              static_cast<uint8_t>(size >> 8)});
-    for (const char c : std::string_view(" over the lazy dog")) data.push_back(static_cast<uint8_t>(c));
+    for (const char c : std::string_view(" over the lazy dog"))
+      data.push_back(static_cast<uint8_t>(c));
     data.push_back(0xCC);
   }
   return data;

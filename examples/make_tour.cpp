@@ -36,7 +36,9 @@ Rec Pen(uint32_t color) { return Rec(37).Color(color); }
 Rec PenStyle(uint16_t style) { return Rec(41).U16(style); }
 Rec Solid(uint32_t color) { return Rec(49).U8(0).Color(color); }
 // A shape gradient: gradientColor1 is the bottom, gradientColor2 the top.
-Rec Gradient(uint32_t bottom, uint32_t top) { return Rec(49).U8(1).U16(2).Color(bottom).Color(top); }
+Rec Gradient(uint32_t bottom, uint32_t top) {
+  return Rec(49).U8(1).U16(2).Color(bottom).Color(top);
+}
 // A slide background, top to bottom, and the record that draws it.
 Rec BackgroundGradient(uint32_t top, uint32_t bottom) {
   return Rec(49).Class(3).U8(1).U16(2).Color(top).Color(bottom);
@@ -72,8 +74,8 @@ Format2Figure TitleSlide() {
   f.Add(Pen(Rgb(255, 255, 255))).Add(Solid(Rgb(0xF0, 0xC0, 0x30)));
   f.Add(qsx::test::Ellipse(Obj(), {800, 600}, {80, 80}));
   f.Add(Gradient(Rgb(0x20, 0x60, 0x20), Rgb(0x90, 0xE0, 0x90)));
-  f.Add(qsx::test::Polyline(Obj(kClosed),
-                            {{0, 0}, {1000, 0}, {1000, 200}, {700, 320}, {400, 220}, {0, 300}, {0, 0}}));
+  f.Add(qsx::test::Polyline(
+      Obj(kClosed), {{0, 0}, {1000, 0}, {1000, 200}, {700, 320}, {400, 220}, {0, 300}, {0, 0}}));
   f.End();
   return f;
 }
@@ -103,7 +105,7 @@ Format2Figure GroupsSlide() {
   f.Add(Group(Obj(), {Solid(Rgb(0xC0, 0x30, 0x30)), Box4(320, 450, 520, 650)}, 26));
   f.Add(Box4(580, 450, 780, 650));  // blue again
   f.Add(Group(Obj(), {Solid(Rgb(0x30, 0xA0, 0x30)), Box4(60, 100, 260, 300)}, 32));
-  f.Add(Box4(320, 100, 520, 300));  // still green
+  f.Add(Box4(320, 100, 520, 300));                                    // still green
   f.Add(Group(Obj().Translate(260, 0), {Box4(320, 100, 520, 300)}));  // moved by its group
   f.End();
   return f;
@@ -122,7 +124,8 @@ Format2Figure TransformsSlide() {
   f.Add(Group(Obj().Scale(2, 1.5).Translate(450, 550), {shape(Rgb(0xC0, 0x40, 0x40))}, 31));
   for (int i = 0; i < 6; ++i) {
     f.Add(Group(Rotation(i * 60.0).Translate(200, 220),
-                {Group(Obj().Translate(90, 0), {shape(Rgb(0x40, static_cast<uint8_t>(60 + i * 30), 0xC0))})},
+                {Group(Obj().Translate(90, 0),
+                       {shape(Rgb(0x40, static_cast<uint8_t>(60 + i * 30), 0xC0))})},
                 31));
   }
   f.Add(Group(Obj().Skew(0.6, 0).Translate(700, 220), {shape(Rgb(0x40, 0xA0, 0x40))}, 31));
@@ -166,7 +169,6 @@ Format2Figure OverlayFigure() {
   return f;
 }
 
-
 // 8. Shapes: open and closed lines, curves, rounded rectangles, ellipses, arcs
 // and pies, solid, outlined and filled with gradients.
 Format2Figure ShapesSlide() {
@@ -176,7 +178,8 @@ Format2Figure ShapesSlide() {
   f.Add(Pen(Rgb(0xB0, 0x20, 0x20)));
   f.Add(qsx::test::Polyline(Obj(), {{30, 540}, {70, 690}, {110, 540}, {150, 690}, {190, 540}}));
   f.Add(Pen(ink)).Add(Solid(Rgb(0xF0, 0x90, 0x30)));
-  f.Add(qsx::test::Polyline(Obj(kClosed), {{300, 540}, {360, 540}, {380, 630}, {330, 690}, {280, 630}}));
+  f.Add(qsx::test::Polyline(Obj(kClosed),
+                            {{300, 540}, {360, 540}, {380, 630}, {330, 690}, {280, 630}}));
   f.Add(PenStyle(1)).Add(Solid(Rgb(0xC0, 0xE0, 0xFF)));
   f.Add(Box4(430, 540, 560, 690));
   f.Add(PenStyle(0)).Add(Gradient(Rgb(0xC0, 0x10, 0x10), Rgb(0xFF, 0xF0, 0x40)));
@@ -184,7 +187,8 @@ Format2Figure ShapesSlide() {
   for (int i = 0; i < 10; ++i) {
     const double a = std::numbers::pi / 2 + i * std::numbers::pi / 5;
     const double r = i % 2 ? 32 : 80;
-    star.push_back({static_cast<int16_t>(690 + r * std::cos(a)), static_cast<int16_t>(610 + r * std::sin(a))});
+    star.push_back(
+        {static_cast<int16_t>(690 + r * std::cos(a)), static_cast<int16_t>(610 + r * std::sin(a))});
   }
   f.Add(qsx::test::Polyline(Obj(kClosed), star));
   // An open line with a gradient: painted inside its closed outline.
@@ -192,10 +196,17 @@ Format2Figure ShapesSlide() {
 
   // Curves: open, closed, closed and outlined, with a gradient.
   f.Add(Pen(Rgb(0x20, 0x60, 0xB0)));
-  f.Add(qsx::test::Curve(Obj(), {{0, 0}, {30, 400}, {80, 480},
-                                 {120, 480}, {130, 400}, {150, 320},
-                                 {180, 320}, {220, 400}, {0, 0}}));
-  const std::vector<Pt> blob = {{320, 320}, {280, 400}, {320, 470}, {420, 470}, {460, 400}, {420, 320}};
+  f.Add(qsx::test::Curve(Obj(), {{0, 0},
+                                 {30, 400},
+                                 {80, 480},
+                                 {120, 480},
+                                 {130, 400},
+                                 {150, 320},
+                                 {180, 320},
+                                 {220, 400},
+                                 {0, 0}}));
+  const std::vector<Pt> blob = {{320, 320}, {280, 400}, {320, 470},
+                                {420, 470}, {460, 400}, {420, 320}};
   auto blobAt = [&](int16_t dx, uint16_t flags) {
     std::vector<Pt> points;
     for (const Pt& p : blob) points.push_back({static_cast<int16_t>(p.x + dx), p.y});
@@ -294,15 +305,15 @@ Rec ColorTableFor(BitmapKind kind) {
   if (kind == k1Bit) {
     colors = {Rgb(0x10, 0x20, 0x60), Rgb(0xFF, 0xE0, 0x30)};
   } else if (kind == k4Bit) {
-    for (int i = 0; i < 14; ++i) colors.push_back(Rgb(static_cast<uint8_t>(40 + i * 15), 0x30, static_cast<uint8_t>(240 - i * 15)));
+    for (int i = 0; i < 14; ++i)
+      colors.push_back(
+          Rgb(static_cast<uint8_t>(40 + i * 15), 0x30, static_cast<uint8_t>(240 - i * 15)));
     colors.push_back(Rgb(0, 0, 0));
     colors.push_back(Rgb(255, 255, 255));
   } else {
     for (int i = 0; i < 254; ++i) {
       const double a = 2 * std::numbers::pi * i / 254;
-      auto c = [&](double phase) {
-        return static_cast<uint8_t>(127 + 127 * std::cos(a + phase));
-      };
+      auto c = [&](double phase) { return static_cast<uint8_t>(127 + 127 * std::cos(a + phase)); };
       colors.push_back(Rgb(c(0), c(2 * std::numbers::pi / 3), c(4 * std::numbers::pi / 3)));
     }
     colors.push_back(Rgb(0, 0, 0));
@@ -318,7 +329,8 @@ Rec ColorTableFor(BitmapKind kind) {
 void PackUnits(std::span<const uint8_t> bytes, size_t unit, std::vector<uint8_t>& out) {
   const size_t units = bytes.size() / unit;
   auto same = [&](size_t a, size_t b) {
-    return std::equal(bytes.begin() + a * unit, bytes.begin() + (a + 1) * unit, bytes.begin() + b * unit);
+    return std::equal(bytes.begin() + a * unit, bytes.begin() + (a + 1) * unit,
+                      bytes.begin() + b * unit);
   };
   size_t i = 0;
   while (i < units) {
@@ -408,7 +420,9 @@ Format2Figure BitmapsSlide() {
         const int16_t left = static_cast<int16_t>(25 + k * 195);
         if (kinds[k] != k24Bit && kinds[k] != kGrey) f.Add(ColorTableFor(kinds[k]));
         Rec box(27);
-        box.Object(Obj()).Point(left, static_cast<int16_t>(top - 160)).Point(static_cast<int16_t>(left + 160), top);
+        box.Object(Obj())
+            .Point(left, static_cast<int16_t>(top - 160))
+            .Point(static_cast<int16_t>(left + 160), top);
         box.Child(PictureBitmap(kinds[k], coding == 1, order == 1));
         f.Add(box);
       }
@@ -428,29 +442,33 @@ Format2Figure TextSlide() {
   using namespace qsx::test;
   Format2Figure f = NewFigure(Rgb(255, 255, 255), Rgb(0xE0, 0xE8, 0xF0));
   const Bytes kLineEnd{0xCC};
-  f.Add(TextIn(60, 90, 940, 720, Cat({
-      Typeface("Times New Roman Bold"), FontSize(250), Colour(0, 0x10, 0x30, 0x80), Justify(2),
-      Words("Text in a show"), kLineEnd,
-      Typeface("Times New Roman"), FontSize(100), Colour(0, 0, 0, 0),
-      Words("Faces: Times, "), Typeface("Arial"), Words("Arial, "), Typeface("Courier New"),
-      Words("Courier New"), kLineEnd,
-      Typeface("Times New Roman"), Words("Sizes: "), FontSize(50), Words("small "), FontSize(100),
-      Words("normal "), FontSize(150), Words("large"), kLineEnd,
-      FontSize(100), Words("Attributes: "), AttributeOn(12), Words("bold"), AttributeOff(12),
-      Words(" "), AttributeOn(8), Words("italic"), AttributeOff(8), Words(" "), AttributeOn(14),
-      Words("underlined"), AttributeOff(14), kLineEnd,
-      Words("Colours: "), Colour(0, 0xC0, 0x10, 0x10), Words("red "), Colour(0, 0x10, 0x90, 0x10),
-      Words("green "), Colour(0, 0x10, 0x30, 0xD0), Words("blue"), Colour(0, 0, 0, 0), kLineEnd,
-      // A tab's gap grows with the size in force: 200 units give about an inch.
-      Words("Name"), FontSize(200), Tab(0), FontSize(100), Words("Value"), FontSize(200), Tab(0),
-      FontSize(100), Words("Unit"), kLineEnd,
-      Tab(0x80), Words("right-aligned"), kLineEnd,
-      Words("Extended: "), Extended(0x41, 0), Extended(0x7F, 12), Words(" "), Extended(0x41, 1),
-      Extended(0x10, 3), Words(" (the maker's faces fall back)")})));
+  f.Add(TextIn(
+      60, 90, 940, 720,
+      Cat({Typeface("Times New Roman Bold"), FontSize(250), Colour(0, 0x10, 0x30, 0x80), Justify(2),
+           Words("Text in a show"), kLineEnd, Typeface("Times New Roman"), FontSize(100),
+           Colour(0, 0, 0, 0), Words("Faces: Times, "), Typeface("Arial"), Words("Arial, "),
+           Typeface("Courier New"), Words("Courier New"), kLineEnd, Typeface("Times New Roman"),
+           Words("Sizes: "), FontSize(50), Words("small "), FontSize(100), Words("normal "),
+           FontSize(150), Words("large"), kLineEnd, FontSize(100), Words("Attributes: "),
+           AttributeOn(12), Words("bold"), AttributeOff(12), Words(" "), AttributeOn(8),
+           Words("italic"), AttributeOff(8), Words(" "), AttributeOn(14), Words("underlined"),
+           AttributeOff(14), kLineEnd, Words("Colours: "), Colour(0, 0xC0, 0x10, 0x10),
+           Words("red "), Colour(0, 0x10, 0x90, 0x10), Words("green "), Colour(0, 0x10, 0x30, 0xD0),
+           Words("blue"), Colour(0, 0, 0, 0), kLineEnd,
+           // A tab's gap grows with the size in force: 200 units give about an inch.
+           Words("Name"), FontSize(200), Tab(0), FontSize(100), Words("Value"), FontSize(200),
+           Tab(0), FontSize(100), Words("Unit"), kLineEnd, Tab(0x80), Words("right-aligned"),
+           kLineEnd, Words("Extended: "), Extended(0x41, 0), Extended(0x7F, 12), Words(" "),
+           Extended(0x41, 1), Extended(0x10, 3), Words(" (the maker's faces fall back)")})));
   // The anchor is placed by the object's translation, so that the rotation
   // turns the text about it.
-  f.Add(Rec(28).Object(Rotation(20).Translate(600, 160)).U16(0).Point(0, 0).Zeros(6).Child(
-      Rec(15).Bytes(Cat({FontSize(150), Colour(0, 0xA0, 0x20, 0x60), Words("rotated 20")}))));
+  f.Add(Rec(28)
+            .Object(Rotation(20).Translate(600, 160))
+            .U16(0)
+            .Point(0, 0)
+            .Zeros(6)
+            .Child(Rec(15).Bytes(
+                Cat({FontSize(150), Colour(0, 0xA0, 0x20, 0x60), Words("rotated 20")}))));
   f.End();
   return f;
 }
@@ -466,8 +484,14 @@ enum TourColor : uint8_t { kInk = 16, kPaper, kRed, kGreen, kBlue, kGold, kSky, 
 Format1Figure Format1Start() {
   Format1Figure f;
   f.Extent(1000, 750);
-  f.ColorMap(kInk, {{0x20, 0x20, 0x20}, {0xFF, 0xFF, 0xFF}, {0xD0, 0x30, 0x30}, {0x30, 0xA0, 0x40},
-                    {0x30, 0x50, 0xC0}, {0xF0, 0xC0, 0x30}, {0x90, 0xD0, 0xF0}, {0x80, 0x30, 0x80}});
+  f.ColorMap(kInk, {{0x20, 0x20, 0x20},
+                    {0xFF, 0xFF, 0xFF},
+                    {0xD0, 0x30, 0x30},
+                    {0x30, 0xA0, 0x40},
+                    {0x30, 0x50, 0xC0},
+                    {0xF0, 0xC0, 0x30},
+                    {0x90, 0xD0, 0xF0},
+                    {0x80, 0x30, 0x80}});
   return f;
 }
 
@@ -536,8 +560,8 @@ Format1Figure Format1BitmapsSlide() {
   for (int y = 0; y < 8; ++y) {
     rgb.push_back(24);
     for (int x = 0; x < 8; ++x) {
-      rgb.push_back(static_cast<uint8_t>(x * 32));   // blue
-      rgb.push_back(static_cast<uint8_t>(y * 32));   // green
+      rgb.push_back(static_cast<uint8_t>(x * 32));        // blue
+      rgb.push_back(static_cast<uint8_t>(y * 32));        // green
       rgb.push_back(static_cast<uint8_t>(255 - x * 32));  // red
     }
   }
@@ -565,21 +589,45 @@ std::vector<uint8_t> Format1Color(uint32_t color) {
 
 Format1Figure Format1TextSlide() {
   Format1Figure f = Format1Start();
-  f.Add(25, ByteWriter().U8(5).U16(11).U8(0xF0).U8(0xF0).U8(0xD0).U8(0x30).U8(0x50).U8(0x90)
-                .U8(0).U8(1).U8(0).U8(0).U8(0));
+  f.Add(25, ByteWriter()
+                .U8(5)
+                .U16(11)
+                .U8(0xF0)
+                .U8(0xF0)
+                .U8(0xD0)
+                .U8(0x30)
+                .U8(0x50)
+                .U8(0x90)
+                .U8(0)
+                .U8(1)
+                .U8(0)
+                .U8(0)
+                .U8(0));
   ByteWriter text;
   text.Append(Format1Font(160)).Append(Format1Color(Rgb(0xFF, 0xFF, 0xFF)));
   text.Text("Format-1 text").U8(0x0D);
   text.Append(Format1Font(110)).U8(0xC3).U8(12).U8(0xC3).Text("bold").U8(0xC4).U8(12).U8(0xC4);
   // Inside a stretch of characters every byte is a character: an empty
   // function (D1 D1) ends the stretch before the next attribute list.
-  text.Text(" and ").U8(0xD1).U8(0xD1).U8(0xC3).U8(8).U8(0xC3).Text("italic").U8(0xC4).U8(8).U8(0xC4);
-  text.Text(" and ").U8(0xD1).U8(0xD1).U8(0xC3).U8(11).U8(0xC3).Text("underlined").U8(0xC4).U8(11).U8(0xC4);
+  text.Text(" and ").U8(0xD1).U8(0xD1).U8(0xC3).U8(8).U8(0xC3).Text("italic").U8(0xC4).U8(8).U8(
+      0xC4);
+  text.Text(" and ")
+      .U8(0xD1)
+      .U8(0xD1)
+      .U8(0xC3)
+      .U8(11)
+      .U8(0xC3)
+      .Text("underlined")
+      .U8(0xC4)
+      .U8(11)
+      .U8(0xC4);
   text.Text(" ").U8(0x0D).Append(Format1Color(Rgb(0xF0, 0xC0, 0x30))).Text("in colour");
   f.Text({60, 700}, {940, 300}, text.Bytes());
   f.Shadow(8, -8, Rgb(0x20, 0x20, 0x20));
   ByteWriter shadowed;
-  shadowed.Append(Format1Font(130)).Append(Format1Color(Rgb(0xF0, 0xF0, 0xF0))).Text("with a shadow");
+  shadowed.Append(Format1Font(130))
+      .Append(Format1Color(Rgb(0xF0, 0xF0, 0xF0)))
+      .Text("with a shadow");
   f.Text({60, 250}, {940, 60}, shadowed.Bytes());
   f.Angle(10);
   ByteWriter turned;
@@ -608,12 +656,13 @@ int main(int argc, char** argv) {
   slide(AlternativesSlide());
   slide(BackgroundSlide(Rgb(0x60, 0x00, 0x60), Rgb(0xF0, 0xA0, 0x40)));
   {
-    const int32_t a = show.AddFigure(ShowTableId::kFigures7,
-                                     qsx::test::Figure(BackgroundSlide(Rgb(0x00, 0x40, 0x40),
-                                                                       Rgb(0xA0, 0xF0, 0xE0))
-                                                           .Records()));
-    const int32_t b = show.AddFigure(ShowTableId::kFigures8, qsx::test::Figure(OverlayFigure().Records()));
-    show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(a)).Figure8(static_cast<int16_t>(b)));
+    const int32_t a = show.AddFigure(
+        ShowTableId::kFigures7,
+        qsx::test::Figure(BackgroundSlide(Rgb(0x00, 0x40, 0x40), Rgb(0xA0, 0xF0, 0xE0)).Records()));
+    const int32_t b =
+        show.AddFigure(ShowTableId::kFigures8, qsx::test::Figure(OverlayFigure().Records()));
+    show.AddSlide(
+        qsx::test::Slide().Figure7(static_cast<int16_t>(a)).Figure8(static_cast<int16_t>(b)));
   }
   slide(ShapesSlide());
   slide(BitmapsSlide());
@@ -632,7 +681,8 @@ int main(int argc, char** argv) {
 
   const std::vector<uint8_t> bytes = show.Build();
   std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "make_tour: cannot write %s\n", argv[1]);
     return 1;

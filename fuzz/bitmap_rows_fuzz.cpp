@@ -1,6 +1,6 @@
 // Bitmap rows of any bytes, raw and packed, decoded into bitmaps of every depth
-// (no input may write outside the rows) and drawn; and bitmap blocks of any bytes (header, colour table, rows) drawn
-// with any source and target rectangles.
+// (no input may write outside the rows) and drawn; and bitmap blocks of any bytes (header, colour
+// table, rows) drawn with any source and target rectangles.
 //   byte 0: bits 0-2 the kind, bit 3 packed, bit 4 rows upward, bit 5 a block
 //   bitmaps: bytes 1-2 width, 3-4 height, 5 colours, then the row data
 //   blocks: bytes 1-8 the target and source rectangles (bit 6: far out), then

@@ -25,8 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   dc->SetPrinting((choice & 0x10) != 0);
   text::TextState state;
-  text::TextContext context{dc.get(), 2.0f, 0, 1, state, nullptr,
-                            static_cast<float>(choice & 0x0F) * 30.0f, (choice & 0x80) != 0};
+  text::TextContext context{dc.get(),
+                            2.0f,
+                            0,
+                            1,
+                            state,
+                            nullptr,
+                            static_cast<float>(choice & 0x0F) * 30.0f,
+                            (choice & 0x80) != 0};
   const std::span<const uint8_t> bytes(data, size);
   const size_t half = size / 2;
   const gdi::Rect frame{10, 10, 400, 300};

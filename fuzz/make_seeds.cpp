@@ -57,7 +57,8 @@ std::vector<Bytes> CompoundFileSeeds() {
 
 std::vector<Bytes> FileLocationSeeds() {
   std::vector<Bytes> seeds;
-  for (const char* text : {"C|/My%20Shows/demo.qsx", "a%2541b%25%32%35x", "C|/x|y%20z%", "% 4a%+1%-"}) {
+  for (const char* text :
+       {"C|/My%20Shows/demo.qsx", "a%2541b%25%32%35x", "C|/x|y%20z%", "% 4a%+1%-"}) {
     seeds.emplace_back(text, text + std::char_traits<char>::length(text));
   }
   return seeds;
@@ -69,9 +70,15 @@ Bytes Format2Records() {
   f.Header({0, 0, 1000, 750});
   f.Add(Rec(49).Class(3).U8(1).U16(2).Color(0xFFFFFF).Color(0xFF0000)).Add(Rec(57).U8(0).U32(1));
   f.Add(Rec(37).Color(0x0000FF)).Add(Rec(41).U16(2)).Add(Rec(12).U16(0).U16(1).Color(0x00FF00));
-  f.Add(Rec(26).Object(Obj().Translate(10, 20)).Child(Rec(49).U8(0).Color(0x123456)).Child(
-      Rec(31).Object(Obj().Rotate(30, 0.8, 0.8, -0.5, 0.5)).Child(Rec(30).Zeros(3))));
-  f.Add(Rec(29).Object(Obj().Scale(2, 2)).Point(0, 0).Point(100, 50).Child(Rec(15).Bytes({'H', 'i'})));
+  f.Add(Rec(26)
+            .Object(Obj().Translate(10, 20))
+            .Child(Rec(49).U8(0).Color(0x123456))
+            .Child(Rec(31).Object(Obj().Rotate(30, 0.8, 0.8, -0.5, 0.5)).Child(Rec(30).Zeros(3))));
+  f.Add(Rec(29)
+            .Object(Obj().Scale(2, 2))
+            .Point(0, 0)
+            .Point(100, 50)
+            .Child(Rec(15).Bytes({'H', 'i'})));
   Rec alternatives(33);
   alternatives.Object(Obj()).Point(0, 0).Point(0, 0).U16(2).U8(1).Zeros(7).U8(2).Zeros(7);
   alternatives.Child(Rec(0).U16(0)).Child(Rec(0).U16(0).Bytes(Rec(39).Color(1).Encode()));
@@ -111,9 +118,9 @@ std::vector<Bytes> Format2PlayerSeeds() { return {Format2Records(), Format2Shape
 
 // Bitmaps of each kind, raw and packed with every code; and drawn blocks.
 std::vector<Bytes> BitmapRowsSeeds() {
-  const Bytes packed = {125, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 130, 9, 9, 253, 5, 127, 3, 255, 1,
-                        126, 0, 1, 2, 3, 4, 5, 6, 7, 254, 2, 125, 1, 140, 0x55, 7, 1, 2, 3, 4,
-                        5, 6, 7, 8};
+  const Bytes packed = {125, 2,   3, 1,   2,    3,   4, 5, 6, 7, 8, 130, 9, 9, 253,
+                        5,   127, 3, 255, 1,    126, 0, 1, 2, 3, 4, 5,   6, 7, 254,
+                        2,   125, 1, 140, 0x55, 7,   1, 2, 3, 4, 5, 6,   7, 8};
   std::vector<Bytes> seeds;
   for (uint8_t kind = 0; kind < 5; ++kind) {
     for (uint8_t flags : {0x00, 0x08, 0x18}) {
@@ -146,9 +153,12 @@ Bytes Format1Records() {
   Format1Figure f;
   f.Extent(1000, 750).ColorMap(16, {{255, 0, 0}, {0, 255, 0}}).Fill(0, 16).LineColor(17);
   f.Poly(8, {{10, 10}, {200, 10}, {100, 200}}).Rectangle({300, 10}, {400, 100});
-  f.Gradient(0, {0xFF, 0xFF0000}).Ellipse({500, 500}, {50, 40}).Ellipse({500, 500}, {50, 40}, 0, 90);
+  f.Gradient(0, {0xFF, 0xFF0000})
+      .Ellipse({500, 500}, {50, 40})
+      .Ellipse({500, 500}, {50, 40}, 0, 90);
   f.Shadow(5, 5, 0x808080).RoundRect({10, 300}, {100, 400}, {10, 10});
-  f.OpenCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}}).ClosedCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}});
+  f.OpenCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}})
+      .ClosedCurve({{0, 0}, {10, 10}, {20, 10}, {30, 0}});
   f.GroupBegin().Translate(10, 10).GroupBreak().Rectangle({0, 0}, {5, 5}).GroupEnd();
   f.Bitmap({600, 10}, {700, 100}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});
   f.Bitmap({600, 200}, {700, 300}, 2, 2, 24, {0x06, 1, 2, 3, 4, 5, 6, 0x00, 0x01});
@@ -166,8 +176,10 @@ std::vector<Bytes> Format1PlayerSeeds() { return {Format1Records()}; }
 std::vector<Bytes> Format1TextSeeds() {
   Bytes font{0xD1, 0x01, 35, 0, 0x00, 100, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xD1};
   Bytes colour{0xD1, 0x05, 0, 0, 0, 0, 0, 0, 0x08, 0, 1, 0, 0x56, 0x34, 0x12, 0, 0, 0, 0, 0};
-  const Bytes body = Cat({{0xC3, 0x0C, 0x08, 0xC3, 'H', 'e', 'l', 'l', 'o', 0x0D}, font,
-                          {'W', 0xC4, 0x08, 0xC4, 'o', 'r', 'l', 'd', 0x0A}, colour,
+  const Bytes body = Cat({{0xC3, 0x0C, 0x08, 0xC3, 'H', 'e', 'l', 'l', 'o', 0x0D},
+                          font,
+                          {'W', 0xC4, 0x08, 0xC4, 'o', 'r', 'l', 'd', 0x0A},
+                          colour,
                           {0xC0, 'x', 0xC0, 0xD4, 0xD4, 0x83, 'e', 'n', 'd'}});
   std::vector<Bytes> seeds;
   for (uint8_t choice : {0x00, 0x13, 0x21, 0x65, 0x80}) {
@@ -197,7 +209,8 @@ std::vector<Bytes> CrowdedOutlineSeeds() {
   };
   Bytes comb{0x03};
   for (int16_t x = 1; x < 63; x += 2)
-    for (int16_t y : {int16_t{2}, int16_t{46}}) comb.insert(comb.end(), {uint8_t(x), 0, uint8_t(y), 0});
+    for (int16_t y : {int16_t{2}, int16_t{46}})
+      comb.insert(comb.end(), {uint8_t(x), 0, uint8_t(y), 0});
   return {star(3001, 0x00), star(3001, 0xC3), star(21, 0x45), comb};
 }
 
@@ -221,11 +234,26 @@ std::vector<Bytes> ShowDrawSeeds() {
 // tabs, justification, extended characters and line ends. The first byte also
 // picks the angle and the device.
 std::vector<Bytes> MoreFormat2TextSeeds() {
-  const Bytes body = Cat({Typeface("Times New Roman"), FontSize(240), Text("Hello "),
-                          AttributeOn(12), Text("bold"), AttributeOff(12), {0xCC},
-                          Colour(1, 200, 10, 10), Tab(0x40), Text("centre"), Tab(0x80),
-                          Text("right"), {0xCF}, Justify(1), Extended('A', 2), AttributeOn(8),
-                          Text("italic "), AttributeOn(14), Text("under"), {0x80, 0x05, 0xCC}});
+  const Bytes body = Cat({Typeface("Times New Roman"),
+                          FontSize(240),
+                          Text("Hello "),
+                          AttributeOn(12),
+                          Text("bold"),
+                          AttributeOff(12),
+                          {0xCC},
+                          Colour(1, 200, 10, 10),
+                          Tab(0x40),
+                          Text("centre"),
+                          Tab(0x80),
+                          Text("right"),
+                          {0xCF},
+                          Justify(1),
+                          Extended('A', 2),
+                          AttributeOn(8),
+                          Text("italic "),
+                          AttributeOn(14),
+                          Text("under"),
+                          {0x80, 0x05, 0xCC}});
   std::vector<Bytes> seeds;
   for (uint8_t choice : {0x00, 0x13, 0x21, 0x35, 0x62}) {
     Bytes seed{choice};
@@ -237,11 +265,11 @@ std::vector<Bytes> MoreFormat2TextSeeds() {
 
 // Text data with every kind of item: the first byte also picks angle and device.
 std::vector<Bytes> Format2TextSeeds() {
-  const Bytes all = Cat({Bytes{0x00}, Typeface("Alpha Bold"), FontSize(600), Words("Hi there"),
-                         Bytes{0x05, 0xCC}, Justify(2), Colour(0, 0xFF, 0, 0), AttributeOn(8),
-                         Words("it"), AttributeOff(8), Tab(0), Tab(0x40), Extended(0x41, 1),
-                         Function(0xD9, 1, {1, 2}, {3}, {7, 8}), Bytes{0xCF, 0xF1, 1, 2, 3, 4},
-                         Function(0xD0, 0)});
+  const Bytes all =
+      Cat({Bytes{0x00}, Typeface("Alpha Bold"), FontSize(600), Words("Hi there"), Bytes{0x05, 0xCC},
+           Justify(2), Colour(0, 0xFF, 0, 0), AttributeOn(8), Words("it"), AttributeOff(8), Tab(0),
+           Tab(0x40), Extended(0x41, 1), Function(0xD9, 1, {1, 2}, {3}, {7, 8}),
+           Bytes{0xCF, 0xF1, 1, 2, 3, 4}, Function(0xD0, 0)});
   Bytes rotated = all;
   rotated[0] = 0x13;
   std::vector<Bytes> seeds{all, rotated};
@@ -280,7 +308,8 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const Bytes& seed : target.seeds()) {
       std::ofstream out(dir / ("seed-" + std::to_string(++n)), std::ios::binary);
-      out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+      out.write(reinterpret_cast<const char*>(seed.data()),
+                static_cast<std::streamsize>(seed.size()));
       if (!out) return 1;
     }
   }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
-                         ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7, ShowTableId::kFigures8,
+                         ShowTableId::kFigures11}) {
     const FigureList* list = document.Figures(id);
     if (list == nullptr) continue;  // no index: no tables
     for (const FigureEntry& f : *list) {

@@ -56,24 +56,31 @@ void ReportError(const std::string& file, const std::string& reason) {
 
 std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const std::string& path) {
   switch (status) {
-    case kStatusNotAShow: return "not a show file";
-    case kStatusEncrypted: return "encrypted shows are not supported";
-    case kStatusNoData: return "no show data";
-    case kStatusNoMemory: return "not enough memory for " + path;
+    case kStatusNotAShow:
+      return "not a show file";
+    case kStatusEncrypted:
+      return "encrypted shows are not supported";
+    case kStatusNoData:
+      return "no show data";
+    case kStatusNoMemory:
+      return "not enough memory for " + path;
     case kStatusCannotOpen:
       switch (stream.LastFailure()) {
         case ShowStream::Failure::kCannotOpen:
           return stream.SystemError() != 0 ? std::strerror(stream.SystemError())
                                            : "cannot open " + path;
-        case ShowStream::Failure::kDamagedContainer: return "damaged compound file";
+        case ShowStream::Failure::kDamagedContainer:
+          return "damaged compound file";
         case ShowStream::Failure::kNoStream:
           return std::string("compound file without a ") + kShowStreamName + " stream";
         case ShowStream::Failure::kCannotRead:
         case ShowStream::Failure::kNone:
-        case ShowStream::Failure::kNoPath: break;
+        case ShowStream::Failure::kNoPath:
+          break;
       }
       return "cannot read " + path;
-    default: break;
+    default:
+      break;
   }
   return "cannot load " + path;
 }
@@ -191,8 +198,8 @@ std::optional<gdi::Size> ParseSize(std::string_view text, std::string* error, in
     const auto h = ParseInt(text.substr(x + 1), 1, maxSide);
     if (w && h) return gdi::Size{*w, *h};
   }
-  *error = "bad size '" + std::string(text) + "' (WxH, each from 1 to " +
-           std::to_string(maxSide) + ")";
+  *error =
+      "bad size '" + std::string(text) + "' (WxH, each from 1 to " + std::to_string(maxSide) + ")";
   return std::nullopt;
 }
 

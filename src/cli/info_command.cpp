@@ -20,11 +20,16 @@ using Json = nlohmann::ordered_json;
 
 const char* TableName(ShowTableId id) {
   switch (id) {
-    case ShowTableId::kSlides: return "slides";
-    case ShowTableId::kNamedFigures: return "namedFigures";
-    case ShowTableId::kFigures7: return "figures7";
-    case ShowTableId::kFigures8: return "figures8";
-    case ShowTableId::kFigures11: return "figures11";
+    case ShowTableId::kSlides:
+      return "slides";
+    case ShowTableId::kNamedFigures:
+      return "namedFigures";
+    case ShowTableId::kFigures7:
+      return "figures7";
+    case ShowTableId::kFigures8:
+      return "figures8";
+    case ShowTableId::kFigures11:
+      return "figures11";
   }
   return "";
 }
@@ -49,31 +54,42 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 const char* PrefixResultText(uint16_t status) {
   switch (status) {
-    case kStatusLoaded: return "valid";
-    case kStatusEncrypted: return "encrypted";
-    default: return "not a figure";
+    case kStatusLoaded:
+      return "valid";
+    case kStatusEncrypted:
+      return "encrypted";
+    default:
+      return "not a figure";
   }
 }
 
 std::string ProblemKindText(ShowProblem::Kind kind) {
   switch (kind) {
-    case ShowProblem::Kind::kIndexOutsideData: return "index-outside-data";
-    case ShowProblem::Kind::kTableOutsideData: return "table-outside-data";
-    case ShowProblem::Kind::kBadTableCount: return "bad-table-count";
-    case ShowProblem::Kind::kBadEntrySize: return "bad-entry-size";
-    case ShowProblem::Kind::kEntriesOutsideData: return "entries-outside-data";
-    case ShowProblem::Kind::kItemOutsideData: return "item-outside-data";
-    case ShowProblem::Kind::kItemTooShort: return "item-too-short";
+    case ShowProblem::Kind::kIndexOutsideData:
+      return "index-outside-data";
+    case ShowProblem::Kind::kTableOutsideData:
+      return "table-outside-data";
+    case ShowProblem::Kind::kBadTableCount:
+      return "bad-table-count";
+    case ShowProblem::Kind::kBadEntrySize:
+      return "bad-entry-size";
+    case ShowProblem::Kind::kEntriesOutsideData:
+      return "entries-outside-data";
+    case ShowProblem::Kind::kItemOutsideData:
+      return "item-outside-data";
+    case ShowProblem::Kind::kItemTooShort:
+      return "item-too-short";
   }
   return "";
 }
 
 std::string ProblemMessage(const ShowProblem& p, int16_t count, int16_t entrySize) {
   const std::string table = TableName(p.table);
-  const std::string at = " (offset " + std::to_string(p.offset) + ", length " +
-                         std::to_string(p.length) + ")";
+  const std::string at =
+      " (offset " + std::to_string(p.offset) + ", length " + std::to_string(p.length) + ")";
   switch (p.kind) {
-    case ShowProblem::Kind::kIndexOutsideData: return "the index lies outside the data" + at;
+    case ShowProblem::Kind::kIndexOutsideData:
+      return "the index lies outside the data" + at;
     case ShowProblem::Kind::kTableOutsideData:
       return "table " + table + " lies outside the data (offset " + std::to_string(p.offset) + ")";
     case ShowProblem::Kind::kBadTableCount:
@@ -173,13 +189,11 @@ Json Describe(ShowDocument& document, const std::string& path) {
   out["container"] = document.Stream().IsCompound() ? "compound" : "plain";
   out["stream"] = document.Stream().IsCompound() ? Json(kShowStreamName) : Json(nullptr);
   out["size"] = document.Data().size();
-  out["prefix"] = Json{{"signature", Hex(prefix.signature)},
-                       {"documentOffset", prefix.documentOffset},
-                       {"productType", prefix.productType},
-                       {"fileType", prefix.fileType},
-                       {"majorVersion", prefix.majorVersion},
-                       {"minorVersion", prefix.minorVersion},
-                       {"protectionWord", prefix.protectionWord}};
+  out["prefix"] =
+      Json{{"signature", Hex(prefix.signature)},     {"documentOffset", prefix.documentOffset},
+           {"productType", prefix.productType},      {"fileType", prefix.fileType},
+           {"majorVersion", prefix.majorVersion},    {"minorVersion", prefix.minorVersion},
+           {"protectionWord", prefix.protectionWord}};
 
   for (const ShowProblem& p : document.Problems()) {
     const ShowTable& table = document.Table(p.table);
@@ -188,17 +202,15 @@ Json Describe(ShowDocument& document, const std::string& path) {
 
   Json tables = Json::object();
   if (document.HasIndex()) {
-    for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures,
-                           ShowTableId::kFigures7, ShowTableId::kFigures8,
-                           ShowTableId::kFigures11}) {
+    for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures7,
+                           ShowTableId::kFigures8, ShowTableId::kFigures11}) {
       const ShowTable& table = document.Table(id);
-      tables[TableName(id)] =
-          table.start == nullptr
-              ? Json(nullptr)
-              : Json{{"offset", table.start - document.Data().data()},
-                     {"count", table.count},
-                     {"entrySize", table.entrySize},
-                     {"usable", table.usableCount}};
+      tables[TableName(id)] = table.start == nullptr
+                                  ? Json(nullptr)
+                                  : Json{{"offset", table.start - document.Data().data()},
+                                         {"count", table.count},
+                                         {"entrySize", table.entrySize},
+                                         {"usable", table.usableCount}};
     }
   }
   out["tables"] = document.HasIndex() ? tables : Json(nullptr);
@@ -337,7 +349,8 @@ void PrintText(const Json& info) {
     }
     std::printf("type %d, end value %d, %zu %s (%s)\n", s["type"].get<int>(),
                 s["endValue"].get<int>(), s["entries"].size(),
-                s["entries"].size() == 1 ? "entry" : "entries", s["end"].get<std::string>().c_str());
+                s["entries"].size() == 1 ? "entry" : "entries",
+                s["end"].get<std::string>().c_str());
     for (const Json& e : s["entries"]) {
       std::printf("  %4u: kind %d", e["offset"].get<uint32_t>(), e["kind"].get<int>());
       if (s["type"] == kFigureSlideType) std::printf(", figure %d", e["figureNumber"].get<int>());
@@ -396,7 +409,8 @@ void PrintText(const Json& info) {
   }
   std::printf("\nProblems (%zu):\n", problems.size() + static_cast<size_t>(notListed));
   for (const Json& p : problems) std::printf("  %s\n", p["message"].get<std::string>().c_str());
-  if (notListed != 0) std::printf("  ... and %llu more\n", static_cast<unsigned long long>(notListed));
+  if (notListed != 0)
+    std::printf("  ... and %llu more\n", static_cast<unsigned long long>(notListed));
 }
 
 int RunInfo(const CommandArgs& args);

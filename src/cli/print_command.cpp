@@ -5,8 +5,8 @@
 #include <signal.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cli/cli_common.h"

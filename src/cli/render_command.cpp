@@ -116,7 +116,9 @@ int RenderPdf(const RenderJob& job) {
   // per inch across it.
   const double widthInches = static_cast<double>(job.size.cx) / kScreenDpi;
   const double heightInches = static_cast<double>(job.size.cy) / kScreenDpi;
-  const auto dots = [&](double inches) { return static_cast<int32_t>(std::lround(inches * job.printDpi)); };
+  const auto dots = [&](double inches) {
+    return static_cast<int32_t>(std::lround(inches * job.printDpi));
+  };
   const int32_t width = std::max(1, dots(widthInches));
   const int32_t height = std::max(1, dots(heightInches));
   gdi::CairoOptions options = job.options;
@@ -205,9 +207,12 @@ int RunRender(const CommandArgs& args) {
   job.options.antialias = !parsed.flags.count("--no-antialias");
   job.options.dpi = kScreenDpi;
   switch (*format) {
-    case Format::kPng: return RenderPng(job);
-    case Format::kSvg: return RenderSvg(job);
-    case Format::kPdf: return RenderPdf(job);
+    case Format::kPng:
+      return RenderPng(job);
+    case Format::kSvg:
+      return RenderSvg(job);
+    case Format::kPdf:
+      return RenderPdf(job);
   }
   return kExitFailure;
 }

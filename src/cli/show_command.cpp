@@ -3,12 +3,13 @@
 // given size; the show is delivered to it as a browser delivers a download, the
 // view is scrolled down N lines (one slide each) and the browser window is
 // written as a screenshot.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "cli/cli_common.h"
 #include "platform/npapi/browser_host.h"

@@ -12,11 +12,11 @@
 namespace qsx::cli {
 
 struct TextRunInfo {
-  bool tab = false;        // a gap; only tabInches is set
+  bool tab = false;  // a gap; only tabInches is set
   double tabInches = 0;
-  std::string text;        // UTF-8
-  std::string face;        // as asked; empty: the platform's choice
-  int32_t pointSize = 0;   // for the slide drawn at kTextSlideSize on a screen
+  std::string text;       // UTF-8
+  std::string face;       // as asked; empty: the platform's choice
+  int32_t pointSize = 0;  // for the slide drawn at kTextSlideSize on a screen
   bool bold = false;
   bool italic = false;
   bool underline = false;

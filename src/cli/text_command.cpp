@@ -19,24 +19,29 @@ using Json = nlohmann::ordered_json;
 
 const char* AlignmentName(int16_t alignment) {
   switch (alignment) {
-    case 2: return "centre";
-    case 3: return "right";
-    default: return "left";
+    case 2:
+      return "centre";
+    case 3:
+      return "right";
+    default:
+      return "left";
   }
 }
 
 std::string ColorText(gdi::ColorRef c) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", gdi::RedOf(c), gdi::GreenOf(c),
-                gdi::BlueOf(c));
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", gdi::RedOf(c), gdi::GreenOf(c), gdi::BlueOf(c));
   return text;
 }
 
 Json RunJson(const TextRunInfo& run) {
   if (run.tab) return Json{{"tab", run.tabInches}};
-  return Json{{"text", run.text},         {"face", run.face},
-              {"size", run.pointSize},    {"bold", run.bold},
-              {"italic", run.italic},     {"underline", run.underline},
+  return Json{{"text", run.text},
+              {"face", run.face},
+              {"size", run.pointSize},
+              {"bold", run.bold},
+              {"italic", run.italic},
+              {"underline", run.underline},
               {"color", ColorText(run.color)}};
 }
 

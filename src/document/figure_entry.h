@@ -27,7 +27,7 @@ struct FigureEntry {
   // of at least 26 bytes, so the records' length (length - 26) is never negative
   // for a figure that passed it.
   uint32_t length = 0;
-  int16_t link = 0;     // named-figure items only: the number of another item
+  int16_t link = 0;  // named-figure items only: the number of another item
 
   bool Present() const { return data != nullptr; }
   std::span<const uint8_t> Bytes() const { return {data, Present() ? length : 0u}; }

@@ -104,11 +104,16 @@ int32_t ShowDocument::GetPageCount(gdi::DeviceContext* dc) {
 
 const FigureList* ShowDocument::Figures(ShowTableId table) const {
   switch (table) {
-    case ShowTableId::kNamedFigures: return namedFigures.get();
-    case ShowTableId::kFigures7: return figures7.get();
-    case ShowTableId::kFigures8: return figures8.get();
-    case ShowTableId::kFigures11: return figures11.get();
-    case ShowTableId::kSlides: break;
+    case ShowTableId::kNamedFigures:
+      return namedFigures.get();
+    case ShowTableId::kFigures7:
+      return figures7.get();
+    case ShowTableId::kFigures8:
+      return figures8.get();
+    case ShowTableId::kFigures11:
+      return figures11.get();
+    case ShowTableId::kSlides:
+      break;
   }
   return nullptr;
 }
@@ -128,11 +133,16 @@ const ShowTable& ShowDocument::Table(ShowTableId table) const {
 
 ShowTable* ShowDocument::TableField(ShowTableId id) {
   switch (id) {
-    case ShowTableId::kSlides: return &slideTable;
-    case ShowTableId::kNamedFigures: return &namedFigureTable;
-    case ShowTableId::kFigures7: return &figureTable7;
-    case ShowTableId::kFigures8: return &figureTable8;
-    case ShowTableId::kFigures11: return &figureTable11;
+    case ShowTableId::kSlides:
+      return &slideTable;
+    case ShowTableId::kNamedFigures:
+      return &namedFigureTable;
+    case ShowTableId::kFigures7:
+      return &figureTable7;
+    case ShowTableId::kFigures8:
+      return &figureTable8;
+    case ShowTableId::kFigures11:
+      return &figureTable11;
   }
   return &slideTable;
 }

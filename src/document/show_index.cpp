@@ -132,8 +132,8 @@ int32_t ShowDocument::BuildSlideList() {
       slide.bytes = data.Sub(item.offset, item.length);
       slide.present = true;
     } else {
-      AddProblem({ShowProblem::Kind::kItemOutsideData, ShowTableId::kSlides, i, item.offset,
-                  item.length});
+      AddProblem(
+          {ShowProblem::Kind::kItemOutsideData, ShowTableId::kSlides, i, item.offset, item.length});
     }
     slides.push_back(slide);
   }

@@ -22,18 +22,25 @@ constexpr std::array<uint8_t, kLastEntryKind + 1> kEntryLengths = {
 
 }  // namespace
 
-uint32_t SlideEntryLength(uint8_t kind) {
-  return kind <= kLastEntryKind ? kEntryLengths[kind] : 0;
-}
+uint32_t SlideEntryLength(uint8_t kind) { return kind <= kLastEntryKind ? kEntryLengths[kind] : 0; }
 
 bool EntryFigureTable(uint8_t kind, ShowTableId* table) {
   ShowTableId id;
   switch (kind) {
-    case kEntryNamedFigure: id = ShowTableId::kNamedFigures; break;
-    case kEntryFigure7: id = ShowTableId::kFigures7; break;
-    case kEntryFigure8: id = ShowTableId::kFigures8; break;
-    case kEntryFigure11: id = ShowTableId::kFigures11; break;
-    default: return false;
+    case kEntryNamedFigure:
+      id = ShowTableId::kNamedFigures;
+      break;
+    case kEntryFigure7:
+      id = ShowTableId::kFigures7;
+      break;
+    case kEntryFigure8:
+      id = ShowTableId::kFigures8;
+      break;
+    case kEntryFigure11:
+      id = ShowTableId::kFigures11;
+      break;
+    default:
+      return false;
   }
   if (table != nullptr) *table = id;
   return true;
@@ -91,10 +98,14 @@ bool SlideEntryWalk::Next(SlideEntry& entry) {
 
 const char* EndReasonText(SlideEntryWalk::EndReason reason) {
   switch (reason) {
-    case SlideEntryWalk::EndReason::kNotEnded: return "not ended";
-    case SlideEntryWalk::EndReason::kEndValue: return "end value";
-    case SlideEntryWalk::EndReason::kPastRecord: return "runs past the record";
-    case SlideEntryWalk::EndReason::kUnknownKind: return "entry of unknown kind";
+    case SlideEntryWalk::EndReason::kNotEnded:
+      return "not ended";
+    case SlideEntryWalk::EndReason::kEndValue:
+      return "end value";
+    case SlideEntryWalk::EndReason::kPastRecord:
+      return "runs past the record";
+    case SlideEntryWalk::EndReason::kUnknownKind:
+      return "entry of unknown kind";
   }
   return "";
 }

@@ -75,8 +75,8 @@ struct SlideHeader {
 struct SlideEntry {
   uint32_t offset = 0;  // of the entry within the slide record
   uint8_t kind = 0;
-  uint32_t length = 0;         // SlideEntryLength(kind)
-  int16_t figureNumber = -1;   // bytes 2-3 on slides of type 7; -1 on others
+  uint32_t length = 0;             // SlideEntryLength(kind)
+  int16_t figureNumber = -1;       // bytes 2-3 on slides of type 7; -1 on others
   std::span<const uint8_t> bytes;  // the entry's bytes inside the record
 };
 

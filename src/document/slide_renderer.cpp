@@ -122,8 +122,7 @@ void ShowDocument::DrawTableFigure(ShowTableId table, gdi::DeviceContext& dc, in
   PlayFigure(dc, *figure, rect, 0);
 }
 
-void ShowDocument::DrawNamedEntry(gdi::DeviceContext& dc, int32_t position,
-                                  const gdi::Rect& rect) {
+void ShowDocument::DrawNamedEntry(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect) {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
   if (figure == nullptr) return;
   const int16_t link = figure->link;

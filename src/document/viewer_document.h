@@ -18,15 +18,15 @@ class ViewerDocument {
   ViewerDocument(const ViewerDocument&) = delete;
   ViewerDocument& operator=(const ViewerDocument&) = delete;
 
-  virtual int32_t Slot0(int32_t) { return 0; }                    // slot 0: not called
-  virtual uint16_t Load(const std::string& path) {                // slot 1
+  virtual int32_t Slot0(int32_t) { return 0; }      // slot 0: not called
+  virtual uint16_t Load(const std::string& path) {  // slot 1
     (void)path;
     return 0;
   }
-  virtual int32_t Slot2() { return 0; }                           // slot 2: not called
-  virtual int32_t Slot3() { return 0; }                           // slot 3: not called
+  virtual int32_t Slot2() { return 0; }  // slot 2: not called
+  virtual int32_t Slot3() { return 0; }  // slot 3: not called
   // The device context is not looked at; null is fine.
-  virtual int32_t GetPageCount(gdi::DeviceContext* dc) {          // slot 4
+  virtual int32_t GetPageCount(gdi::DeviceContext* dc) {  // slot 4
     (void)dc;
     return 0;
   }

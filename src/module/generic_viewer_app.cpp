@@ -49,7 +49,8 @@ uint16_t GenericViewerApp::Identify(const void* request, void* info) {
     out.SetU32(ModuleInfo::kReserved, 0);
     out.SetU16(ModuleInfo::kFormatCount, static_cast<uint16_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-      const size_t entry = ModuleInfo::kFormats + ModuleInfo::kFormatEntrySize * static_cast<size_t>(i);
+      const size_t entry =
+          ModuleInfo::kFormats + ModuleInfo::kFormatEntrySize * static_cast<size_t>(i);
       out.SetU16(entry, codes[i]);
       out.SetU16(entry + 2, ModuleInfo::kFormatEntryValue);
     }

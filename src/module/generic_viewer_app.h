@@ -20,7 +20,7 @@ class GenericViewerView;
 struct ModuleRequest {
   static constexpr size_t kInterfaceName = 0;  // NUL-terminated
   static constexpr size_t kInterfaceNameSize = 16;
-  static constexpr size_t kVersion = 16;  // u16
+  static constexpr size_t kVersion = 16;    // u16
   static constexpr size_t kHostValue = 20;  // u32, not used
   static constexpr size_t kSize = 24;
 
@@ -32,7 +32,7 @@ struct ModuleRequest {
 struct ModuleInfo {
   static constexpr size_t kProductName = 0;
   static constexpr size_t kCompanyName = 40;
-  static constexpr size_t kNameSize = 40;  // 39 characters and the NUL
+  static constexpr size_t kNameSize = 40;     // 39 characters and the NUL
   static constexpr size_t kInfoWord = 80;     // u16
   static constexpr size_t kReserved = 82;     // u32, 0
   static constexpr size_t kFormatCount = 86;  // u16
@@ -58,20 +58,20 @@ class GenericViewerApp : public ui::Application {
 
   // Checks the request at `request` and fills the info at `info`; nothing is
   // written when the request does not match.
-  virtual uint16_t Identify(const void* request, void* info);         // slot 41
-  virtual int16_t Slot42() { return 0; }                              // slot 42
+  virtual uint16_t Identify(const void* request, void* info);  // slot 41
+  virtual int16_t Slot42() { return 0; }                       // slot 42
   // A new view window placed by the placement block at `params`; 0 when no
   // view could be made. The view belongs to its window.
-  virtual ui::Hwnd OpenView(const void* params);                      // slot 43
-  virtual int16_t Slot44() { return -1; }                             // slot 44
-  virtual int16_t Slot45() { return -1; }                             // slot 45
-  virtual void GetProductName(std::string& name);                     // slot 46
-  virtual void GetCompanyName(std::string& name);                     // slot 47
-  virtual uint16_t GetInfoWord() { return 1; }                        // slot 48
+  virtual ui::Hwnd OpenView(const void* params);   // slot 43
+  virtual int16_t Slot44() { return -1; }          // slot 44
+  virtual int16_t Slot45() { return -1; }          // slot 45
+  virtual void GetProductName(std::string& name);  // slot 46
+  virtual void GetCompanyName(std::string& name);  // slot 47
+  virtual uint16_t GetInfoWord() { return 1; }     // slot 48
   // The codes of the file formats the module handles.
-  virtual const uint16_t* GetFormatCodes(int32_t& count);             // slot 49
+  virtual const uint16_t* GetFormatCodes(int32_t& count);  // slot 49
   // A new view of the module's kind; null without memory.
-  virtual GenericViewerView* CreateView();                            // slot 50
+  virtual GenericViewerView* CreateView();  // slot 50
 
   MessageHelper messages;
 };

@@ -48,8 +48,8 @@ ui::Hwnd GenericViewerView::CreateViewWindow(const void* placement) {
   const int64_t right = x + block.I32(PlacementBlock::kWidth) - 1;
   const int64_t bottom = y + block.I32(PlacementBlock::kHeight) - 1;
   if (!FitsCoordinate(right) || !FitsCoordinate(bottom)) return 0;
-  const ui::Rect rect{static_cast<int32_t>(x), static_cast<int32_t>(y),
-                      static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+  const ui::Rect rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(right),
+                      static_cast<int32_t>(bottom)};
   // No class name (the class library's standard class for views), no title.
   if (!CreateEx(0, "", "", ui::kWsChild, rect, parent, kControlId)) return 0;
   return Handle();

@@ -33,17 +33,20 @@ class GenericViewerView : public ui::ScrollView {
   // Creates the window (WS_CHILD, not yet visible) in the parent the placement
   // block at `placement` names, at (x, y, x + width - 1, y + height - 1). The
   // window's handle, or 0.
-  virtual ui::Hwnd CreateViewWindow(const void* placement);                   // slot 68
-  virtual uint16_t LoadShowFromMemory(const uint8_t* data, size_t size);      // slot 69
-  virtual uint16_t LoadShowFromFile(const char* path);                        // slot 70
-  virtual void Slot71() {}                                                    // slot 71
+  virtual ui::Hwnd CreateViewWindow(const void* placement);               // slot 68
+  virtual uint16_t LoadShowFromMemory(const uint8_t* data, size_t size);  // slot 69
+  virtual uint16_t LoadShowFromFile(const char* path);                    // slot 70
+  virtual void Slot71() {}                                                // slot 71
   virtual bool GetDocumentStrings(std::string& first, uint32_t& number,
-                                  std::string& second);                       // slot 72
-  virtual uint32_t GetViewFlags() { return 0; }                               // slot 73
+                                  std::string& second);  // slot 72
+  virtual uint32_t GetViewFlags() { return 0; }          // slot 73
   virtual uint32_t GetViewWords(uint16_t& first, uint16_t& second,
-                                uint16_t& third);                             // slot 74
-  virtual uint32_t Slot75(uint32_t value) { (void)value; return 0; }          // slot 75
-  virtual uint32_t PrintOnDc(printing::PrinterDC& dc);                        // slot 76
+                                uint16_t& third);  // slot 74
+  virtual uint32_t Slot75(uint32_t value) {
+    (void)value;
+    return 0;
+  }                                                     // slot 75
+  virtual uint32_t PrintOnDc(printing::PrinterDC& dc);  // slot 76
 
   // The largest show a reader may hand over; a larger one is refused before
   // anything is allocated. A view's show takes no more than this either.

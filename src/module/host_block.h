@@ -13,9 +13,9 @@ namespace qsx {
 
 class HostBlock {
  public:
-  HostBlock(void* address, size_t size) : bytes_(static_cast<uint8_t*>(address)), size_(address ? size : 0) {}
-  HostBlock(const void* address, size_t size)
-      : HostBlock(const_cast<void*>(address), size) {}
+  HostBlock(void* address, size_t size)
+      : bytes_(static_cast<uint8_t*>(address)), size_(address ? size : 0) {}
+  HostBlock(const void* address, size_t size) : HostBlock(const_cast<void*>(address), size) {}
 
   // The block at `address` whose first 32-bit field (its size) equals
   // `expectedSize`; none for a null address or another size. Only the size

@@ -11,21 +11,21 @@
 namespace qsx {
 
 enum ViewMessage : uint32_t {
-  kViewFlagsMessage = ui::kWmUser + 900,       // writes the flags at lParam + 4
-  kViewWordsMessage = ui::kWmUser + 903,       // ViewWordsReply
-  kViewSlot71Message = ui::kWmUser + 1001,     // no block
+  kViewFlagsMessage = ui::kWmUser + 900,         // writes the flags at lParam + 4
+  kViewWordsMessage = ui::kWmUser + 903,         // ViewWordsReply
+  kViewSlot71Message = ui::kWmUser + 1001,       // no block
   kDocumentStringsMessage = ui::kWmUser + 1010,  // DocumentStringsReply
-  kPrintRequestMessage = ui::kWmUser + 1040,   // PrintRequest
-  kOpenDocumentMessage = ui::kWmUser + 1052,   // OpenDocumentRequest
+  kPrintRequestMessage = ui::kWmUser + 1040,     // PrintRequest
+  kOpenDocumentMessage = ui::kWmUser + 1052,     // OpenDocumentRequest
 };
 
 // Answers to the messages.
 enum ViewResult : uint32_t {
   kViewDone = 0,
-  kOpenFailed = 8,         // not loaded, reader failure, no memory
-  kOpenNoData = 9,         // the show had no data
-  kOpenCannotOpen = 11,    // the file could not be opened or read
-  kWrongBlockSize = 15,    // the block's size field is not the block's size
+  kOpenFailed = 8,       // not loaded, reader failure, no memory
+  kOpenNoData = 9,       // the show had no data
+  kOpenCannotOpen = 11,  // the file could not be opened or read
+  kWrongBlockSize = 15,  // the block's size field is not the block's size
   kNoDocumentStrings = 16,
   kOpenUnknownKind = 101,  // neither a path nor a reader
 };
@@ -53,7 +53,7 @@ enum OpenSourceKind : uint32_t {
 
 struct PrintRequest {
   static constexpr uint32_t kSize = 528;
-  static constexpr size_t kPrinter = 12;  // printer device context handle (u32)
+  static constexpr size_t kPrinter = 12;   // printer device context handle (u32)
   static constexpr size_t kPrinted = 408;  // u32, set to 1 when the view prints
 };
 

@@ -7,12 +7,18 @@ namespace qsx::player {
 
 std::optional<BitmapPixelFormat> Format2PixelFormat(uint8_t kind) {
   switch (kind) {
-    case kBitmapKind1Bit: return BitmapPixelFormat{kDib1Bit, 2, false};
-    case kBitmapKind4Bit: return BitmapPixelFormat{kDib4Bit, 16, false};
-    case kBitmapKind8Bit: return BitmapPixelFormat{kDib8Bit, 256, false};
-    case kBitmapKind24Bit: return BitmapPixelFormat{kDib24Bit, 0, false};
-    case kBitmapKindGrey: return BitmapPixelFormat{kDib8Bit, 256, true};
-    default: return std::nullopt;
+    case kBitmapKind1Bit:
+      return BitmapPixelFormat{kDib1Bit, 2, false};
+    case kBitmapKind4Bit:
+      return BitmapPixelFormat{kDib4Bit, 16, false};
+    case kBitmapKind8Bit:
+      return BitmapPixelFormat{kDib8Bit, 256, false};
+    case kBitmapKind24Bit:
+      return BitmapPixelFormat{kDib24Bit, 0, false};
+    case kBitmapKindGrey:
+      return BitmapPixelFormat{kDib8Bit, 256, true};
+    default:
+      return std::nullopt;
   }
 }
 

@@ -38,9 +38,9 @@ enum PackedRowCode : uint8_t {
   kPackZeros = 127,        // (c + 1) units of 0x00
   kPackRepeatFirst = 128,  // 128..252: one unit, written (code & 0x7F) + 1 times
   kPackRepeatLast = 252,
-  kPackRepeatKept = 253,     // the last repeated unit, c + 1 more times
-  kPackCopyPrevious = 254,   // the previous row into the next c + 1 rows
-  kPackOnes = 255,           // (c + 1) units of 0xFF
+  kPackRepeatKept = 253,    // the last repeated unit, c + 1 more times
+  kPackCopyPrevious = 254,  // the previous row into the next c + 1 rows
+  kPackOnes = 255,          // (c + 1) units of 0xFF
 };
 
 enum class RowCoding { kRaw, kPacked };

@@ -65,13 +65,15 @@ int32_t BitCountOf(std::span<const uint8_t> b, uint32_t headerSize) {
 
 uint32_t TableEntriesFor(int32_t bitCount, uint32_t colorCount) {
   switch (bitCount) {
-    case kDib1Bit: return 2;
+    case kDib1Bit:
+      return 2;
     case kDib4Bit:
     case kDib8Bit: {
       const uint32_t full = 1u << bitCount;
       return colorCount == 0 ? full : std::min(colorCount, full);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -93,11 +95,16 @@ int64_t DibRowBytes(int32_t bitCount, int32_t width) {
   if (width < 0) return 0;
   const int64_t w = width;
   switch (bitCount) {
-    case kDib1Bit: return (w + 7) / 8;
-    case kDib4Bit: return (w + 1) / 2;
-    case kDib8Bit: return w;
-    case kDib24Bit: return 3 * w;
-    default: return 0;
+    case kDib1Bit:
+      return (w + 7) / 8;
+    case kDib4Bit:
+      return (w + 1) / 2;
+    case kDib8Bit:
+      return w;
+    case kDib24Bit:
+      return 3 * w;
+    default:
+      return 0;
   }
 }
 
@@ -107,8 +114,7 @@ int64_t DibRowStride(int32_t bitCount, int32_t width) {
 
 std::optional<Dib> CreateDib(int32_t bitCount, uint32_t colorCount, int32_t width, int32_t height,
                              std::span<const gdi::RgbQuad> table) {
-  if (bitCount != kDib1Bit && bitCount != kDib4Bit && bitCount != kDib8Bit &&
-      bitCount != kDib24Bit)
+  if (bitCount != kDib1Bit && bitCount != kDib4Bit && bitCount != kDib8Bit && bitCount != kDib24Bit)
     return std::nullopt;
   if (width <= 0 || height <= 0) return std::nullopt;
   if (int64_t{width} * height > gdi::kPixelBudget) return std::nullopt;
@@ -200,8 +206,7 @@ int32_t DibWidth(std::span<const uint8_t> header) {
 int32_t DibHeight(std::span<const uint8_t> header) {
   const uint32_t size = HeaderSize(header);
   if (size == 0) return 0;
-  return IsCore(size) ? Le16(header, kCoreHeight)
-                      : static_cast<int32_t>(Le32(header, kInfoHeight));
+  return IsCore(size) ? Le16(header, kCoreHeight) : static_cast<int32_t>(Le32(header, kInfoHeight));
 }
 
 uint32_t DibColorCount(std::span<const uint8_t> header) {
@@ -212,10 +217,14 @@ uint32_t DibColorCount(std::span<const uint8_t> header) {
     if (used != 0) return used;
   }
   switch (BitCountOf(header, size)) {
-    case kDib1Bit: return 2;
-    case kDib4Bit: return 16;
-    case kDib8Bit: return 256;
-    default: return 0;
+    case kDib1Bit:
+      return 2;
+    case kDib4Bit:
+      return 16;
+    case kDib8Bit:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -283,11 +292,10 @@ int32_t DrawDib(gdi::DeviceContext& dc, const gdi::Rect& dest, std::span<const u
 
   int32_t lines = 0;
   if (destWidth == srcWidth && destHeight == srcHeight) {
-    lines = dc.SetDIBitsToDevice(dest.left, dest.top, static_cast<int32_t>(destWidth),
-                                 static_cast<int32_t>(destHeight), src.left,
-                                 static_cast<int32_t>(copyRow), 0,
-                                 static_cast<uint32_t>(std::max(view.header.height, 0)), view,
-                                 gdi::kDibRgbColors);
+    lines = dc.SetDIBitsToDevice(
+        dest.left, dest.top, static_cast<int32_t>(destWidth), static_cast<int32_t>(destHeight),
+        src.left, static_cast<int32_t>(copyRow), 0,
+        static_cast<uint32_t>(std::max(view.header.height, 0)), view, gdi::kDibRgbColors);
   } else {
     lines = dc.StretchDIBits(dest.left, dest.top, static_cast<int32_t>(destWidth),
                              static_cast<int32_t>(destHeight), src.left, src.top,

@@ -26,8 +26,8 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
-#include "player/format1_state.h"
 #include "player/dib.h"
+#include "player/format1_state.h"
 #include "player/record_cursor.h"
 #include "player/region_fills.h"
 #include "player/transform.h"
@@ -58,8 +58,8 @@ enum class PlayError : int32_t {
   kShortLineWord = 24,
   kShortLineSize = 25,
   kShortLineBytes = 26,
-  kNoScale = 30,   // empty target or figure box: nothing can be fitted
-  kTooDeep = 31,   // records nested beyond kMaxNesting
+  kNoScale = 30,  // empty target or figure box: nothing can be fitted
+  kTooDeep = 31,  // records nested beyond kMaxNesting
 };
 
 // Status of Play.

@@ -39,14 +39,22 @@ enum BackgroundKind : uint8_t {
 // Bytes the player reads of each kind that it passes over (0: none).
 constexpr uint16_t BackgroundFieldBytes(uint8_t kind) {
   switch (kind) {
-    case kBgColorPair: return 2;
-    case kBgBlock1: return 89;
-    case kBgBlock2: return 61;
-    case kBgBlock3: return 3;
-    case kBgBlock4: return 6;
-    case kBgBlock7: return 18;
-    case kBgBlock9: return 12;
-    default: return 0;
+    case kBgColorPair:
+      return 2;
+    case kBgBlock1:
+      return 89;
+    case kBgBlock2:
+      return 61;
+    case kBgBlock3:
+      return 3;
+    case kBgBlock4:
+      return 6;
+    case kBgBlock7:
+      return 18;
+    case kBgBlock9:
+      return 12;
+    default:
+      return 0;
   }
 }
 constexpr uint16_t kShortGradientSize = 11;
@@ -55,20 +63,29 @@ constexpr uint8_t kTrailingColorMap = 14;
 // Row bytes by depth, in the signed 16-bit arithmetic of the record.
 int32_t Format1RowBytes(int32_t depth, int16_t width) {
   switch (depth) {
-    case kDepth1: return static_cast<int16_t>((width + 7) / 8);
-    case kDepth2: return static_cast<int16_t>((width + 3) / 4);
-    case kDepth4: return static_cast<int16_t>((width + 1) / 2);
-    case kDepth8: return width;
-    default: return static_cast<int16_t>(3 * width);
+    case kDepth1:
+      return static_cast<int16_t>((width + 7) / 8);
+    case kDepth2:
+      return static_cast<int16_t>((width + 3) / 4);
+    case kDepth4:
+      return static_cast<int16_t>((width + 1) / 2);
+    case kDepth8:
+      return width;
+    default:
+      return static_cast<int16_t>(3 * width);
   }
 }
 
 uint32_t DepthColors(int32_t depth) {
   switch (depth) {
-    case kDepth1: return 2;
-    case kDepth4: return 16;
-    case kDepth8: return 256;
-    default: return 0;
+    case kDepth1:
+      return 2;
+    case kDepth4:
+      return 16;
+    case kDepth8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -223,8 +240,8 @@ void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
   work.deviceRect = gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 
   if (!DecodeFormat1Bitmap(length)) return;
-  const bool drawable = work.depth == kDepth1 || work.depth == kDepth4 ||
-                        work.depth == kDepth8 || work.depth == kDepth24;
+  const bool drawable = work.depth == kDepth1 || work.depth == kDepth4 || work.depth == kDepth8 ||
+                        work.depth == kDepth24;
   if (!drawable) return;
 
   std::array<gdi::RgbQuad, 256> table{};
@@ -234,9 +251,8 @@ void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
     table[i] = gdi::RgbQuad{selected[i].blue, selected[i].green, selected[i].red, 0};
   }
   const int32_t bitCount = work.depth == kDepth24 ? kDib24Bit : work.depth;
-  std::optional<Dib> dibImage =
-      CreateDib(bitCount, colors, work.width, work.height,
-                std::span<const gdi::RgbQuad>(table.data(), colors));
+  std::optional<Dib> dibImage = CreateDib(bitCount, colors, work.width, work.height,
+                                          std::span<const gdi::RgbQuad>(table.data(), colors));
   if (!dibImage) return;
 
   // The first decoded row goes into the first row in memory; the stride's
@@ -279,17 +295,21 @@ void FigurePlayer::PlayBackgroundRecord(int64_t length) {
           trailing = false;
           break;
         }
-        const gdi::ColorRef bottom = gdi::ColorRef{f[0]} | gdi::ColorRef{f[1]} << 8 |
-                                     gdi::ColorRef{f[2]} << 16;
-        const gdi::ColorRef top = gdi::ColorRef{f[3]} | gdi::ColorRef{f[4]} << 8 |
-                                  gdi::ColorRef{f[5]} << 16;
+        const gdi::ColorRef bottom =
+            gdi::ColorRef{f[0]} | gdi::ColorRef{f[1]} << 8 | gdi::ColorRef{f[2]} << 16;
+        const gdi::ColorRef top =
+            gdi::ColorRef{f[3]} | gdi::ColorRef{f[4]} << 8 | gdi::ColorRef{f[5]} << 16;
         const uint8_t on = size == kShortGradientSize ? f[7] : f[6];
         trailing = false;
         if (on != 0) backgroundCache.DrawBackgroundGradient(*dc, target, top, bottom);
         break;
       }
-      case kBgColorMap: ReadColorMap(); break;
-      default: Skip(BackgroundFieldBytes(kind)); break;
+      case kBgColorMap:
+        ReadColorMap();
+        break;
+      default:
+        Skip(BackgroundFieldBytes(kind));
+        break;
     }
     const int64_t rest = int64_t{size} - (cursor.readPos - start);
     if (rest > 0 && !Skip(rest)) Skip(cursor.Available());

@@ -116,39 +116,80 @@ void FigurePlayer::PlayFormat1Record(uint8_t type, int64_t length) {
   if (format1.shape->shadowOn) DrawShadowCopy(type, length);
 
   switch (type) {
-    case kF1FillAttributes: PlayFillAttributes(); break;
-    case kF1LineAttributes: PlayLineAttributes(); break;
+    case kF1FillAttributes:
+      PlayFillAttributes();
+      break;
+    case kF1LineAttributes:
+      PlayLineAttributes();
+      break;
     case kF1Line: {
       uint8_t values[8];
       ReadBytes(values, std::min<uint32_t>(sizeof values, cursor.Available()));
       break;
     }
     case kF1Polyline:
-    case kF1Polygon: PlayFormat1Poly(type, length); break;
-    case kF1Rectangle: PlayFormat1Rectangle(); break;
-    case kF1Ellipse: PlayFormat1Ellipse(); break;
-    case kF1ColorMap: ReadColorMap(); break;
-    case kF1FigureExtent: PlayFigureExtent(); break;
-    case kF1OpenCurve: PlayFormat1OpenCurve(length); break;
-    case kF1Bitmap: PlayFormat1Bitmap(length); break;
-    case kF1TwoPoint: PlayFormat1TwoPoint(); break;
-    case kF1Text: PlayFormat1TextRecord(length); break;
-    case kF1Background: PlayBackgroundRecord(length); break;
-    case kF1ClosedCurve: PlayFormat1ClosedCurve(length); break;
-    case kF1RoundRect: PlayFormat1RoundRect(); break;
-    case kF1ExtendedAttributes: PlayExtendedAttributes(); break;
-    case kF1MatrixReset: PlayMatrixReset(length); break;
-    case kF1ShadowSettings: PlayShadowSettings(); break;
-    case kF1ObjectMatrix: ReadObjectMatrix(format1.shape->matrix); break;
+    case kF1Polygon:
+      PlayFormat1Poly(type, length);
+      break;
+    case kF1Rectangle:
+      PlayFormat1Rectangle();
+      break;
+    case kF1Ellipse:
+      PlayFormat1Ellipse();
+      break;
+    case kF1ColorMap:
+      ReadColorMap();
+      break;
+    case kF1FigureExtent:
+      PlayFigureExtent();
+      break;
+    case kF1OpenCurve:
+      PlayFormat1OpenCurve(length);
+      break;
+    case kF1Bitmap:
+      PlayFormat1Bitmap(length);
+      break;
+    case kF1TwoPoint:
+      PlayFormat1TwoPoint();
+      break;
+    case kF1Text:
+      PlayFormat1TextRecord(length);
+      break;
+    case kF1Background:
+      PlayBackgroundRecord(length);
+      break;
+    case kF1ClosedCurve:
+      PlayFormat1ClosedCurve(length);
+      break;
+    case kF1RoundRect:
+      PlayFormat1RoundRect();
+      break;
+    case kF1ExtendedAttributes:
+      PlayExtendedAttributes();
+      break;
+    case kF1MatrixReset:
+      PlayMatrixReset(length);
+      break;
+    case kF1ShadowSettings:
+      PlayShadowSettings();
+      break;
+    case kF1ObjectMatrix:
+      ReadObjectMatrix(format1.shape->matrix);
+      break;
     case kF1GroupBegin:
       ++format1.figure->groupDepth;
       // The group's records follow right after the length.
       return;
     case kF1GroupBreak:  // at depth 0: only its own data goes
       break;
-    case kF1GroupEnd: --format1.figure->groupDepth; break;
-    case kF1Level: PlayLevel(); break;
-    default: break;
+    case kF1GroupEnd:
+      --format1.figure->groupDepth;
+      break;
+    case kF1Level:
+      PlayLevel();
+      break;
+    default:
+      break;
   }
   const int64_t left = RecordLeft(length);
   if (left > 0) Skip(left);

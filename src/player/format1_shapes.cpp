@@ -39,11 +39,16 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 
 gdi::Point EllipsePoint(gdi::Point c, int16_t angle, gdi::Point r) {
   switch (angle) {
-    case 0: return {c.x + r.x, c.y};
-    case 90: return {c.x, c.y + r.y};
-    case 180: return {c.x - r.x, c.y};
-    case 270: return {c.x, c.y - r.y};
-    default: break;
+    case 0:
+      return {c.x + r.x, c.y};
+    case 90:
+      return {c.x, c.y + r.y};
+    case 180:
+      return {c.x - r.x, c.y};
+    case 270:
+      return {c.x, c.y - r.y};
+    default:
+      break;
   }
   const double theta = angle * kRadiansPerDegree;
   const int16_t rx = static_cast<int16_t>(r.x);
@@ -64,7 +69,8 @@ gdi::Point FigurePlayer::ApplyObjectMatrix(gdi::Point p) const {
 gdi::Point FigurePlayer::FlipFormat1Point(gdi::Point p) const {
   const double h = static_cast<double>(figureBox.bottom) - figureBox.top;
   const double y = std::trunc(h * 1.1 / static_cast<double>(scale) - p.y);
-  return {ClampCoordinate(static_cast<double>(target.left) + p.x), ClampCoordinate(static_cast<double>(target.top) + y)};
+  return {ClampCoordinate(static_cast<double>(target.left) + p.x),
+          ClampCoordinate(static_cast<double>(target.top) + y)};
 }
 
 gdi::Point FigurePlayer::MapFormat1Point(gdi::Point p) const {
@@ -269,8 +275,10 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
     case kF1Ellipse:
     case kF1Bitmap:
     case kF1Text:
-    case kF1RoundRect: break;
-    default: return;
+    case kF1RoundRect:
+      break;
+    default:
+      return;
   }
   Format1ShapeState& shape = *format1.shape;
   format1.shadowActive = 1;
@@ -290,16 +298,27 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
 
   switch (type) {
     case kF1Polyline:
-    case kF1Polygon: PlayFormat1Poly(type, length); break;
-    case kF1Rectangle: PlayFormat1Rectangle(); break;
-    case kF1Ellipse: PlayFormat1Ellipse(); break;
-    case kF1Bitmap: PlayFormat1Bitmap(length); break;
+    case kF1Polygon:
+      PlayFormat1Poly(type, length);
+      break;
+    case kF1Rectangle:
+      PlayFormat1Rectangle();
+      break;
+    case kF1Ellipse:
+      PlayFormat1Ellipse();
+      break;
+    case kF1Bitmap:
+      PlayFormat1Bitmap(length);
+      break;
     case kF1Text:
       // Text output lists each text once, without its shadow.
       if (textSink == nullptr) PlayFormat1TextRecord(length);
       break;
-    case kF1RoundRect: PlayFormat1RoundRect(); break;
-    default: break;
+    case kF1RoundRect:
+      PlayFormat1RoundRect();
+      break;
+    default:
+      break;
   }
 
   cursor.readPos = savedPos;

@@ -52,8 +52,8 @@ bool FigurePlayer::DecodeBitmap(int64_t length) {
                    : std::span<const gdi::RgbQuad>(image.colorTable).first(format->colorCount);
   const int64_t pixels = int64_t{image.bitmapWidth} * image.bitmapHeight;
   if (pixels > bitmapPixelsLeft) return Skip(length);
-  image.dibMemory = CreateDib(format->bitCount, format->colorCount, image.bitmapWidth,
-                              image.bitmapHeight, table);
+  image.dibMemory =
+      CreateDib(format->bitCount, format->colorCount, image.bitmapWidth, image.bitmapHeight, table);
   if (!image.dibMemory) return Skip(length);
   bitmapPixelsLeft -= pixels;
   image.dibMemory->StartRows((imageFlags & kImageRowsBottomFirst) != 0);

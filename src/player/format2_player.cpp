@@ -405,8 +405,8 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
   auto prepare = [&]() {
     ComposeTransform(t, t, transform);
     textAngle = t.angle;
-    textState.textScaleY = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{t.m22}),
-                                                                  INT32_MAX));
+    textState.textScaleY =
+        static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{t.m22}), INT32_MAX));
   };
   if (atPoint) {
     prepare();

@@ -64,8 +64,7 @@ struct FigurePlayer::ShapeObjects {
 void FigurePlayer::FillShapeGradient(std::unique_ptr<gdi::Region> region) {
   if (!region) return;
   gdi::ClipGuard clip(*dc, *region);
-  FillRegionGradient(*dc, *region, attributes.fill.gradientColor2,
-                     attributes.fill.gradientColor1);
+  FillRegionGradient(*dc, *region, attributes.fill.gradientColor2, attributes.fill.gradientColor1);
 }
 
 bool FigurePlayer::ReadPointList(bool curve, int64_t& length, uint16_t& flags, uint32_t& id,
@@ -200,8 +199,9 @@ bool FigurePlayer::PlayRoundRect(RecordHeader& rec) {
 
   ShapeObjects objects(*dc, attributes);
   if (attributes.fill.gradient) {
-    FillShapeGradient(TryRegion(
-        [&] { return gdi::Region::FromRoundRect(gdi::Rect{a.x, a.y, b.x, b.y}, corner.x, corner.y); }));
+    FillShapeGradient(TryRegion([&] {
+      return gdi::Region::FromRoundRect(gdi::Rect{a.x, a.y, b.x, b.y}, corner.x, corner.y);
+    }));
   } else {
     dc->RoundRect(a.x, a.y, b.x, b.y, corner.x, corner.y);
   }
@@ -247,10 +247,18 @@ bool FigurePlayer::PlayEllipse(RecordHeader& rec) {
     // handles at half the radii.
     if (start == end) {
       const std::array<gdi::Point, kEllipseOutlinePoints> outline = {{
-          {cx - rx, cy},          {cx - rx, cy + ry / 2}, {cx - rx / 2, cy + ry},
-          {cx, cy + ry},          {cx + rx / 2, cy + ry}, {cx + rx, cy + ry / 2},
-          {cx + rx, cy},          {cx + rx, cy - ry / 2}, {cx + rx / 2, cy - ry},
-          {cx, cy - ry},          {cx - rx / 2, cy - ry}, {cx - rx, cy - ry / 2},
+          {cx - rx, cy},
+          {cx - rx, cy + ry / 2},
+          {cx - rx / 2, cy + ry},
+          {cx, cy + ry},
+          {cx + rx / 2, cy + ry},
+          {cx + rx, cy + ry / 2},
+          {cx + rx, cy},
+          {cx + rx, cy - ry / 2},
+          {cx + rx / 2, cy - ry},
+          {cx, cy - ry},
+          {cx - rx / 2, cy - ry},
+          {cx - rx, cy - ry / 2},
           {cx - rx, cy},
       }};
       std::array<gdi::Point, kEllipseOutlinePoints> mapped;
@@ -268,8 +276,9 @@ bool FigurePlayer::PlayEllipse(RecordHeader& rec) {
   const bool bigEnough = rb.y - lt.y > kSmallestArc && rb.x - lt.x > kSmallestArc;
   if (s == e) {
     if (attributes.fill.gradient) {
-      FillShapeGradient(
-          TryRegion([&] { return gdi::Region::FromEllipse(gdi::Rect{lt.x, lt.y, rb.x, rb.y}); }));
+      FillShapeGradient(TryRegion([&] {
+        return gdi::Region::FromEllipse(gdi::Rect{lt.x, lt.y, rb.x, rb.y});
+      }));
       if ((flags & kObjectOutlined) && bigEnough)
         dc->Arc(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);
     } else {

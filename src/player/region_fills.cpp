@@ -63,8 +63,8 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
   }
 }
 
-void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region,
-                        gdi::ColorRef topColor, gdi::ColorRef bottomColor) {
+void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,
+                        gdi::ColorRef bottomColor) {
   PaintGradientRows(dc, region.Box(), topColor, bottomColor);
 }
 

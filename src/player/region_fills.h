@@ -20,8 +20,8 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
 
 // Paints the gradient over the bounding box of `region`; the caller has
 // selected the region as the clip region, so only the shape's inside changes.
-void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region,
-                        gdi::ColorRef topColor, gdi::ColorRef bottomColor);
+void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,
+                        gdi::ColorRef bottomColor);
 
 // The background bitmap of a player. It is made for one pair of colours, one
 // size and one kind of device, and is reused while a background asks for the
@@ -35,8 +35,8 @@ class GradientCache {
   // Copies the background gradient into `rect` of `dc`. False only when no
   // bitmap could be had for it; true also when the device cannot stretch
   // blocks and nothing was copied.
-  bool DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Rect& rect,
-                              gdi::ColorRef topColor, gdi::ColorRef bottomColor);
+  bool DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Rect& rect, gdi::ColorRef topColor,
+                              gdi::ColorRef bottomColor);
 
   bool HasBitmap() const { return bitmap_ != nullptr; }
 

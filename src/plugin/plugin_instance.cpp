@@ -173,8 +173,7 @@ int32_t NPP_Write(npapi::NPP instance, npapi::NPStream* stream, int32_t offset, 
   return len;
 }
 
-void NPP_URLNotify(npapi::NPP instance, const char* url, npapi::NPReason reason,
-                   void* notifyData) {
+void NPP_URLNotify(npapi::NPP instance, const char* url, npapi::NPReason reason, void* notifyData) {
   (void)instance;
   (void)url;
   (void)reason;

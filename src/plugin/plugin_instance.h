@@ -44,8 +44,8 @@ npapi::NPError NPP_New(npapi::NPMIMEType pluginType, npapi::NPP instance, uint16
                        int16_t argc, char* argn[], char* argv[], npapi::NPSavedData* saved);
 npapi::NPError NPP_Destroy(npapi::NPP instance, npapi::NPSavedData** save);
 npapi::NPError NPP_SetWindow(npapi::NPP instance, npapi::NPWindow* window);
-npapi::NPError NPP_NewStream(npapi::NPP instance, npapi::NPMIMEType type,
-                             npapi::NPStream* stream, npapi::NPBool seekable, uint16_t* stype);
+npapi::NPError NPP_NewStream(npapi::NPP instance, npapi::NPMIMEType type, npapi::NPStream* stream,
+                             npapi::NPBool seekable, uint16_t* stype);
 npapi::NPError NPP_DestroyStream(npapi::NPP instance, npapi::NPStream* stream,
                                  npapi::NPReason reason);
 void NPP_StreamAsFile(npapi::NPP instance, npapi::NPStream* stream, const char* fname);
@@ -53,8 +53,7 @@ int32_t NPP_WriteReady(npapi::NPP instance, npapi::NPStream* stream);
 int32_t NPP_Write(npapi::NPP instance, npapi::NPStream* stream, int32_t offset, int32_t len,
                   void* buffer);
 void NPP_Print(npapi::NPP instance, npapi::NPPrint* printInfo);
-void NPP_URLNotify(npapi::NPP instance, const char* url, npapi::NPReason reason,
-                   void* notifyData);
+void NPP_URLNotify(npapi::NPP instance, const char* url, npapi::NPReason reason, void* notifyData);
 
 // The answer of NPP_WriteReady: every block is taken whole.
 constexpr int32_t kWriteReadyBytes = 0x0FFFFFFF;

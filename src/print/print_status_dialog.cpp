@@ -49,8 +49,7 @@ void PrintStatusDialog::OnPaint() {
   }
 }
 
-ui::LResult PrintStatusDialog::WindowProc(uint32_t message, ui::WParam wParam,
-                                          ui::LParam lParam) {
+ui::LResult PrintStatusDialog::WindowProc(uint32_t message, ui::WParam wParam, ui::LParam lParam) {
   switch (message) {
     case kNextPageMessage:
       return OnNextPage();

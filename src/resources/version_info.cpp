@@ -20,8 +20,8 @@ constexpr std::array<VersionString, 11> kStrings{{
     {"ProductVersion", "1, 0, 0, 1"},
 }};
 
-constexpr FixedVersionInfo kFixed{{1, 0, 0, 1}, {1, 0, 0, 1}, kVosNtWindows32, kVftDll, 0x0409,
-                                  0x04E4};
+constexpr FixedVersionInfo kFixed{{1, 0, 0, 1}, {1, 0, 0, 1}, kVosNtWindows32,
+                                  kVftDll,      0x0409,       0x04E4};
 
 constexpr std::string_view kMimeDescription =
     "application/x-QSX-viewer:qsx:Ondrix Slidewright(*.qsx)";

@@ -45,7 +45,8 @@ constexpr uint8_t kShiftSkip = 0x7F;
 }  // namespace
 
 std::string CharacterSetFace(uint8_t charSet) {
-  const auto id = static_cast<uint16_t>(static_cast<uint8_t>(charSet + resources::kFaceOfCharacterSet0));
+  const auto id =
+      static_cast<uint16_t>(static_cast<uint8_t>(charSet + resources::kFaceOfCharacterSet0));
   const auto face = resources::LoadStringResource(id);
   return face ? std::string(*face) : std::string();
 }

@@ -236,10 +236,14 @@ struct Decoder {
     uint8_t sub = 0;
     if (!reader.Byte(sub)) return Outcome::kEnd;
     switch (sub) {
-      case kFunctionFont: return Font();
-      case kFunctionColor: return Color();
-      case kCodeFunction: return Outcome::kGoOn;  // an empty function
-      default: return reader.SkipThrough(kCodeFunction) ? Outcome::kGoOn : Outcome::kEnd;
+      case kFunctionFont:
+        return Font();
+      case kFunctionColor:
+        return Color();
+      case kCodeFunction:
+        return Outcome::kGoOn;  // an empty function
+      default:
+        return reader.SkipThrough(kCodeFunction) ? Outcome::kGoOn : Outcome::kEnd;
     }
   }
 
@@ -264,16 +268,21 @@ struct Decoder {
   Outcome Item(uint8_t code) {
     switch (code) {
       case kCodeIgnored1:
-      case kCodeIgnored2: return Outcome::kGoOn;
+      case kCodeIgnored2:
+        return Outcome::kGoOn;
       case kCodeSkipC0:
       case kCodeSkipC1:
       case kCodeSkipC2:
       case kCodeSkipC6:
-      case kCodeSkipD4: return reader.SkipThrough(code) ? Outcome::kGoOn : Outcome::kEnd;
+      case kCodeSkipD4:
+        return reader.SkipThrough(code) ? Outcome::kGoOn : Outcome::kEnd;
       case kCodeAttributeOn:
-      case kCodeAttributeOff: return Attributes(code);
-      case kCodeFunction: return Function();
-      default: return Characters(code);
+      case kCodeAttributeOff:
+        return Attributes(code);
+      case kCodeFunction:
+        return Function();
+      default:
+        return Characters(code);
     }
   }
 

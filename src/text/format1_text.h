@@ -44,7 +44,6 @@ void Format1FrameCorners(const Format1TextHead& head, uint16_t groupDepth, float
 // font function of the wrong length, or memory that runs out, draws nothing of
 // the record. An item whose closing code never comes ends the text. Answers
 // the bytes consumed.
-size_t DrawFormat1Text(TextContext& context, std::span<const uint8_t> text,
-                       const gdi::Rect& frame);
+size_t DrawFormat1Text(TextContext& context, std::span<const uint8_t> text, const gdi::Rect& frame);
 
 }  // namespace qsx::text

@@ -75,16 +75,17 @@ uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 uint32_t Dword(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(Word(bytes, at)) | (static_cast<uint32_t>(Word(bytes, at + 2)) << 16);
+  return static_cast<uint32_t>(Word(bytes, at)) |
+         (static_cast<uint32_t>(Word(bytes, at + 2)) << 16);
 }
 
 // A variable-length function laid out inside the data.
 struct VariableFunction {
   uint8_t code = 0;
   uint8_t subfunction = 0;
-  size_t size = 0;                  // the whole function, code byte included
-  std::span<const uint8_t> fixed;   // empty when it does not fit the function
-  std::span<const uint8_t> rest;    // after the fixed part, to the function's end
+  size_t size = 0;                 // the whole function, code byte included
+  std::span<const uint8_t> fixed;  // empty when it does not fit the function
+  std::span<const uint8_t> rest;   // after the fixed part, to the function's end
 };
 
 // False when the function's header does not fit the data or its size does not
@@ -125,8 +126,7 @@ bool Printing(const TextContext& context) {
 // The text's size, in fiftieths of a point of the object's own scale, as a
 // point size on this device.
 int32_t RunPointSize(const TextContext& context) {
-  const int64_t scaled =
-      (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
+  const int64_t scaled = (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
   const int64_t size = scaled * (Printing(context) ? 2 : 10);
   return TruncateToInt(static_cast<double>(size) / context.scale);
 }
@@ -310,10 +310,17 @@ bool TextDecoder::PlayFixedFunction(std::span<const uint8_t> item) {
       if (!ClosePending()) return false;
       const uint32_t on = item[0] == kCodeAttributeOn ? 1 : 0;
       switch (item[1]) {
-        case kAttributeItalic: state_.textItalic = on; break;
-        case kAttributeBold: state_.textBold = on; break;
-        case kAttributeUnderline: state_.textUnderline = on; break;
-        default: break;
+        case kAttributeItalic:
+          state_.textItalic = on;
+          break;
+        case kAttributeBold:
+          state_.textBold = on;
+          break;
+        case kAttributeUnderline:
+          state_.textUnderline = on;
+          break;
+        default:
+          break;
       }
       return true;
     }
@@ -340,7 +347,8 @@ std::unique_ptr<TextRun> MakeTextRun(const TextContext& context, size_t count) {
     run->SetStyle(style);
     run->runColor = state.textColor;
     run->escapement = run->orientation = RunEscapement(context.textAngle);
-    run->text.assign(state.textBuffer.begin(), state.textBuffer.begin() + static_cast<std::ptrdiff_t>(count));
+    run->text.assign(state.textBuffer.begin(),
+                     state.textBuffer.begin() + static_cast<std::ptrdiff_t>(count));
     return run;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -21,8 +21,8 @@ constexpr size_t kMaxTextRecordSize = size_t{1} << 20;  // 1 MiB
 // Decodes one text data record, draws its lines into `state.textFrame` (or hands
 // them to the sink) and frees them. The text state it changes (face, size,
 // attributes, colour) carries over to the next record. False when memory runs
-// out or the record is longer than kMaxTextRecordSize; nothing is drawn then. Damaged data ends the decoding where it starts:
-// what came before it is drawn.
+// out or the record is longer than kMaxTextRecordSize; nothing is drawn then. Damaged data ends the
+// decoding where it starts: what came before it is drawn.
 bool PlayTextRecord(TextContext& context, std::span<const uint8_t> data);
 
 // A run of the first `count` characters gathered in `state.textBuffer`, in the

@@ -16,7 +16,11 @@ bool DrawnInTextFace(int32_t charSet) { return charSet == 0 || charSet == 12; }
 bool Printable1252(uint8_t byte) {
   if (byte < 0x20 || byte == 0x7F) return false;
   switch (byte) {
-    case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D:
+    case 0x81:
+    case 0x8D:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:
       return false;  // not defined in the code page
     default:
       return true;

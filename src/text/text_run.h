@@ -67,7 +67,7 @@ class TextRun final : public DrawElement {
   std::string faceName;  // empty: the font mapper chooses
   // 0 leaves the device context's text colour, so black cannot be asked for.
   gdi::ColorRef runColor = 0;
-  std::string text;  // single-byte, drawn as it stands
+  std::string text;               // single-byte, drawn as it stands
   gdi::Size cachedExtent{-1, 0};  // cx -1: not measured yet
 
   // A run made for one character of the maker's character sets remembers it,

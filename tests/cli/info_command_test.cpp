@@ -106,8 +106,7 @@ TEST(QsxInfo, JsonDescribesContainerSlidesAndFigures) {
   TempDir dir;
   const Bytes show = SampleShow().Build();
   for (const bool compound : {false, true}) {
-    const std::string path =
-        dir.Write("s.qsx", compound ? test::WrapInCompoundFile(show) : show);
+    const std::string path = dir.Write("s.qsx", compound ? test::WrapInCompoundFile(show) : show);
     const auto r = Qsx({"info", path, "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -50,8 +49,8 @@ struct QsxRun {
 // process's own (less any QSX_PRINTER / QSX_PRINT_PDF of the developer's).
 // `onOutput` sees the output so far and the child's pid whenever it grows.
 QsxRun RunQsx(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-           const std::function<void(const std::string&, pid_t)>& onOutput = nullptr,
-           std::chrono::seconds timeout = std::chrono::seconds(60)) {
+              const std::function<void(const std::string&, pid_t)>& onOutput = nullptr,
+              std::chrono::seconds timeout = std::chrono::seconds(60)) {
   QsxRun run;
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
@@ -177,7 +176,8 @@ TEST_F(PrintCommand, WritesAPdfFilePerSlide) {
   const std::string show = WriteShow(dir_, 2);
   const std::string pattern = dir_.File("out-%d.pdf");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"print", show, "-o", pattern}, std::vector<std::string>{"print", show}}) {
+       {std::vector<std::string>{"print", show, "-o", pattern},
+        std::vector<std::string>{"print", show}}) {
     for (int n = 1; n <= 2; ++n) fs::remove(dir_.File("out-" + std::to_string(n) + ".pdf"));
     // Without -o the pattern comes from the environment.
     const QsxRun run = RunQsx(args, {"QSX_PRINT_PDF=" + pattern});
@@ -192,15 +192,15 @@ TEST_F(PrintCommand, WritesAPdfFilePerSlide) {
 TEST_F(PrintCommand, CtrlCDuringTheWaitBeforePage2Of5PrintsPages1And2) {
   const std::string show = WriteShow(dir_, 5);
   bool sent = false;
-  const QsxRun run = RunQsx({"print", show, "-P", printer_->Uri()}, {},
-                         [&](const std::string& out, pid_t pid) {
-                           if (!sent && out.find("Page 2 of 5\n") != std::string::npos) {
-                             sent = true;
-                             // Well inside the half second before page 2 is printed.
-                             usleep(100 * 1000);
-                             kill(pid, SIGINT);
-                           }
-                         });
+  const QsxRun run =
+      RunQsx({"print", show, "-P", printer_->Uri()}, {}, [&](const std::string& out, pid_t pid) {
+        if (!sent && out.find("Page 2 of 5\n") != std::string::npos) {
+          sent = true;
+          // Well inside the half second before page 2 is printed.
+          usleep(100 * 1000);
+          kill(pid, SIGINT);
+        }
+      });
   EXPECT_TRUE(sent);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto all = StatusLines(5);

@@ -35,7 +35,10 @@ Bytes TextFigure(const std::vector<Bytes>& texts) {
   f.Header({0, 0, 1000, 750});
   int16_t top = 700;
   for (const Bytes& text : texts) {
-    f.Add(Rec(29).Object(Obj()).Point(50, static_cast<int16_t>(top - 200)).Point(950, top)
+    f.Add(Rec(29)
+              .Object(Obj())
+              .Point(50, static_cast<int16_t>(top - 200))
+              .Point(950, top)
               .Child(Rec(15).Bytes(std::span<const uint8_t>(text))));
     top = static_cast<int16_t>(top - 250);
   }
@@ -47,18 +50,23 @@ Bytes TextFigure(const std::vector<Bytes>& texts) {
 // slide 3: a tab, extended characters, faces, attributes and a colour.
 std::string WriteShow(const TempDir& dir) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7,
-                 test::Figure(TextFigure({Cat({Words("Hello"), {0xCC}, Words("World")}),
-                                          Words("Again")})));
+  show.AddFigure(
+      ShowTableId::kFigures7,
+      test::Figure(TextFigure({Cat({Words("Hello"), {0xCC}, Words("World")}), Words("Again")})));
   show.AddFigure(ShowTableId::kFigures7, test::Figure(TextFigure({})));
   show.AddFigure(ShowTableId::kFigures7,
                  test::Figure(TextFigure({Cat({test::Typeface("Times New Roman"),
-                                               test::FontSize(200), Words("x"), test::Tab(0),
-                                               Words("y "), test::Extended(0xE9, 0),
-                                               test::Extended(0x41, 1), {0xCC},
+                                               test::FontSize(200),
+                                               Words("x"),
+                                               test::Tab(0),
+                                               Words("y "),
+                                               test::Extended(0xE9, 0),
+                                               test::Extended(0x41, 1),
+                                               {0xCC},
                                                test::Typeface("Arial Bold"),
                                                test::Colour(0, 0xFF, 0, 0),
-                                               test::AttributeOn(14), Words("Red")})})));
+                                               test::AttributeOn(14),
+                                               Words("Red")})})));
   show.AddSlide(Slide().Figure7(0));
   show.AddSlide(Slide().Figure7(1));
   show.AddSlide(Slide().Figure7(2));

@@ -59,8 +59,8 @@ std::vector<int64_t> Layout(const ShowDocument& document) {
     layout.push_back(slide.present ? slide.bytes.data() - start : -1);
     layout.push_back(static_cast<int64_t>(slide.bytes.size()));
   }
-  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
-                         ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7, ShowTableId::kFigures8,
+                         ShowTableId::kFigures11}) {
     layout.push_back(-2);  // between the tables
     const FigureList* list = document.Figures(id);
     if (list == nullptr) continue;

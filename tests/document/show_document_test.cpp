@@ -86,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  1, 0},
         LoadCase{"Encrypted",
-                 [](const TempDir& d) { return d.Write("s.qsx", ShowOfSlides(3, 0x1234)); }, 4,
-                 0},
+                 [](const TempDir& d) { return d.Write("s.qsx", ShowOfSlides(3, 0x1234)); }, 4, 0},
         // A stream whose sectors end before its stated size cannot be read.
         LoadCase{"CompoundStreamDeliversFewerBytes",
                  [](const TempDir& d) { return d.Write("s.qsx", CutCompoundShow()); }, 3, 0},
@@ -171,8 +170,8 @@ TEST(ShowDocument, ClearReleasesWhatTheLoadBuilt) {
   EXPECT_FALSE(document.IsLoaded());
   EXPECT_EQ(document.GetPageCount(nullptr), 0);
   EXPECT_FALSE(document.HasIndex());
-  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
-                         ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+  for (ShowTableId id : {ShowTableId::kNamedFigures, ShowTableId::kFigures7, ShowTableId::kFigures8,
+                         ShowTableId::kFigures11}) {
     EXPECT_EQ(document.Figures(id), nullptr);
     EXPECT_EQ(document.Table(id).start, nullptr);
   }

@@ -39,9 +39,16 @@ TEST(CheckFilePrefix, AnswersByTheShowsPrefixAndDocumentArea) {
       {"product type 1 and protected", [](ShowBuilder& s) { s.ProductType(1).ProtectionWord(7); },
        kStatusNotAShow},
       {"file type 22", [](ShowBuilder& s) { s.FileType(22); }, kStatusNotAShow},
-      {"letters in another order", [](ShowBuilder& s) { s.Signature({0xFF, 'X', 'Q', 'V'}); },
+      {"letters in another order",
+       [](ShowBuilder& s) {
+         s.Signature({0xFF, 'X', 'Q', 'V'});
+       },
        kStatusNotAShow},
-      {"no 0xFF", [](ShowBuilder& s) { s.Signature({'Q', 'X', 'V', 0xFF}); }, kStatusNotAShow},
+      {"no 0xFF",
+       [](ShowBuilder& s) {
+         s.Signature({'Q', 'X', 'V', 0xFF});
+       },
+       kStatusNotAShow},
       {"11 index entries", [](ShowBuilder& s) { s.IndexHeader(11, 8); }, kStatusNotAShow},
       {"index entries of 9 bytes", [](ShowBuilder& s) { s.IndexHeader(12, 9); }, kStatusNotAShow},
       {"document area past the data", [](ShowBuilder& s) { s.DocumentOffset(0xFFFFFFF0); },
@@ -130,8 +137,8 @@ TEST(FigureTables, PositionsItemsAndLinks) {
   std::vector<Bytes> table7;
   for (int i = 0; i < 4; ++i) {
     table7.push_back(Figure(Bytes(static_cast<size_t>(i + 1), static_cast<uint8_t>(i))).Build());
-    show.AddFigure(ShowTableId::kFigures7, Figure(Bytes(static_cast<size_t>(i + 1),
-                                                        static_cast<uint8_t>(i))));
+    show.AddFigure(ShowTableId::kFigures7,
+                   Figure(Bytes(static_cast<size_t>(i + 1), static_cast<uint8_t>(i))));
   }
   show.AddNamedFigure(Figure(Bytes(3, 0xA1)), 0, "first");
   show.AddNamedFigure(Figure(Bytes(5, 0xA2)), 1, "second");
@@ -160,8 +167,7 @@ TEST(FigureTables, PositionsItemsAndLinks) {
               layout.items[ShowTableId::kNamedFigures][p + 1] + 4);
   }
   EXPECT_EQ(named[1].length, 26u + 5u);
-  EXPECT_EQ(document.FigureNames(),
-            (std::vector<std::string>{"", "first", "second", "third"}));
+  EXPECT_EQ(document.FigureNames(), (std::vector<std::string>{"", "first", "second", "third"}));
 
   EXPECT_EQ(document.FigureAt(ShowTableId::kFigures7, -1), nullptr);
   EXPECT_EQ(document.FigureAt(ShowTableId::kFigures7, 4), nullptr);
@@ -251,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(d.Slides().size(), 0u);
                     EXPECT_EQ(ListSize(d, ShowTableId::kFigures7), 2u);  // others unharmed
                   }},
-        BoundCase{"NegativeCount",
-                  [](ShowBuilder& s) { s.TableCount(ShowTableId::kFigures7, -3); },
+        BoundCase{"NegativeCount", [](ShowBuilder& s) { s.TableCount(ShowTableId::kFigures7, -3); },
                   Kind::kBadTableCount, ShowTableId::kFigures7, -1,
                   [](const ShowDocument& d) {
                     EXPECT_EQ(ListSize(d, ShowTableId::kFigures7), 0u);
@@ -314,8 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_NE(d.FigureAt(ShowTableId::kNamedFigures, 0), nullptr);
                     EXPECT_EQ(d.FigureAt(ShowTableId::kNamedFigures, 1), nullptr);
                   }},
-        BoundCase{"IndexOutsideData",
-                  [](ShowBuilder& s) { s.TruncateTo(16 + 4 + 50); },
+        BoundCase{"IndexOutsideData", [](ShowBuilder& s) { s.TruncateTo(16 + 4 + 50); },
                   Kind::kIndexOutsideData, ShowTableId::kSlides, -1,
                   [](const ShowDocument& d) {
                     EXPECT_EQ(d.Slides().size(), 0u);

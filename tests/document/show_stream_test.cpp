@@ -80,14 +80,15 @@ TEST(ShowStream, OpenFailuresSayWhy) {
   } cases[] = {
       {"missing file", "/nonexistent/dir/show.qsx", "Quillsuite_MAIN",
        ShowStream::Failure::kCannotOpen, ENOENT},
-      {"directory", dir.Path().c_str(), "Quillsuite_MAIN", ShowStream::Failure::kCannotOpen, EISDIR},
+      {"directory", dir.Path().c_str(), "Quillsuite_MAIN", ShowStream::Failure::kCannotOpen,
+       EISDIR},
       {"null path", nullptr, "Quillsuite_MAIN", ShowStream::Failure::kNoPath, 0},
       {"compound without the stream", noStream.c_str(), "Quillsuite_MAIN",
        ShowStream::Failure::kNoStream, 0},
       {"stream not under the root", nested.c_str(), "Quillsuite_MAIN",
        ShowStream::Failure::kNoStream, 0},
-      {"compound file without a stream name", good.c_str(), nullptr,
-       ShowStream::Failure::kNoPath, 0},
+      {"compound file without a stream name", good.c_str(), nullptr, ShowStream::Failure::kNoPath,
+       0},
       {"damaged compound file", damagedPath.c_str(), "Quillsuite_MAIN",
        ShowStream::Failure::kDamagedContainer, 0},
   };

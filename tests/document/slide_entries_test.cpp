@@ -57,9 +57,15 @@ TEST(SlideEntries, FigureTablesByKind) {
     uint8_t kind;
     bool draws;
     ShowTableId table;
-  } cases[] = {{2, true, ShowTableId::kNamedFigures}, {7, true, ShowTableId::kFigures7},
-               {8, true, ShowTableId::kFigures8},     {11, true, ShowTableId::kFigures11},
-               {0, false, {}}, {1, false, {}}, {3, false, {}}, {9, false, {}}, {12, false, {}}};
+  } cases[] = {{2, true, ShowTableId::kNamedFigures},
+               {7, true, ShowTableId::kFigures7},
+               {8, true, ShowTableId::kFigures8},
+               {11, true, ShowTableId::kFigures11},
+               {0, false, {}},
+               {1, false, {}},
+               {3, false, {}},
+               {9, false, {}},
+               {12, false, {}}};
   for (const Case& c : cases) {
     ShowTableId table{};
     EXPECT_EQ(EntryFigureTable(c.kind, &table), c.draws) << int{c.kind};
@@ -104,37 +110,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WalkCase{"FigureNumbersOnType7",
                  Slide(7).Figure7(0).Figure8(1).Named(3).Figure11(-3).Build(),
-                 {{17, 7, 0}, {22, 8, 1}, {27, 2, 3}, {32, 11, -3}}, End::kEndValue},
-        WalkCase{"NoFigureNumbersOnOtherTypes", Slide(3).Figure7(0).Named(3).Build(),
-                 {{17, 7, -1}, {22, 2, -1}}, End::kEndValue},
-        WalkCase{"TypesNextTo7CarryNone", Slide(6).Figure7(4).Build(), {{17, 7, -1}},
+                 {{17, 7, 0}, {22, 8, 1}, {27, 2, 3}, {32, 11, -3}},
                  End::kEndValue},
+        WalkCase{"NoFigureNumbersOnOtherTypes",
+                 Slide(3).Figure7(0).Named(3).Build(),
+                 {{17, 7, -1}, {22, 2, -1}},
+                 End::kEndValue},
+        WalkCase{
+            "TypesNextTo7CarryNone", Slide(6).Figure7(4).Build(), {{17, 7, -1}}, End::kEndValue},
         // The first entry is always taken, even when its own byte 2 is the end
         // value; the test is made at the position after each entry.
-        WalkCase{"FirstEntryIsAlwaysTaken", Slide(7).EndValue(5).Figure7(5).Build(),
-                 {{17, 7, 5}}, End::kEndValue},
-        WalkCase{"OwnByte2IsNotTheEnd", Slide(7).EndValue(9).Figure7(9).Figure7(1).Build(),
-                 {{17, 7, 9}, {22, 7, 1}}, End::kEndValue},
+        WalkCase{"FirstEntryIsAlwaysTaken",
+                 Slide(7).EndValue(5).Figure7(5).Build(),
+                 {{17, 7, 5}},
+                 End::kEndValue},
+        WalkCase{"OwnByte2IsNotTheEnd",
+                 Slide(7).EndValue(9).Figure7(9).Figure7(1).Build(),
+                 {{17, 7, 9}, {22, 7, 1}},
+                 End::kEndValue},
         // The list ends before an entry whose byte 2 (its figure number) is the
         // end value: that is how the format marks the end.
         WalkCase{"EntryMeetingTheEndValueIsNotTaken",
-                 Slide(7).EndValue(3).Figure7(1).Figure7(3).Figure7(4).Build(), {{17, 7, 1}},
+                 Slide(7).EndValue(3).Figure7(1).Figure7(3).Figure7(4).Build(),
+                 {{17, 7, 1}},
                  End::kEndValue},
-        WalkCase{"KindAbove11EndsTheList", Slide(7).Figure7(1).Raw({12, 0, 0, 0, 0}).Build(),
-                 {{17, 7, 1}}, End::kUnknownKind},
+        WalkCase{"KindAbove11EndsTheList",
+                 Slide(7).Figure7(1).Raw({12, 0, 0, 0, 0}).Build(),
+                 {{17, 7, 1}},
+                 End::kUnknownKind},
         WalkCase{"FirstKindAbove11", Slide(7).Raw({200, 0, 1, 0}).Build(), {}, End::kUnknownKind},
-        WalkCase{"NoEndValue", Slide(7).Figure7(1).Figure11(2).WithoutEnd().Build(),
-                 {{17, 7, 1}, {22, 11, 2}}, End::kPastRecord},
+        WalkCase{"NoEndValue",
+                 Slide(7).Figure7(1).Figure11(2).WithoutEnd().Build(),
+                 {{17, 7, 1}, {22, 11, 2}},
+                 End::kPastRecord},
         // An entry cut by the end of its record is not taken.
-        WalkCase{"EntryRunsPastTheRecord", Cut(Slide(7).Figure7(1).Entry(0, 2).Build(), 22 + 5),
-                 {{17, 7, 1}}, End::kPastRecord},
+        WalkCase{"EntryRunsPastTheRecord",
+                 Cut(Slide(7).Figure7(1).Entry(0, 2).Build(), 22 + 5),
+                 {{17, 7, 1}},
+                 End::kPastRecord},
         // The end value would lie past the record (only two bytes follow).
-        WalkCase{"EndValuePastTheRecord", Cut(Slide(7).Figure7(1).Build(), 22 + 2), {{17, 7, 1}},
+        WalkCase{"EndValuePastTheRecord",
+                 Cut(Slide(7).Figure7(1).Build(), 22 + 2),
+                 {{17, 7, 1}},
                  End::kPastRecord},
         WalkCase{"HeaderOnly", Bytes(17, 0), {}, End::kPastRecord},
         WalkCase{"ShorterThanTheHeader", Bytes(9, 0), {}, End::kPastRecord},
         WalkCase{"Empty", Bytes{}, {}, End::kPastRecord},
-        WalkCase{"TypeByteDecides", WithByte(Slide(3).Figure7(6).Build(), 9, 7), {{17, 7, 6}},
+        WalkCase{"TypeByteDecides",
+                 WithByte(Slide(3).Figure7(6).Build(), 9, 7),
+                 {{17, 7, 6}},
                  End::kEndValue}),
     [](const auto& info) { return std::string(info.param.name); });
 

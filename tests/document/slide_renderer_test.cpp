@@ -33,8 +33,8 @@ struct PlayCall {
 
 void PrintTo(const PlayCall& c, std::ostream* os) {
   *os << "{\"" << c.records << "\" skip " << c.skipBackground << " flags " << c.playFlags
-      << " rect " << c.rect.left << ',' << c.rect.top << ',' << c.rect.right << ','
-      << c.rect.bottom << " generation " << c.generation << '}';
+      << " rect " << c.rect.left << ',' << c.rect.top << ',' << c.rect.right << ',' << c.rect.bottom
+      << " generation " << c.generation << '}';
 }
 
 // A player that notes every figure it is asked to play, then plays it.
@@ -70,8 +70,8 @@ class SlideDriver : public ::testing::Test {
   }
   // Prints `page` on a printer of 2400 x 3200 pixels.
   uint16_t Print(int32_t page) { return document.PrintPage(*printer, page); }
-  PlayCall Call(const std::string& records, int32_t skip, int32_t flags = 0,
-                gdi::Rect rect = kPage, uint32_t generation = 2) {
+  PlayCall Call(const std::string& records, int32_t skip, int32_t flags = 0, gdi::Rect rect = kPage,
+                uint32_t generation = 2) {
     return PlayCall{records, skip, flags, rect, generation};
   }
 
@@ -123,7 +123,8 @@ TEST_F(SlideDriver, GenerationComesFromTheFiguresPrefix) {
   show.AddSlide(Slide().Figure7(0).Figure7(1));
   Load(show);
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("one", 0, 0, kPage, 1), Call("three", 1, 0, kPage, 3)}));
+  EXPECT_EQ(calls,
+            (std::vector<PlayCall>{Call("one", 0, 0, kPage, 1), Call("three", 1, 0, kPage, 3)}));
 }
 
 TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
@@ -152,7 +153,8 @@ TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
     SCOPED_TRACE(c.name);
     ShowBuilder show;
     for (int16_t item = 1; item <= 9; ++item) {
-      show.AddNamedFigure(Named("item" + std::to_string(item)), item == c.figureNumber ? c.link : 0);
+      show.AddNamedFigure(Named("item" + std::to_string(item)),
+                          item == c.figureNumber ? c.link : 0);
     }
     show.AddSlide(Slide().Named(c.figureNumber));
     calls.clear();

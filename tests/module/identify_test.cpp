@@ -30,8 +30,12 @@ Bytes Request(const std::string& name, uint16_t version) {
 std::string NameAt(const Bytes& info, size_t offset) {
   return std::string(reinterpret_cast<const char*>(info.data() + offset));
 }
-uint16_t U16At(const Bytes& info, size_t at) { return static_cast<uint16_t>(info[at] | (info[at + 1] << 8)); }
-uint32_t U32At(const Bytes& info, size_t at) { return U16At(info, at) | (uint32_t{U16At(info, at + 2)} << 16); }
+uint16_t U16At(const Bytes& info, size_t at) {
+  return static_cast<uint16_t>(info[at] | (info[at + 1] << 8));
+}
+uint32_t U32At(const Bytes& info, size_t at) {
+  return U16At(info, at) | (uint32_t{U16At(info, at + 2)} << 16);
+}
 
 struct IdentityCase {
   const char* label;
@@ -70,10 +74,10 @@ TEST_P(IdentifyTest, FillsNamesWordAndFormatCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Apps, IdentifyTest,
-    ::testing::Values(IdentityCase{"library", LibraryApp, "Slidewright Show Viewer",
-                                   "Ondrix Corp.", {0x060E, 0x0613}},
-                      IdentityCase{"generic", GenericApp, "Generic Viewer", "Ondrix Corp.",
-                                   {0x0710, 0x0713}}),
+    ::testing::Values(
+        IdentityCase{
+            "library", LibraryApp, "Slidewright Show Viewer", "Ondrix Corp.", {0x060E, 0x0613}},
+        IdentityCase{"generic", GenericApp, "Generic Viewer", "Ondrix Corp.", {0x0710, 0x0713}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Identify, RefusesOtherInterfacesAndVersionsWithoutWriting) {
@@ -114,7 +118,9 @@ TEST(Identify, MissingRequestOrInfoIsRefused) {
 
 class LongNamedApp : public ViewerModuleApp {
  public:
-  void GetProductName(std::string& name) override { name = std::string(25, 'a') + std::string(25, 'b'); }
+  void GetProductName(std::string& name) override {
+    name = std::string(25, 'a') + std::string(25, 'b');
+  }
   void GetCompanyName(std::string& name) override { name = std::string(40, 'c'); }
 };
 

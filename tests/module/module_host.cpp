@@ -65,7 +65,8 @@ MemoryReader::MemoryReader(Bytes data) : bytes(std::move(data)), reportedSize(by
     Self(self)->calls.push_back("close");
     return 0;
   };
-  table.read = [](DocumentReader* self, void* buffer, uint32_t count, uint32_t* countRead) -> int32_t {
+  table.read = [](DocumentReader* self, void* buffer, uint32_t count,
+                  uint32_t* countRead) -> int32_t {
     MemoryReader& r = *Self(self);
     r.calls.push_back("read " + std::to_string(count));
     if (r.failRead) return 1;

@@ -12,8 +12,12 @@ namespace {
 
 using ViewTest = ModuleHostTest;
 
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t U32At(const Bytes& b, size_t at) { return U16At(b, at) | (uint32_t{U16At(b, at + 2)} << 16); }
+uint16_t U16At(const Bytes& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+uint32_t U32At(const Bytes& b, size_t at) {
+  return U16At(b, at) | (uint32_t{U16At(b, at + 2)} << 16);
+}
 
 // A view that notes when it is deleted and what reaches its slots. Views live
 // as long as their windows, which may outlive the application that made them.
@@ -272,8 +276,8 @@ TEST_F(ViewTest, OpenMapsLoadStatusesForBothKinds) {
       app.last->status = c.status;
       MemoryReader reader(Bytes{1, 2, 3});
       const int32_t paintsBefore = host.paints;
-      const ui::LResult result = kind == kSourcePath ? OpenPath(view, path)
-                                                      : Open(view, kSourceReader, reader.Address());
+      const ui::LResult result =
+          kind == kSourcePath ? OpenPath(view, path) : Open(view, kSourceReader, reader.Address());
       EXPECT_EQ(result, c.result);
       EXPECT_EQ(host.paints, paintsBefore + (c.result == 0 ? 1 : 0));
       if (kind == kSourcePath) {
@@ -303,9 +307,9 @@ TEST_F(ViewTest, OpenFromReaderLoadsTheWholeShow) {
   ASSERT_EQ(Open(view, kSourceReader, reader.Address()), 0);
   ASSERT_TRUE(app.last->show);
   EXPECT_EQ(app.last->show->GetPageCount(nullptr), 2);
-  EXPECT_EQ(reader.calls, (std::vector<std::string>{"seek 2 0", "tell", "seek 0 0",
-                                                    "read " + std::to_string(show.size()),
-                                                    "close"}));
+  EXPECT_EQ(reader.calls,
+            (std::vector<std::string>{"seek 2 0", "tell", "seek 0 0",
+                                      "read " + std::to_string(show.size()), "close"}));
 }
 
 TEST_F(ViewTest, ReaderFailures) {
@@ -319,9 +323,11 @@ TEST_F(ViewTest, ReaderFailures) {
   const Case cases[] = {
       {"seek to the end fails", [](MemoryReader& r) { r.failSeekToEnd = true; }, {"seek 2 0"}},
       {"tell fails", [](MemoryReader& r) { r.failTell = true; }, {"seek 2 0", "tell"}},
-      {"seek to the start fails", [](MemoryReader& r) { r.failSeekToStart = true; },
+      {"seek to the start fails",
+       [](MemoryReader& r) { r.failSeekToStart = true; },
        {"seek 2 0", "tell", "seek 0 0"}},
-      {"read fails", [](MemoryReader& r) { r.failRead = true; },
+      {"read fails",
+       [](MemoryReader& r) { r.failRead = true; },
        {"seek 2 0", "tell", "seek 0 0", readAll, "close"}},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/devices.h"
 #include "pixel_probe.h"
+#include "platform/gdi/devices.h"
 
 namespace qsx::gdi {
 namespace {
@@ -41,8 +41,12 @@ TestDib TwoColumnDib(uint16_t bitCount, const std::vector<std::pair<uint32_t, ui
   for (const auto& [left, right] : rows) {
     uint8_t row[8] = {};
     switch (bitCount) {
-      case 1: row[0] = static_cast<uint8_t>((left << 7) | (right << 6)); break;
-      case 4: row[0] = static_cast<uint8_t>((left << 4) | right); break;
+      case 1:
+        row[0] = static_cast<uint8_t>((left << 7) | (right << 6));
+        break;
+      case 4:
+        row[0] = static_cast<uint8_t>((left << 4) | right);
+        break;
       case 8:
         row[0] = static_cast<uint8_t>(left);
         row[1] = static_cast<uint8_t>(right);
@@ -65,9 +69,8 @@ TEST(Dib, RowsAreBottomUpAtEveryDepthAndUseTheColourTable) {
   const ColorRef c0 = Rgb(10, 200, 30), c1 = Rgb(250, 40, 90);
   for (uint16_t bits : {1, 4, 8, 24}) {
     // Bottom row: c1 c0; top row: c0 c1.
-    const TestDib dib =
-        bits == 24 ? TwoColumnDib(bits, {{c1, c0}, {c0, c1}}, {})
-                   : TwoColumnDib(bits, {{1, 0}, {0, 1}}, {c0, c1});
+    const TestDib dib = bits == 24 ? TwoColumnDib(bits, {{c1, c0}, {c0, c1}}, {})
+                                   : TwoColumnDib(bits, {{1, 0}, {0, 1}}, {c0, c1});
     Canvas canvas(8, 8, false);
     ASSERT_EQ(canvas.dc->SetDIBitsToDevice(3, 2, 2, 2, 0, 0, 0, 2, dib.View(), kDibRgbColors), 2)
         << bits;
@@ -146,7 +149,8 @@ TEST(Dib, SameSizeCopyIsExactEvenWithAntialiasing) {
   dib.header.height = 5;
   dib.header.bitCount = 24;
   auto color = [](int32_t x, int32_t row) {
-    return Rgb(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(row * 51), static_cast<uint8_t>(x * row * 7 + 3));
+    return Rgb(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(row * 51),
+               static_cast<uint8_t>(x * row * 7 + 3));
   };
   for (int32_t row = 0; row < 5; ++row) {
     for (int32_t x = 0; x < 7; ++x) {
@@ -193,8 +197,12 @@ TEST(CompatibleBitmap, SizesOverTheBudgetAreRefused) {
   struct Case {
     int32_t width, height;
     bool made;
-  } cases[] = {{1, 1, true},          {kMaxSurfaceSide, 2, true}, {kMaxSurfaceSide + 1, 1, false},
-               {8192, 8193, false},   {0, 5, false},              {5, -1, false},
+  } cases[] = {{1, 1, true},
+               {kMaxSurfaceSide, 2, true},
+               {kMaxSurfaceSide + 1, 1, false},
+               {8192, 8193, false},
+               {0, 5, false},
+               {5, -1, false},
                {INT32_MAX, INT32_MAX, false}};
   for (const Case& c : cases)
     EXPECT_EQ(mem->CreateCompatibleBitmap(c.width, c.height) != nullptr, c.made)

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/devices.h"
 #include "pixel_probe.h"
+#include "platform/gdi/devices.h"
 
 namespace qsx::gdi {
 namespace {
@@ -60,11 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, ShapeBoxes,
     ::testing::Values(
         ShapeCase{"FillRect",
-                  [](DeviceContext& dc) { dc.FillRect(Rect{10, 10, 20, 15}, Brush(kRed)); },
+                  [](DeviceContext& dc) {
+                    dc.FillRect(Rect{10, 10, 20, 15}, Brush(kRed));
+                  },
                   Rect{10, 10, 20, 15},
                   {{10, 10, kRed}, {19, 14, kRed}, {20, 14, kWhite}, {19, 15, kWhite}}},
         ShapeCase{"FillRect inverted",
-                  [](DeviceContext& dc) { dc.FillRect(Rect{20, 15, 10, 10}, Brush(kRed)); },
+                  [](DeviceContext& dc) {
+                    dc.FillRect(Rect{20, 15, 10, 10}, Brush(kRed));
+                  },
                   Rect{10, 10, 20, 15},
                   {{10, 10, kRed}, {19, 14, kRed}}},
         ShapeCase{"Rectangle",
@@ -72,8 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WithPenAndBrush(dc, kPsSolid, [&] { dc.Rectangle(10, 10, 20, 15); });
                   },
                   Rect{10, 10, 20, 15},
-                  {{10, 10, kBlack}, {19, 14, kBlack}, {15, 10, kBlack}, {19, 12, kBlack},
-                   {15, 12, kRed}, {18, 13, kRed}}},
+                  {{10, 10, kBlack},
+                   {19, 14, kBlack},
+                   {15, 10, kBlack},
+                   {19, 12, kBlack},
+                   {15, 12, kRed},
+                   {18, 13, kRed}}},
         ShapeCase{"Rectangle without pen",
                   [](DeviceContext& dc) {
                     WithPenAndBrush(dc, kPsNull, [&] { dc.Rectangle(10, 10, 20, 15); });
@@ -99,12 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Rect{5, 5, 45, 35},
                   // Corners are cut by a 20 x 10 ellipse: the corner pixel
                   // stays white, the middle of each edge is the pen's.
-                  {{5, 5, kWhite}, {44, 34, kWhite}, {25, 5, kBlack}, {5, 20, kBlack},
-                   {44, 20, kBlack}, {25, 34, kBlack}, {25, 20, kRed}}},
+                  {{5, 5, kWhite},
+                   {44, 34, kWhite},
+                   {25, 5, kBlack},
+                   {5, 20, kBlack},
+                   {44, 20, kBlack},
+                   {25, 34, kBlack},
+                   {25, 20, kRed}}},
         ShapeCase{"Pie",
                   [](DeviceContext& dc) {
-                    WithPenAndBrush(dc, kPsSolid,
-                                    [&] { dc.Pie(4, 4, 44, 36, 44, 20, 24, 0); });
+                    WithPenAndBrush(dc, kPsSolid, [&] { dc.Pie(4, 4, 44, 36, 44, 20, 24, 0); });
                   },
                   Rect{4, 4, 44, 36},
                   {{34, 12, kRed}, {14, 28, kWhite}}}),
@@ -154,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArcCase{"ArcLeftToRight", false, {0, 20}, {40, 20}, {{20, 40}}, {{20, 0}}},
         // Top to right counter-clockwise is three quarters: all but the upper right.
         ArcCase{"ArcThreeQuarters", false, {20, 0}, {40, 20}, {{0, 20}, {20, 40}}, {{34, 6}}},
-        ArcCase{"ArcSameRadialIsWhole", false, {40, 20}, {40, 20}, {{20, 0}, {20, 40}, {0, 20}},
-                {}},
+        ArcCase{
+            "ArcSameRadialIsWhole", false, {40, 20}, {40, 20}, {{20, 0}, {20, 40}, {0, 20}}, {}},
         // Radials only give directions: points far outside the box work too.
         ArcCase{"ArcFarPoints", false, {400, 20}, {-400, 20}, {{20, 0}}, {{20, 40}}},
         ArcCase{"PieRightToLeft", true, {40, 20}, {0, 20}, {{20, 10}}, {{20, 30}}},
@@ -218,8 +230,8 @@ TEST(Pen, StylesDrawTheirPatterns) {
   struct Case {
     int32_t style;
     int lit;  // of 48 pixels
-  } cases[] = {{kPsSolid, 48},  {kPsDash, 36},       {kPsDot, 24},      {kPsDashDot, 24},
-               {kPsDashDotDot, 30}, {kPsNull, 0},    {kPsInsideFrame, 48}, {kPsAlternate, 24}};
+  } cases[] = {{kPsSolid, 48},      {kPsDash, 36}, {kPsDot, 24},         {kPsDashDot, 24},
+               {kPsDashDotDot, 30}, {kPsNull, 0},  {kPsInsideFrame, 48}, {kPsAlternate, 24}};
   for (const Case& c : cases) {
     Canvas canvas(64, 4, false);
     DeviceContext& dc = *canvas.dc;
@@ -282,12 +294,15 @@ TEST(Clip, RegionLimitsFillRect) {
   };
   const Point triangle[] = {{0, 0}, {40, 0}, {0, 40}};
   std::vector<Case> cases;
-  cases.push_back({"rect", Region::FromRect(Rect{5, 5, 15, 15}),
-                   {{5, 5, kRed}, {14, 14, kRed}, {15, 14, kWhite}, {14, 15, kWhite}, {4, 5, kWhite}}});
-  cases.push_back({"ellipse", Region::FromEllipse(Rect{0, 0, 40, 40}),
+  cases.push_back(
+      {"rect",
+       Region::FromRect(Rect{5, 5, 15, 15}),
+       {{5, 5, kRed}, {14, 14, kRed}, {15, 14, kWhite}, {14, 15, kWhite}, {4, 5, kWhite}}});
+  cases.push_back({"ellipse",
+                   Region::FromEllipse(Rect{0, 0, 40, 40}),
                    {{20, 20, kRed}, {1, 1, kWhite}, {38, 38, kWhite}}});
-  cases.push_back({"triangle", Region::FromPolygon(triangle, kAlternate),
-                   {{5, 5, kRed}, {30, 30, kWhite}}});
+  cases.push_back(
+      {"triangle", Region::FromPolygon(triangle, kAlternate), {{5, 5, kRed}, {30, 30, kWhite}}});
   cases.push_back({"empty", Region::FromRect(Rect{10, 10, 10, 20}), {{10, 10, kWhite}}});
   for (const Case& c : cases) {
     Canvas canvas(40, 40);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "pixel_probe.h"
 #include "platform/gdi/devices.h"
 #include "platform/gdi/font_engine.h"
-#include "pixel_probe.h"
 
 namespace qsx::gdi {
 namespace {
@@ -34,7 +34,8 @@ TEST(DrawText, InksInsideItsRectangleOnlyUnlessNoClip) {
   } cases[] = {
       {"fits", "Hig", kDtSingleLine | kDtBottom, false},
       {"too wide", "Hello wide world of text", kDtSingleLine | kDtBottom, false},
-      {"too wide, no clip", "Hello wide world of text", kDtSingleLine | kDtBottom | kDtNoClip, true},
+      {"too wide, no clip", "Hello wide world of text", kDtSingleLine | kDtBottom | kDtNoClip,
+       true},
       {"centred", "Hig", kDtSingleLine | kDtBottom | kDtCenter, false},
   };
   const Rect box{20, 20, 80, 44};
@@ -72,10 +73,10 @@ TEST(TextOut, AlignmentMovesTheInk) {
     const char* name;
     uint32_t align;
     // Where the ink lies against the reference point (60, 50).
-    bool below;       // top at or below y = 50
-    bool above;       // bottom at or above y = 50
-    bool leftOf;      // right edge at or left of x = 60
-    bool rightOf;     // left edge at or right of x = 60
+    bool below;    // top at or below y = 50
+    bool above;    // bottom at or above y = 50
+    bool leftOf;   // right edge at or left of x = 60
+    bool rightOf;  // left edge at or right of x = 60
   } cases[] = {
       {"top left", kTaTop | kTaLeft, true, false, false, true},
       {"baseline", kTaBaseline, false, true, false, true},

@@ -65,15 +65,12 @@ TEST(FontResolution, BoldAndItalicPickTheirFaces) {
 TEST(FontMetrics, HeightsFollowTheLogFontRule) {
   struct Case {
     int32_t height;
-    double em;  // expected em pixels, 0: only check the cell
+    double em;     // expected em pixels, 0: only check the cell
     int32_t cell;  // expected ascent + descent, 0: not checked
   } cases[] = {
-      {-20, 20, 0},
-      {-48, 48, 0},
-      {0, 16, 0},   // the default size
-      {23, 0, 23},  // a cell height is met exactly
-      {10, 0, 10},
-      {57, 0, 57},
+      {-20, 20, 0}, {-48, 48, 0}, {0, 16, 0},  // the default size
+      {23, 0, 23},                             // a cell height is met exactly
+      {10, 0, 10},  {57, 0, 57},
   };
   for (const Case& c : cases) {
     LogFont logFont;
@@ -131,7 +128,7 @@ TEST(Cp1252, ConvertsToUtf8) {
       {"\x80", "\xE2\x82\xAC"},  // euro sign
       {"\x81", "\xC2\x81"},      // undefined: kept as U+0081
       {"\x8D\x8F\x90\x9D", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
-      {"\x9F", "\xC5\xB8"},      // Y with diaeresis
+      {"\x9F", "\xC5\xB8"},  // Y with diaeresis
       {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
       {"\xE9", "\xC3\xA9"},
       {"\xA0", "\xC2\xA0"},

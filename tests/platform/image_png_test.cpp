@@ -34,7 +34,7 @@ TEST(ImagePng, RefusesWhatIsNoPngOrTooLarge) {
   EXPECT_EQ(Image::ReadPng(TempPath("image_png_missing.png")), nullptr);
 
   // A header announcing 40000 x 40000 pixels is refused before any pixel is read.
-  const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+  const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,    13,
                                 'I',  'H', 'D', 'R', 0,    0,    0x9C, 0x40, 0, 0, 0x9C, 0x40};
   const std::string big = TempPath("image_png_huge.png");
   std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);

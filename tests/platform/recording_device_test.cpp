@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/devices.h"
 #include "pixel_probe.h"
+#include "platform/gdi/devices.h"
 
 namespace qsx::gdi {
 namespace {

@@ -83,8 +83,16 @@ TEST(RasteriseRows, FillsPixelCentresByTheRule) {
       {"alternate, same turn", same, false, {{5, 5, true}, {15, 15, false}, {25, 25, true}}},
       {"winding, same turn", same, true, {{5, 5, true}, {15, 15, true}, {25, 25, true}}},
       {"winding, opposite turn", opposite, true, {{5, 5, true}, {15, 15, false}, {25, 25, true}}},
-      {"edges", same, true, {{0, 0, true}, {19, 0, true}, {20, 0, false}, {0, 19, true},
-                             {0, 20, false}, {29, 29, true}, {30, 29, false}}},
+      {"edges",
+       same,
+       true,
+       {{0, 0, true},
+        {19, 0, true},
+        {20, 0, false},
+        {0, 19, true},
+        {0, 20, false},
+        {29, 29, true},
+        {30, 29, false}}},
   };
   const Rect box{0, 0, 40, 40};
   for (const Case& c : cases) {
@@ -155,8 +163,8 @@ struct Comparison {
   int inside = 0;
 };
 
-Comparison CompareWithCentres(const Canvas& canvas, const std::vector<Point>& polygon,
-                              int32_t mode, ColorRef color) {
+Comparison CompareWithCentres(const Canvas& canvas, const std::vector<Point>& polygon, int32_t mode,
+                              ColorRef color) {
   Comparison c;
   for (int32_t y = 0; y < kSide; ++y)
     for (int32_t x = 0; x < kSide; ++x) {
@@ -187,8 +195,7 @@ TEST_P(CrowdedStar, CoversThePixelCentresInsideIt) {
     auto region = Region::FromPolygon(star, mode);
     ClipGuard clip(*clipped.dc, *region);
     // Row by row, as a gradient paints through its shape.
-    for (int32_t y = 0; y < kSide; ++y)
-      clipped.dc->FillRect(Rect{0, y, kSide, y + 1}, Brush(kRed));
+    for (int32_t y = 0; y < kSide; ++y) clipped.dc->FillRect(Rect{0, y, kSide, y + 1}, Brush(kRed));
   }
   for (const Canvas* canvas : {&filled, &clipped}) {
     const Comparison c = CompareWithCentres(*canvas, star, mode, kRed);

@@ -1,11 +1,10 @@
-#include "platform/storage/compound_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <numeric>
 #include <string>
 
+#include "platform/storage/compound_file.h"
 #include "support/show_builder.h"
 
 namespace qsx::storage {
@@ -35,7 +34,8 @@ TEST(CompoundFile, IsDecidedByTheSignatureNotTheName) {
       {"compound file named .qsx", dir.Write("a.qsx", compound), true},
       {"compound file named .txt", dir.Write("a.txt", compound), true},
       {"the signature alone", dir.Write("sig", signature), true},
-      {"seven bytes of it", dir.Write("seven", Bytes(signature.begin(), signature.end() - 1)), false},
+      {"seven bytes of it", dir.Write("seven", Bytes(signature.begin(), signature.end() - 1)),
+       false},
       {"one byte different", dir.Write("almost", almost), false},
       {"a plain show", dir.Write("plain.qsx", Counting(64)), false},
       {"an empty file", dir.Write("empty", {}), false},
@@ -50,11 +50,10 @@ TEST(CompoundFile, OpensStreamsDirectlyUnderTheRootOnly) {
   TempDir dir;
   const Bytes small = Counting(100);
   const Bytes large = Counting(50000);  // past the mini-stream cutoff
-  const std::string path = dir.Write(
-      "c.ole", test::WriteCompoundFile({{"Small", small},
-                                        {"Quillsuite_MAIN", large},
-                                        {"Folder/Inner", small},
-                                        {"Shelf", {}, true}}));
+  const std::string path = dir.Write("c.ole", test::WriteCompoundFile({{"Small", small},
+                                                                       {"Quillsuite_MAIN", large},
+                                                                       {"Folder/Inner", small},
+                                                                       {"Shelf", {}, true}}));
   auto file = CompoundFile::Open(path.c_str());
   ASSERT_NE(file, nullptr);
 
@@ -65,7 +64,7 @@ TEST(CompoundFile, OpensStreamsDirectlyUnderTheRootOnly) {
       {"Quillsuite_MAIN", &large},
       {"quillsuite_main", &large},  // names compare without regard to case
       {"Small", &small},
-      {"Inner", nullptr},  // lives in a storage, not under the root
+      {"Inner", nullptr},   // lives in a storage, not under the root
       {"Folder", nullptr},  // a storage, not a stream
       {"Shelf", nullptr},
       {"Missing", nullptr},
@@ -156,7 +155,8 @@ TEST(CompoundFile, DirectoriesThatAreNoTreeDoNotOpen) {
   // Entries met twice along the links: such directories made the reader lose
   // the entries it had built (a leak the address sanitizer reports at exit).
   TempDir dir;
-  const Bytes good = test::WriteCompoundFile({{"Quillsuite_MAIN", Counting(100)}, {"B", Counting(10)}});
+  const Bytes good =
+      test::WriteCompoundFile({{"Quillsuite_MAIN", Counting(100)}, {"B", Counting(10)}});
   ASSERT_NE(CompoundFile::Open(dir.Write("good.ole", good).c_str()), nullptr);
   const uint32_t rootChild = GetU32(good, LinkAt(good, 0, kChild));
   ASSERT_LT(rootChild, 4u);

@@ -137,9 +137,8 @@ TEST(TraceDevice, ExtremeCoordinatesSaturateInsteadOfOverflowing) {
   dc->SetViewportOrg(Point{300, 300});
   dc->Rectangle(INT32_MAX, INT32_MAX, INT32_MAX - 1, INT32_MAX - 1);
   ASSERT_EQ(log.Records().size(), 2u);
-  EXPECT_EQ(log.Records()[0].args,
-            (std::vector<int64_t>{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX - 300,
-                                  INT32_MAX, INT32_MAX}));
+  EXPECT_EQ(log.Records()[0].args, (std::vector<int64_t>{INT32_MIN, INT32_MIN, INT32_MAX,
+                                                         INT32_MAX - 300, INT32_MAX, INT32_MAX}));
   EXPECT_EQ(log.Records()[1].args,
             (std::vector<int64_t>{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
 }

@@ -103,7 +103,8 @@ TEST(VectorDocument, UnwritablePathIsRefused) {
 // engine renders; such text is left out and the page still completes.
 TEST(VectorDocument, TextTooLargeForTheSurfaceIsLeftOut) {
   const std::string path = std::string(QSX_BINARY_DIR) + "/vector_document_huge.pdf";
-  auto doc = VectorDocument::Create(VectorDocument::Kind::kPdf, path, 10, 10, CairoOptions{true, 1});
+  auto doc =
+      VectorDocument::Create(VectorDocument::Kind::kPdf, path, 10, 10, CairoOptions{true, 1});
   ASSERT_NE(doc, nullptr);
   DeviceContext* dc = doc->StartPage();
   ASSERT_NE(dc, nullptr);

@@ -55,19 +55,18 @@ TEST_P(CreateDibTest, HeaderTableAndRowsAgree) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, CreateDibTest,
-    testing::Values(
-        // 1 bit has exactly two entries whatever the count says.
-        CreateCase{"OneBit", 1, 256, 9, 3, 4, 2},
-        CreateCase{"FourBit", 4, 16, 3, 2, 4, 16},
-        CreateCase{"FourBitCountCapped", 4, 300, 9, 1, 8, 16},
-        CreateCase{"EightBitThreeWide", 8, 256, 3, 2, 4, 256},
-        // A count of 0 would leave the table unsized for the readers.
-        CreateCase{"EightBitNoCount", 8, 0, 4, 1, 4, 256},
-        CreateCase{"EightBitFewColours", 8, 10, 5, 1, 8, 10},
-        CreateCase{"TwentyFourBit", 24, 256, 3, 2, 12, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Depths, CreateDibTest,
+                         testing::Values(
+                             // 1 bit has exactly two entries whatever the count says.
+                             CreateCase{"OneBit", 1, 256, 9, 3, 4, 2},
+                             CreateCase{"FourBit", 4, 16, 3, 2, 4, 16},
+                             CreateCase{"FourBitCountCapped", 4, 300, 9, 1, 8, 16},
+                             CreateCase{"EightBitThreeWide", 8, 256, 3, 2, 4, 256},
+                             // A count of 0 would leave the table unsized for the readers.
+                             CreateCase{"EightBitNoCount", 8, 0, 4, 1, 4, 256},
+                             CreateCase{"EightBitFewColours", 8, 10, 5, 1, 8, 10},
+                             CreateCase{"TwentyFourBit", 24, 256, 3, 2, 12, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CreateDib, GreyTableWhenNoneIsGiven) {
   auto dib = CreateDib(8, 256, 1, 1, {});
@@ -95,10 +94,10 @@ TEST(CreateDib, RefusesWhatItCannotMake) {
     int32_t bitCount, width, height;
   };
   const Case cases[] = {
-      {2, 4, 4},     {16, 4, 4},    {32, 4, 4},  // depths without a form here
-      {8, 0, 4},     {8, 4, 0},     {8, -1, 4},  // empty or negative
-      {8, 8193, 8192},                           // one row over the pixel budget
-      {24, 65535, 65535},                        // a 16-bit size, far over it
+      {2, 4, 4},          {16, 4, 4}, {32, 4, 4},  // depths without a form here
+      {8, 0, 4},          {8, 4, 0},  {8, -1, 4},  // empty or negative
+      {8, 8193, 8192},                             // one row over the pixel budget
+      {24, 65535, 65535},                          // a 16-bit size, far over it
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(CreateDib(c.bitCount, 0, c.width, c.height, {}).has_value())
@@ -134,11 +133,18 @@ TEST(DibRows, CreatedBitmapStartsAtItsTopRow) {
 
 // Hand-made headers: the 12-byte core form and a 40-byte one.
 Bytes CoreHeader(uint16_t width, uint16_t height, uint16_t bitCount) {
-  return Bytes{12, 0, 0, 0,
-               static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-               1, 0,
-               static_cast<uint8_t>(bitCount), 0};
+  return Bytes{12,
+               0,
+               0,
+               0,
+               static_cast<uint8_t>(width),
+               static_cast<uint8_t>(width >> 8),
+               static_cast<uint8_t>(height),
+               static_cast<uint8_t>(height >> 8),
+               1,
+               0,
+               static_cast<uint8_t>(bitCount),
+               0};
 }
 
 Bytes InfoHeader(int32_t width, int32_t height, uint16_t bitCount, uint32_t clrUsed) {
@@ -179,8 +185,8 @@ TEST(DibHeaderQueries, ReadBothHeaderForms) {
       {"info 24 bit", InfoHeader(3, 4, 24, 0), 3, 4, 0, 0},
       {"too short for its size", Cut(InfoHeader(3, 4, 8, 0), 39), 0, 0, 0, 0},
       {"core cut short", Bytes{12, 0, 0, 0, 5, 0}, 0, 0, 0, 0},
-      {"unknown header size", Bytes{20, 0, 0, 0, 5, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       0, 0, 0, 0},
+      {"unknown header size", Bytes{20, 0, 0, 0, 5, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0,
+       0, 0, 0},
       {"empty", Bytes{}, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -287,13 +293,16 @@ TEST(DrawDib, SizesBeyondThirtyTwoBitsDrawNothing) {
       {"a height far below zero", {0, 0, 10, 6}, {0, 0, 10, 18}, true},
       {"a target wider than 32 bits", {INT32_MIN, 0, INT32_MAX, 3}, {0, 0, 4, 3}, false},
       {"a source taller than 32 bits", {0, 0, 4, 3}, {0, INT32_MIN, 4, INT32_MAX}, false},
-      {"a copy whose first row is beyond 32 bits", {0, 0, 4, 3}, {0, INT32_MIN, 4, INT32_MIN + 3},
+      {"a copy whose first row is beyond 32 bits",
+       {0, 0, 4, 3},
+       {0, INT32_MIN, 4, INT32_MIN + 3},
        false},
   };
   for (const Case& c : cases) {
     gdi::TraceLog log;
     auto dc = gdi::CreateTraceDC(log);
-    const std::span<const uint8_t> block = c.topDown ? std::span<const uint8_t>(topDown) : dib->Block();
+    const std::span<const uint8_t> block =
+        c.topDown ? std::span<const uint8_t>(topDown) : dib->Block();
     EXPECT_EQ(DrawDib(*dc, c.dest, block, c.src, nullptr), 0) << c.name;
   }
 }
@@ -304,8 +313,7 @@ TEST(DrawDib, CoreHeaderBitmapIsDrawnWithItsTable) {
   gdi::TraceLog log;
   auto dc = gdi::CreateTraceDC(log);
   EXPECT_EQ(DrawDib(*dc, gdi::Rect{0, 0, 2, 1}, core, gdi::Rect{0, 0, 2, 1}, nullptr), 1);
-  EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"SetDIBitsToDevice 0 0 2 1 0 0 2 1 1 2 1"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"SetDIBitsToDevice 0 0 2 1 0 0 2 1 1 2 1"}));
 }
 
 // --- pixels ------------------------------------------------------------------
@@ -379,8 +387,8 @@ TEST_F(DibPixels, PaletteDepthsIndexTheirTable) {
     std::vector<gdi::ColorRef> pixels;
   };
   const Case cases[] = {
-      {1, 0b01000000, {kRedPixel, kGreenPixel, kRedPixel}},   // high bit first
-      {4, 0x21, {kBluePixel, kGreenPixel}},                   // high nibble first
+      {1, 0b01000000, {kRedPixel, kGreenPixel, kRedPixel}},  // high bit first
+      {4, 0x21, {kBluePixel, kGreenPixel}},                  // high nibble first
       {8, 0x02, {kBluePixel}},
   };
   for (const Case& c : cases) {

@@ -77,16 +77,21 @@ TEST_F(Format1BitmapPixels, PackedRowsFirstRowAtTheTop) {
        {0x04, 0, 1, 2, 3, 0x84, 0x01, 0x80, 0x04},
        {{0, 1, 2, 3}, {1, 1, 1, 1}, {255, 255, 255, 255}}},
       {"run and two copies", {0x84, 0x02, 0x00, 0x02}, {{2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2}}},
-      {"copies beyond the rows left", {0x84, 0x01, 0x00, 0x09, 0x84, 0x03},
+      {"copies beyond the rows left",
+       {0x84, 0x01, 0x00, 0x09, 0x84, 0x03},
        {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}},
-      {"copy before any byte", {0x00, 0x01, 0x84, 0x03, 0x84, 0x02},
+      {"copy before any byte",
+       {0x00, 0x01, 0x84, 0x03, 0x84, 0x02},
        {{0, 0, 0, 0}, {3, 3, 3, 3}, {2, 2, 2, 2}}},
-      {"bytes beyond a row are not counted", {0x86, 0x01, 0x84, 0x02},
+      {"bytes beyond a row are not counted",
+       {0x86, 0x01, 0x84, 0x02},
        {{1, 1, 1, 1}, {1, 1, 2, 2}, {2, 2, 0, 0}}},
       {"data ends early", {0x84, 0x03}, {{3, 3, 3, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
-      {"run past the buffer", {0x84, 0x01, 0x84, 0x01, 0xFF, 0x02},
+      {"run past the buffer",
+       {0x84, 0x01, 0x84, 0x01, 0xFF, 0x02},
        {{1, 1, 1, 1}, {1, 1, 1, 1}, {2, 2, 2, 2}}},
-      {"literal cut by the data", {0x84, 0x01, 0x05, 0x03, 0x03},
+      {"literal cut by the data",
+       {0x84, 0x01, 0x05, 0x03, 0x03},
        {{1, 1, 1, 1}, {3, 3, 0, 0}, {0, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
@@ -109,12 +114,30 @@ TEST_F(Format1BitmapPixels, Depths) {
     gdi::ColorRef topLeft, topRight, bottomLeft;  // kWhite: nothing drawn
   };
   const Case cases[] = {
-      {"1 bit, rows padded to four bytes", 4, 3, 1, {0x01, 0xA0, 0x01, 0x50, 0x00, 0x01},
-       ColorOf(1), ColorOf(0), ColorOf(0)},
-      {"4 bits", 4, 3, 4, {0x02, 0x12, 0x30, 0x82, 0x00, 0x82, 0x33},
-       ColorOf(1), ColorOf(0), ColorOf(3)},
-      {"24 bits without a colour table", 4, 3, 24, {0x03, 0x10, 0x20, 0x30, 0x89, 0x40, 0x00, 0x02},
-       0x102030, 0x404040, 0x102030},
+      {"1 bit, rows padded to four bytes",
+       4,
+       3,
+       1,
+       {0x01, 0xA0, 0x01, 0x50, 0x00, 0x01},
+       ColorOf(1),
+       ColorOf(0),
+       ColorOf(0)},
+      {"4 bits",
+       4,
+       3,
+       4,
+       {0x02, 0x12, 0x30, 0x82, 0x00, 0x82, 0x33},
+       ColorOf(1),
+       ColorOf(0),
+       ColorOf(3)},
+      {"24 bits without a colour table",
+       4,
+       3,
+       24,
+       {0x03, 0x10, 0x20, 0x30, 0x89, 0x40, 0x00, 0x02},
+       0x102030,
+       0x404040,
+       0x102030},
       {"2 bits decoded, not drawn", 4, 3, 2, {0x81, 0x55, 0x00, 0x02}, kWhite, kWhite, kWhite},
       {"depth 5 decoded, not drawn", 4, 3, 5, {0x8C, 0x40, 0x00, 0x02}, kWhite, kWhite, kWhite},
       {"width of 32768", 0x8000, 3, 8, {0x84, 0x01}, kWhite, kWhite, kWhite},
@@ -184,12 +207,14 @@ TEST_F(Format1BitmapsTest, BackgroundRecord) {
       {"size 11 ignores its 7th byte", sub5(11, 6, 1), false},
       {"size 15 switched by its 7th byte", sub5(15, 6, 1), true},
       {"switch 0", sub5(15, 6, 0), false},
-      {"after other sub-records", [&] {
+      {"after other sub-records",
+       [&] {
          ByteWriter w;
          w.U8(4).U16(6).Append(std::vector<uint8_t>(6, 0)).U8(200).U16(0);
          w.Append(sub5(11, 7, 1));
          return w.Bytes();
-       }(), true},
+       }(),
+       true},
       {"sub-record header cut", {5, 11}, false},
   };
   for (const auto& c : cases) {
@@ -228,13 +253,23 @@ TEST_F(Format1BitmapsTest, ColourMapsInsideAndAfterBackgrounds) {
   const auto map16 = ByteWriter().U16(16).U16(1).U8(1).U8(2).U8(3).Bytes();
   const Case cases[] = {
       {"kind 8 holds a colour map",
-       ByteWriter().U8(8).U16(static_cast<uint16_t>(map16.size())).Append(map16).Bytes(), {},
+       ByteWriter().U8(8).U16(static_cast<uint16_t>(map16.size())).Append(map16).Bytes(),
+       {},
        0x030201},
       {"a trailing colour map after kinds 0 to 3", ByteWriter().U8(0).U16(2).U8(0).U8(0).Bytes(),
        ByteWriter().U8(14).Append(map16).Bytes(), 0x030201},
       {"no trailing map after kind 5",
-       ByteWriter().U8(0).U16(2).U8(0).U8(0).U8(5).U16(11).Append(std::vector<uint8_t>(11, 0)).Bytes(),
-       {}, 0xFFFFFF},
+       ByteWriter()
+           .U8(0)
+           .U16(2)
+           .U8(0)
+           .U8(0)
+           .U8(5)
+           .U16(11)
+           .Append(std::vector<uint8_t>(11, 0))
+           .Bytes(),
+       {},
+       0xFFFFFF},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,7 +14,9 @@ using test::ByteWriter;
 using test::Format1Figure;
 
 // A rectangle whose left edge names it in the trace.
-Format1Figure& Mark(Format1Figure& f, int16_t x) { return f.Rectangle({x, 0}, {int16_t(x + 5), 5}); }
+Format1Figure& Mark(Format1Figure& f, int16_t x) {
+  return f.Rectangle({x, 0}, {int16_t(x + 5), 5});
+}
 
 class Format1PlayerTest : public Format1Test {
  protected:
@@ -32,8 +34,19 @@ TEST_F(Format1PlayerTest, RecordLoopAndGroups) {
     std::vector<int64_t> marks;
   };
   const Case cases[] = {
-      {"end record first", [](Format1Figure& f) { f.End(); Mark(f, 1); }, {}},
-      {"records after the end", [](Format1Figure& f) { Mark(f, 1); f.End(); Mark(f, 2); }, {1}},
+      {"end record first",
+       [](Format1Figure& f) {
+         f.End();
+         Mark(f, 1);
+       },
+       {}},
+      {"records after the end",
+       [](Format1Figure& f) {
+         Mark(f, 1);
+         f.End();
+         Mark(f, 2);
+       },
+       {1}},
       {"unknown type with a long length",
        [](Format1Figure& f) {
          f.Raw({200, 0xFF, 0x00, 0x01});
@@ -43,30 +56,55 @@ TEST_F(Format1PlayerTest, RecordLoopAndGroups) {
        {1}},
       {"break skips to the group end",
        [](Format1Figure& f) {
-         f.GroupBegin(); Mark(f, 1); f.GroupBreak(); Mark(f, 2); f.GroupEnd(); Mark(f, 3);
+         f.GroupBegin();
+         Mark(f, 1);
+         f.GroupBreak();
+         Mark(f, 2);
+         f.GroupEnd();
+         Mark(f, 3);
        },
        {1, 3}},
       {"break skips nested groups",
        [](Format1Figure& f) {
-         f.GroupBegin(); Mark(f, 1); f.GroupBreak(); f.GroupBegin(); Mark(f, 2); f.GroupEnd();
-         Mark(f, 3); f.GroupEnd(); Mark(f, 4);
+         f.GroupBegin();
+         Mark(f, 1);
+         f.GroupBreak();
+         f.GroupBegin();
+         Mark(f, 2);
+         f.GroupEnd();
+         Mark(f, 3);
+         f.GroupEnd();
+         Mark(f, 4);
        },
        {1, 4}},
       {"break outside a group skips only itself",
-       [](Format1Figure& f) { f.Add(48, {7, 7, 7}); Mark(f, 1); }, {1}},
+       [](Format1Figure& f) {
+         f.Add(48, {7, 7, 7});
+         Mark(f, 1);
+       },
+       {1}},
       {"end below depth 0 lets a break skip to the next end",
        [](Format1Figure& f) {
-         f.GroupEnd(); f.GroupBreak(); Mark(f, 1); f.GroupEnd(); Mark(f, 2);
+         f.GroupEnd();
+         f.GroupBreak();
+         Mark(f, 1);
+         f.GroupEnd();
+         Mark(f, 2);
        },
        {2}},
       {"end record met while skipping",
        [](Format1Figure& f) {
-         f.GroupBegin(); f.GroupBreak(); Mark(f, 1); f.End(); Mark(f, 2);
+         f.GroupBegin();
+         f.GroupBreak();
+         Mark(f, 1);
+         f.End();
+         Mark(f, 2);
        },
        {2}},
       {"group begin's length is not skipped",
        [](Format1Figure& f) {
-         std::vector<uint8_t> inner = test::Format1Record(7, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
+         std::vector<uint8_t> inner =
+             test::Format1Record(7, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
          f.Add(47, ByteWriter().Append(inner));
        },
        {1}},
@@ -127,26 +165,53 @@ TEST_F(Format1PlayerTest, ObjectMatrixMovesShapes) {
     std::function<void(Format1Figure&)> build;
     int64_t left;  // of the polygon's first point
   };
-  const auto tri = [](Format1Figure& f) { f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}}); };
+  const auto tri = [](Format1Figure& f) {
+    f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}});
+  };
   const Case cases[] = {
       {"identity", [&](Format1Figure& f) { tri(f); }, 100},
-      {"translate", [&](Format1Figure& f) { f.Translate(30, 0); tri(f); }, 130},
-      {"integer -3 and half", [&](Format1Figure& f) {
+      {"translate",
+       [&](Format1Figure& f) {
+         f.Translate(30, 0);
+         tri(f);
+       },
+       130},
+      {"integer -3 and half",
+       [&](Format1Figure& f) {
          f.Add(46, ByteWriter().U16(0x0002).U16(0x8000).I32(-3).U16(0).I32(0));
          tri(f);
-       }, 98},
-      {"reset by record 40", [&](Format1Figure& f) { f.Translate(30, 0).Add(40, {}); tri(f); }, 100},
+       },
+       98},
+      {"reset by record 40",
+       [&](Format1Figure& f) {
+         f.Translate(30, 0).Add(40, {});
+         tri(f);
+       },
+       100},
       {"reset by record 40 of length 3",
-       [&](Format1Figure& f) { f.Translate(30, 0).Add(40, {1, 2, 3}); tri(f); }, 100},
-      {"reset by record 36", [&](Format1Figure& f) { f.Translate(30, 0).Add(36, {0, 0}); tri(f); }, 100},
-      {"scaled", [&](Format1Figure& f) {
+       [&](Format1Figure& f) {
+         f.Translate(30, 0).Add(40, {1, 2, 3});
+         tri(f);
+       },
+       100},
+      {"reset by record 36",
+       [&](Format1Figure& f) {
+         f.Translate(30, 0).Add(36, {0, 0});
+         tri(f);
+       },
+       100},
+      {"scaled",
+       [&](Format1Figure& f) {
          f.Add(46, ByteWriter().U16(0x0008).Fixed(2).Fixed(1));
          tri(f);
-       }, 200},
-      {"object header with id and extra", [&](Format1Figure& f) {
+       },
+       200},
+      {"object header with id and extra",
+       [&](Format1Figure& f) {
          f.Add(46, ByteWriter().U16(0x00A2).U32(0).U16(0x8001).U16(2).U16(0).I32(5).U16(0).I32(0));
          tri(f);
-       }, 105},
+       },
+       105},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,18 +235,26 @@ TEST_F(Format1PlayerTest, PaletteLookupsAfterColourMaps) {
   const Case cases[] = {
       {"system palette", [](Format1Figure& f) { f.Fill(0, 19).LineColor(0); }, 0xFFFFFF, 0},
       {"beyond the system palette", [](Format1Figure& f) { f.Fill(0, 19).Fill(0, 30); }, 0, 0},
-      {"map entries", [](Format1Figure& f) {
+      {"map entries",
+       [](Format1Figure& f) {
          f.ColorMap(16, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}).Fill(0, 17).LineColor(19);
-       }, 0x060504, 0x0C0B0A},
-      {"entries outside the map come from the palette before", [](Format1Figure& f) {
+       },
+       0x060504, 0x0C0B0A},
+      {"entries outside the map come from the palette before",
+       [](Format1Figure& f) {
          f.ColorMap(16, {{1, 2, 3}}).Fill(0, 19);
-       }, 0xFFFFFF, 0},
-      {"entries beyond the palette before are black", [](Format1Figure& f) {
+       },
+       0xFFFFFF, 0},
+      {"entries beyond the palette before are black",
+       [](Format1Figure& f) {
          f.ColorMap(0, {{1, 2, 3}}).Fill(0, 19).Fill(0, 200);
-       }, 0, 0},
-      {"map beyond 256 is not applied", [](Format1Figure& f) {
+       },
+       0, 0},
+      {"map beyond 256 is not applied",
+       [](Format1Figure& f) {
          f.ColorMap(250, std::vector<test::Rgb>(10, {9, 9, 9})).Fill(0, 250);
-       }, 0, 0},
+       },
+       0, 0},
       {"fill style 255 keeps the brush", [](Format1Figure& f) { f.Fill(0, 19).Fill(255, 0); },
        0xFFFFFF, 0},
   };
@@ -247,17 +320,40 @@ TEST_F(Format1PlayerTest, ExtendedAttributesSwitchTheGradient) {
     bool gradient;
   };
   const Case cases[] = {
-      {"level and two colours", [](Format1Figure& f) { f.Gradient(0, {0x0000FF, 0xFF0000}); }, true},
+      {"level and two colours",
+       [](Format1Figure& f) {
+         f.Gradient(0, {0x0000FF, 0xFF0000});
+       },
+       true},
       {"switched off by one colour",
-       [](Format1Figure& f) { f.Gradient(0, {0x0000FF, 0xFF0000}).Add(36, ByteWriter().U16(0x0008).I16(1).U32(0)); },
+       [](Format1Figure& f) {
+         f.Gradient(0, {0x0000FF, 0xFF0000}).Add(36, ByteWriter().U16(0x0008).I16(1).U32(0));
+       },
        false},
       {"level ignored under shadows",
-       [](Format1Figure& f) { f.Shadow(0, 0, 0).Gradient(0, {0x0000FF, 0xFF0000}); }, false},
-      {"level 255 wraps to off", [](Format1Figure& f) { f.Gradient(255, {0x0000FF, 0xFF0000}); }, false},
+       [](Format1Figure& f) {
+         f.Shadow(0, 0, 0).Gradient(0, {0x0000FF, 0xFF0000});
+       },
+       false},
+      {"level 255 wraps to off",
+       [](Format1Figure& f) {
+         f.Gradient(255, {0x0000FF, 0xFF0000});
+       },
+       false},
       {"angle after the colours when the level's first byte is set",
        [](Format1Figure& f) {
          f.Add(51, {1, 0});
-         f.Add(36, ByteWriter().U16(0x0048).U8(0).U8(0).I16(3).U32(0xFF).U32(0x00FF00).U32(0xFF0000).U16(0).U16(0).U16(0));
+         f.Add(36, ByteWriter()
+                       .U16(0x0048)
+                       .U8(0)
+                       .U8(0)
+                       .I16(3)
+                       .U32(0xFF)
+                       .U32(0x00FF00)
+                       .U32(0xFF0000)
+                       .U16(0)
+                       .U16(0)
+                       .U16(0));
        },
        true},
   };
@@ -289,14 +385,8 @@ TEST_F(Format1PlayerTest, ShortRecordsReadOnOnlyWithinTheData) {
   // Each record claims less than its fields; the fields then come from what
   // follows, and the figure's end stops them.
   const std::vector<std::vector<uint8_t>> cases = {
-      {44, 2, 0, 0},
-      {36, 1, 0xFF},
-      {46, 0, 0xFF, 0xFF},
-      {20, 2, 0, 0},
-      {25, 1, 0},
-      {14, 0, 0, 0, 1},
-      {9, 0, 1, 1, 1, 1},
-      {32, 1, 0},
+      {44, 2, 0, 0}, {36, 1, 0xFF},    {46, 0, 0xFF, 0xFF}, {20, 2, 0, 0},
+      {25, 1, 0},    {14, 0, 0, 0, 1}, {9, 0, 1, 1, 1, 1},  {32, 1, 0},
   };
   for (const auto& records : cases) {
     SCOPED_TRACE(::testing::PrintToString(records));
@@ -352,7 +442,18 @@ TEST_F(Format1PlayerTest, TextWithoutDrawableTextEndsAtItsRecord) {
   EXPECT_EQ(log.Calls("Rectangle").size(), 1u);
   // The text count reaches past the figure's data: it ends there.
   Format1Figure cut = Figure();
-  cut.Add(24, ByteWriter().U32(0).U16(0).U16(500).U16(100).U16(900).U16(1000).U16(100).U16(0).U16(0).U8(0).Text("Hi"));
+  cut.Add(24, ByteWriter()
+                  .U32(0)
+                  .U16(0)
+                  .U16(500)
+                  .U16(100)
+                  .U16(900)
+                  .U16(1000)
+                  .U16(100)
+                  .U16(0)
+                  .U16(0)
+                  .U8(0)
+                  .Text("Hi"));
   Play(cut);
   ASSERT_EQ(log.Calls("TextOut").size(), 1u);
   EXPECT_EQ(log.Calls("TextOut")[0].text, "Hi");

@@ -28,8 +28,8 @@ TEST(EllipsePointTest, ExactQuartersAndOtherAngles) {
   const gdi::Point c{500, 400};
   const gdi::Point r{100, 50};
   const Case cases[] = {
-      {0, {600, 400}},   {90, {500, 450}},  {180, {400, 400}}, {270, {500, 350}},
-      {45, {570, 435}},  {360, {599, 400}}, {-90, {500, 351}}, {135, {430, 435}},
+      {0, {600, 400}},  {90, {500, 450}},  {180, {400, 400}}, {270, {500, 350}},
+      {45, {570, 435}}, {360, {599, 400}}, {-90, {500, 351}}, {135, {430, 435}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.angle);
@@ -54,15 +54,23 @@ TEST_F(Format1ShapesTest, PolylinesAndPolygonsTakeTheirPointsFromTheLength) {
     return test::Format1Record(type, w.Bytes());
   };
   const Case cases[] = {
-      {"polygon of three points, count 7", poly(kF1Polygon, 7, {{100, 100}, {200, 100}, {150, 200}}),
-       "Polygon", {3, 100, 1000, 200, 1000, 150, 900}},
-      {"polyline, count 0", poly(kF1Polyline, 0, {{100, 100}, {200, 100}}), "Polyline",
+      {"polygon of three points, count 7",
+       poly(kF1Polygon, 7, {{100, 100}, {200, 100}, {150, 200}}),
+       "Polygon",
+       {3, 100, 1000, 200, 1000, 150, 900}},
+      {"polyline, count 0",
+       poly(kF1Polyline, 0, {{100, 100}, {200, 100}}),
+       "Polyline",
        {2, 100, 1000, 200, 1000}},
       {"polyline of 2 data bytes", poly(kF1Polyline, 3, {}), "Polyline", {}},
-      {"one point drawn as a point pair", poly(kF1Polyline, 1, {{100, 100}}), "Polyline",
+      {"one point drawn as a point pair",
+       poly(kF1Polyline, 1, {{100, 100}}),
+       "Polyline",
        {2, 100, 1000, 100, 1000}},
-      {"partial point ignored", poly(kF1Polygon, 3, {{100, 100}, {200, 100}, {150, 200}}, 3),
-       "Polygon", {3, 100, 1000, 200, 1000, 150, 900}},
+      {"partial point ignored",
+       poly(kF1Polygon, 3, {{100, 100}, {200, 100}, {150, 200}}, 3),
+       "Polygon",
+       {3, 100, 1000, 200, 1000, 150, 900}},
       {"65520 data bytes", poly(kF1Polygon, 3, std::vector<Pt>(16379, Pt{1, 1}), 2), "Polygon", {}},
   };
   for (const auto& c : cases) {
@@ -91,26 +99,56 @@ TEST_F(Format1ShapesTest, ShapesMapToTheDevice) {
     CallArgs args;
   };
   const Case cases[] = {
-      {"rectangle", [](Format1Figure& f) { f.Rectangle({100, 100}, {300, 200}); }, "Rectangle",
+      {"rectangle",
+       [](Format1Figure& f) {
+         f.Rectangle({100, 100}, {300, 200});
+       },
+       "Rectangle",
        {100, 900, 300, 1000}},
       {"rounded rectangle, corner only scaled",
-       [](Format1Figure& f) { f.RoundRect({100, 200}, {300, 100}, {40, 20}); }, "RoundRect",
+       [](Format1Figure& f) {
+         f.RoundRect({100, 200}, {300, 100}, {40, 20});
+       },
+       "RoundRect",
        {100, 900, 300, 1000, 40, 20}},
-      {"full ellipse", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}, 0, 360); }, "Ellipse",
+      {"full ellipse",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50}, 0, 360);
+       },
+       "Ellipse",
        {400, 550, 600, 650}},
-      {"full ellipse, end 0", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}); }, "Ellipse",
+      {"full ellipse, end 0",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50});
+       },
+       "Ellipse",
        {400, 550, 600, 650}},
-      {"full ellipse, end 359", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}, 0, 359); },
-       "Ellipse", {400, 550, 600, 650}},
+      {"full ellipse, end 359",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50}, 0, 359);
+       },
+       "Ellipse",
+       {400, 550, 600, 650}},
       // Counterclockwise as seen, from the rightmost point over the top to the
       // leftmost.
-      {"upper half arc", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}, 0, 180); }, "Arc",
+      {"upper half arc",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50}, 0, 180);
+       },
+       "Arc",
        {400, 550, 600, 650, 600, 600, 400, 600}},
-      {"quarter arc", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}, 90, 180); }, "Arc",
+      {"quarter arc",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50}, 90, 180);
+       },
+       "Arc",
        {400, 550, 600, 650, 500, 550, 400, 600}},
       {"open curve of one segment",
-       [](Format1Figure& f) { f.OpenCurve({{100, 100}, {150, 200}, {250, 200}, {300, 100}}); },
-       "PolyBezier", {4, 100, 1000, 150, 900, 250, 900, 300, 1000}},
+       [](Format1Figure& f) {
+         f.OpenCurve({{100, 100}, {150, 200}, {250, 200}, {300, 100}});
+       },
+       "PolyBezier",
+       {4, 100, 1000, 150, 900, 250, 900, 300, 1000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,10 +176,18 @@ TEST_F(Format1ShapesTest, ArcIsNeitherFilledNorGradient) {
 
 TEST_F(Format1ShapesTest, GradientFillsClosedShapes) {
   const std::function<void(Format1Figure&)> shapes[] = {
-      [](Format1Figure& f) { f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}}); },
-      [](Format1Figure& f) { f.Poly(kF1Polyline, {{100, 100}, {200, 100}, {150, 200}}); },
-      [](Format1Figure& f) { f.RoundRect({100, 200}, {300, 100}, {40, 20}); },
-      [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}); },
+      [](Format1Figure& f) {
+        f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}});
+      },
+      [](Format1Figure& f) {
+        f.Poly(kF1Polyline, {{100, 100}, {200, 100}, {150, 200}});
+      },
+      [](Format1Figure& f) {
+        f.RoundRect({100, 200}, {300, 100}, {40, 20});
+      },
+      [](Format1Figure& f) {
+        f.Ellipse({500, 500}, {100, 50});
+      },
   };
   for (const auto& shape : shapes) {
     log.Clear();
@@ -201,7 +247,8 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
     std::vector<uint8_t> bytes = Figure().Records();
     bytes.insert(bytes.end(), c.record.begin(), c.record.end());
     // A shape after the failing record is still played.
-    const auto mark = test::Format1Record(kF1Rectangle, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
+    const auto mark =
+        test::Format1Record(kF1Rectangle, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     PlayBytes(bytes);
     EXPECT_EQ(player.errorCode, c.code);
@@ -219,16 +266,40 @@ TEST_F(Format1ShapesTest, ShadowsGoUpForShapesAndDownForRectangles) {
     int64_t offset;
   };
   const Case cases[] = {
-      {"polygon", [](Format1Figure& f) { f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}}); },
+      {"polygon",
+       [](Format1Figure& f) {
+         f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {150, 200}});
+       },
        "Polygon", 2, -10},
-      {"polyline", [](Format1Figure& f) { f.Poly(kF1Polyline, {{100, 100}, {200, 100}}); },
+      {"polyline",
+       [](Format1Figure& f) {
+         f.Poly(kF1Polyline, {{100, 100}, {200, 100}});
+       },
        "Polyline", 2, -10},
-      {"rounded rectangle", [](Format1Figure& f) { f.RoundRect({100, 200}, {300, 100}, {4, 4}); },
+      {"rounded rectangle",
+       [](Format1Figure& f) {
+         f.RoundRect({100, 200}, {300, 100}, {4, 4});
+       },
        "RoundRect", 1, -10},
-      {"ellipse", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}); }, "Ellipse", 1, -10},
-      {"arc", [](Format1Figure& f) { f.Ellipse({500, 500}, {100, 50}, 0, 90); }, "Arc", 1, -10},
-      {"rectangle", [](Format1Figure& f) { f.Rectangle({100, 100}, {300, 200}); }, "Rectangle", 1, 10},
-      {"bitmap", [](Format1Figure& f) { f.Bitmap({100, 100}, {108, 101}, 8, 1, 1, {0x81, 0xFF}); },
+      {"ellipse",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50});
+       },
+       "Ellipse", 1, -10},
+      {"arc",
+       [](Format1Figure& f) {
+         f.Ellipse({500, 500}, {100, 50}, 0, 90);
+       },
+       "Arc", 1, -10},
+      {"rectangle",
+       [](Format1Figure& f) {
+         f.Rectangle({100, 100}, {300, 200});
+       },
+       "Rectangle", 1, 10},
+      {"bitmap",
+       [](Format1Figure& f) {
+         f.Bitmap({100, 100}, {108, 101}, 8, 1, 1, {0x81, 0xFF});
+       },
        "StretchDIBits", 1, 10},
   };
   for (const auto& c : cases) {

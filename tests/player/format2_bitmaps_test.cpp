@@ -25,8 +25,7 @@ const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
 Rec ImageBox(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
   return Rec(kRecImageBox).Object(header).Point(ax, ay).Point(bx, by);
 }
-Rec Bitmap(uint16_t width, uint16_t height, uint8_t kind, bool packed,
-           std::vector<uint8_t> rows) {
+Rec Bitmap(uint16_t width, uint16_t height, uint8_t kind, bool packed, std::vector<uint8_t> rows) {
   return Rec(kRecBitmap).U16(width).U16(height).U8(kind).U8(packed ? 1 : 0).Bytes(rows);
 }
 Rec ImageState(uint32_t flags) { return Rec(kRecImageState).U8(0).U32(flags); }
@@ -98,7 +97,8 @@ TEST_F(Format2BitmapsTest, ImageBoxFollowsTheTransformsAndKeepsItsCornersInOrder
       // The y values are exchanged so that the higher corner becomes the top.
       {"corners in order", ImageBox(100, 200, 104, 203), {100, 897, 104, 900}},
       {"corners swapped", ImageBox(104, 203, 100, 200), {104, 900, 100, 897}},
-      {"moved by its own transform", ImageBox(100, 200, 104, 203, Obj().Translate(50, 10)),
+      {"moved by its own transform",
+       ImageBox(100, 200, 104, 203, Obj().Translate(50, 10)),
        {150, 887, 154, 890}},
   };
   for (const Case& c : cases) {
@@ -115,9 +115,15 @@ TEST_F(Format2BitmapsTest, EveryKnownKindIsDrawnAtItsDepth) {
     uint8_t kind;
     int64_t bitCount;  // 0: not drawn
   };
-  const Case cases[] = {{kBitmapKind1Bit, 1},  {kBitmapKind4Bit, 4}, {kBitmapKind8Bit, 8},
-                        {kBitmapKind24Bit, 24}, {kBitmapKindGrey, 8}, {0, 0},
-                        {2, 0},                 {5, 0},              {13, 0}};
+  const Case cases[] = {{kBitmapKind1Bit, 1},
+                        {kBitmapKind4Bit, 4},
+                        {kBitmapKind8Bit, 8},
+                        {kBitmapKind24Bit, 24},
+                        {kBitmapKindGrey, 8},
+                        {0, 0},
+                        {2, 0},
+                        {5, 0},
+                        {13, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.kind});
     Format2Figure f = Figure();
@@ -257,8 +263,9 @@ class Format2BitmapPixelsTest : public ::testing::Test {
     Format2Figure f;
     f.Header(kUnitBox);
     for (Rec& r : before) f.Add(std::move(r));
-    f.Add(ImageBox(10, 20, static_cast<int16_t>(10 + boxWidth), static_cast<int16_t>(20 + boxHeight))
-              .Child(std::move(bitmap)));
+    f.Add(
+        ImageBox(10, 20, static_cast<int16_t>(10 + boxWidth), static_cast<int16_t>(20 + boxHeight))
+            .Child(std::move(bitmap)));
     data = f.Records();
     player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
     image->Fill(kWhitePixel);
@@ -294,8 +301,12 @@ TEST_F(Format2BitmapPixelsTest, FirstRowIsTheTopUnlessTheImageStateSaysBottomFir
       {"raw, top first", 0, false, kRedThenBlueRows, kRedPixel, kBluePixel},
       {"raw, bottom first", kImageRowsBottomFirst, false, kRedThenBlueRows, kBluePixel, kRedPixel},
       {"packed, top first", 0, true, {2, 0, 0, 0xFF, 2, 0xFF, 0, 0}, kRedPixel, kBluePixel},
-      {"packed, bottom first", kImageRowsBottomFirst, true, {2, 0, 0, 0xFF, 2, 0xFF, 0, 0},
-       kBluePixel, kRedPixel},
+      {"packed, bottom first",
+       kImageRowsBottomFirst,
+       true,
+       {2, 0, 0, 0xFF, 2, 0xFF, 0, 0},
+       kBluePixel,
+       kRedPixel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,8 +346,7 @@ TEST_F(Format2BitmapPixelsTest, ColourTablesByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto width = static_cast<uint16_t>(c.pixels.size());
-    Draw(static_cast<int16_t>(width), 1,
-         Bitmap(width, 1, c.kind, false, {c.firstByte, 0, 0, 0}),
+    Draw(static_cast<int16_t>(width), 1, Bitmap(width, 1, c.kind, false, {c.firstByte, 0, 0, 0}),
          {ColorTable({kRedPixel, kGreenPixel, kBluePixel})});
     for (int32_t x = 0; x < width; ++x) EXPECT_EQ(At(x, 0), c.pixels[x]) << x;
   }

@@ -9,8 +9,8 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
-#include "text/format2_text.h"
 #include "support/record_builder.h"
+#include "text/format2_text.h"
 
 namespace qsx::player {
 namespace {
@@ -53,11 +53,14 @@ class Format2Test : public ::testing::Test {
     player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
     status = player.Play(dc.get(), rect, kFormat2);
   }
-  void Play(const Format2Figure& fig, gdi::Rect rect = kUnitTarget) { PlayBytes(fig.Records(), rect); }
+  void Play(const Format2Figure& fig, gdi::Rect rect = kUnitTarget) {
+    PlayBytes(fig.Records(), rect);
+  }
   size_t Blits() const { return log.Calls("StretchBlt").size(); }
 
   gdi::TraceLog log;
-  std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
+  std::unique_ptr<gdi::DeviceContext> dc =
+      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
   FigurePlayer player;
   std::vector<uint8_t> data;
   uint16_t status = 0xFFFF;
@@ -73,7 +76,8 @@ TEST_F(Format2Test, HeaderFaultsEndTheFigure) {
   };
   const Case cases[] = {
       {"first record not a header", Rec(5).Zeros(23).Encode(), PlayError::kNotAFigureHeader},
-      {"header data of 22 bytes", Rec(kRecFigureHeader).Zeros(22).Encode(), PlayError::kShortHeader},
+      {"header data of 22 bytes", Rec(kRecFigureHeader).Zeros(22).Encode(),
+       PlayError::kShortHeader},
       {"wide header of 38 bytes", Rec(kRecFigureHeader).Zeros(4).U8(1).Zeros(33).Encode(),
        PlayError::kShortHeader},
   };
@@ -200,7 +204,7 @@ TEST_F(Format2Test, EndRecordStopsPlayAlsoInsideAGroup) {
 TEST_F(Format2Test, UnknownRecordIsSkippedWithItsDataAndItsChildrenPlay) {
   Format2Figure f = Figure();
   f.Add(Rec(30).Bytes({0x25, 0x00, 0x04, 0x01}).Child(PenColor(kRed)));  // data looks like a record
-  f.Add(Rec(kRecFigureHeader).Zeros(23).Child(FillColor(kGreen)));      // a second header too
+  f.Add(Rec(kRecFigureHeader).Zeros(23).Child(FillColor(kGreen)));       // a second header too
   Play(f);
   EXPECT_EQ(player.attributes.penColor, kRed);
   EXPECT_EQ(player.attributes.fill.color, kGreen);
@@ -242,23 +246,32 @@ TEST_F(Format2Test, AttributeRecordsSetTheirState) {
        [](auto& p) { EXPECT_EQ(p.attributes.lineColor2, kBlue); }},
       {"second line colour wide", Rec(kRecLineColor2Wide).WideColor(1, 2, 3),
        [](auto& p) { EXPECT_EQ(p.attributes.lineColor2, 0x030201u); }},
-      {"pen style 10", Rec(kRecPenStyle).U16(10), [](auto& p) { EXPECT_EQ(p.attributes.penStyle, 10); }},
-      {"pen style 11", Rec(kRecPenStyle).U16(11), [](auto& p) { EXPECT_EQ(p.attributes.penStyle, 0); }},
+      {"pen style 10", Rec(kRecPenStyle).U16(10),
+       [](auto& p) { EXPECT_EQ(p.attributes.penStyle, 10); }},
+      {"pen style 11", Rec(kRecPenStyle).U16(11),
+       [](auto& p) { EXPECT_EQ(p.attributes.penStyle, 0); }},
       {"line word", Rec(kRecLineWord).U16(0xBEEF),
        [](auto& p) { EXPECT_EQ(p.attributes.lineWord, 0xBEEF); }},
       {"line size", Rec(kRecLineSize).I16(-3).I16(7),
-       [](auto& p) { EXPECT_EQ(p.attributes.lineSize, (std::array<int16_t, 2>{-3, 7})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.attributes.lineSize, (std::array<int16_t, 2>{-3, 7}));
+       }},
       {"line size wide", Rec(kRecLineSizeWide).Fixed(2.75).Fixed(-1.5),
-       [](auto& p) { EXPECT_EQ(p.attributes.lineSize, (std::array<int16_t, 2>{2, -2})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.attributes.lineSize, (std::array<int16_t, 2>{2, -2}));
+       }},
       {"line bytes", Rec(kRecLineBytes).Bytes({9, 8}),
-       [](auto& p) { EXPECT_EQ(p.attributes.lineBytes, (std::array<uint8_t, 2>{9, 8})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.attributes.lineBytes, (std::array<uint8_t, 2>{9, 8}));
+       }},
       {"class 3 line record changes nothing",
        Rec(kRecPenColor).Class(kBackgroundClass).Color(kRed).Child(Rec(kRecPenStyle).U16(3)),
        [](auto& p) {
          EXPECT_EQ(p.attributes.penColor, 0u);
          EXPECT_EQ(p.attributes.penStyle, 3);  // its children still play
        }},
-      {"solid fill", FillColor(kGreen), [](auto& p) {
+      {"solid fill", FillColor(kGreen),
+       [](auto& p) {
          EXPECT_EQ(p.attributes.fill.gradient, 0);
          EXPECT_EQ(p.attributes.fill.color, kGreen);
        }},
@@ -280,7 +293,8 @@ TEST_F(Format2Test, AttributeRecordsSetTheirState) {
        [](auto& p) { EXPECT_EQ(p.attributes.fill.color2, kRed); }},
       {"second fill colour wide", Rec(kRecFillColor2Wide).WideColor(0, 0xFF, 0),
        [](auto& p) { EXPECT_EQ(p.attributes.fill.color2, kGreen); }},
-      {"fill style", Rec(kRecFillStyle).U16(4), [](auto& p) { EXPECT_EQ(p.attributes.fill.style, 4); }},
+      {"fill style", Rec(kRecFillStyle).U16(4),
+       [](auto& p) { EXPECT_EQ(p.attributes.fill.style, 4); }},
       {"class 3 fill goes to the background", FillColor(kRed).Class(kBackgroundClass),
        [](auto& p) {
          EXPECT_EQ(p.backgroundFill.color, kRed);
@@ -322,10 +336,14 @@ TEST_F(Format2Test, ShortLineRecordsFailWithTheirCode) {
     PlayError code;
   };
   const Case cases[] = {
-      {kRecPenColor, 3, PlayError::kShortPenColor},      {kRecPenColorWide, 7, PlayError::kShortPenColor},
-      {kRecLineColor2, 3, PlayError::kShortLineColor2},  {kRecLineColor2Wide, 7, PlayError::kShortLineColor2},
-      {kRecPenStyle, 1, PlayError::kShortPenStyle},      {kRecLineWord, 1, PlayError::kShortLineWord},
-      {kRecLineSize, 3, PlayError::kShortLineSize},      {kRecLineSizeWide, 7, PlayError::kShortLineSize},
+      {kRecPenColor, 3, PlayError::kShortPenColor},
+      {kRecPenColorWide, 7, PlayError::kShortPenColor},
+      {kRecLineColor2, 3, PlayError::kShortLineColor2},
+      {kRecLineColor2Wide, 7, PlayError::kShortLineColor2},
+      {kRecPenStyle, 1, PlayError::kShortPenStyle},
+      {kRecLineWord, 1, PlayError::kShortLineWord},
+      {kRecLineSize, 3, PlayError::kShortLineSize},
+      {kRecLineSizeWide, 7, PlayError::kShortLineSize},
       {kRecLineBytes, 1, PlayError::kShortLineBytes},
   };
   for (const auto& c : cases) {
@@ -355,9 +373,11 @@ TEST_F(Format2Test, ColorTableRecords) {
     PlayError code;
   };
   const Case cases[] = {
-      {"wide entries cut short", Rec(kRecColorTableWide).U16(0).U16(3).Zeros(20), PlayError::kShortColorTable},
+      {"wide entries cut short", Rec(kRecColorTableWide).U16(0).U16(3).Zeros(20),
+       PlayError::kShortColorTable},
       {"head cut short", Rec(kRecColorTable).U16(0), PlayError::kShortColorTable},
-      {"beyond entry 255", Rec(kRecColorTable).U16(200).U16(60).Zeros(240), PlayError::kColorTableRange},
+      {"beyond entry 255", Rec(kRecColorTable).U16(200).U16(60).Zeros(240),
+       PlayError::kColorTableRange},
       {"no entries", Rec(kRecColorTable).U16(0).U16(0), PlayError::kColorTableRange},
   };
   for (const auto& c : cases) {
@@ -410,9 +430,10 @@ TEST_F(Format2Test, AttributeGroupRestoresWhatItsChildrenSet) {
 
 TEST_F(Format2Test, GroupTransformAppliesToItsChildrenOnly) {
   Format2Figure f = Figure();
-  f.Add(Rec(kRecGroup)
-            .Object(Obj().Translate(100, 0))
-            .Child(Rec(kRecTransformGroup).Object(Obj().Scale(2, 2)).Child(Frame(10, 20, 110, 80))));
+  f.Add(
+      Rec(kRecGroup)
+          .Object(Obj().Translate(100, 0))
+          .Child(Rec(kRecTransformGroup).Object(Obj().Scale(2, 2)).Child(Frame(10, 20, 110, 80))));
   Play(f);
   // Scaled by 2 first, then moved by 100: x 10..110 -> 120..320, y 20..80 -> 40..160.
   EXPECT_EQ(player.textState.textFrame, (gdi::Rect{120, 1100 - 160, 320, 1100 - 40}));
@@ -437,7 +458,8 @@ TEST_F(Format2Test, GroupWithUnreadableHeaderEndsTheFigure) {
 std::vector<uint8_t> NestedGroups(int depth, const Rec& inner) {
   std::vector<uint8_t> out;
   for (int i = 0; i < depth; ++i) {
-    for (uint8_t b : {uint8_t{0}, uint8_t{kRecGroup}, uint8_t{1}, uint8_t{2}, uint8_t{0}, uint8_t{0}})
+    for (uint8_t b :
+         {uint8_t{0}, uint8_t{kRecGroup}, uint8_t{1}, uint8_t{2}, uint8_t{0}, uint8_t{0}})
       out.push_back(b);
   }
   for (uint8_t b : inner.Encode()) out.push_back(b);
@@ -574,7 +596,8 @@ TEST_F(Format2Test, TextDataBeyondTheLongestTextRecordFailsItsObject) {
   }
 }
 
-// --- image state and background -------------------------------------------------------------------
+// --- image state and background
+// -------------------------------------------------------------------
 
 TEST_F(Format2Test, ImageStateKeepsItsFlagsAndSkipsTheRest) {
   Format2Figure f = Figure();

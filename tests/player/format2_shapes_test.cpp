@@ -13,12 +13,12 @@ namespace qsx::player {
 namespace {
 
 using test::Box;
+using test::Ellipse;
 using test::Format2Figure;
 using test::Obj;
+using test::Polyline;
 using test::Pt;
 using test::Rec;
-using test::Ellipse;
-using test::Polyline;
 using test::RoundRect;
 
 constexpr gdi::ColorRef kRed = 0x0000FF;
@@ -134,8 +134,7 @@ TEST_F(Format2ShapesTest, PolylineIsOpenOrClosedByItsFlag) {
 TEST_F(Format2ShapesTest, PolylineWithGradientIsDrawnThenPaintedInsideItsOutline) {
   for (const uint16_t flags : {uint16_t{0}, uint16_t{kObjectClosed}}) {
     SCOPED_TRACE(flags);
-    PlayShape(Polyline(Obj(flags), {{10, 10}, {110, 10}, {60, 110}}),
-              {GradientFill(kBlack, kRed)});
+    PlayShape(Polyline(Obj(flags), {{10, 10}, {110, 10}, {60, 110}}), {GradientFill(kBlack, kRed)});
     ASSERT_GE(log.Records().size(), 3u);
     EXPECT_EQ(log.Records()[0].call, flags ? "Polygon" : "Polyline");
     EXPECT_EQ(log.Records()[1].call, "SelectClipRgn");
@@ -151,7 +150,8 @@ TEST_F(Format2ShapesTest, PolylineWithGradientIsDrawnThenPaintedInsideItsOutline
 TEST_F(Format2ShapesTest, ObjectTransformAndGroupTransformBothApply) {
   Format2Figure f;
   f.Header(kUnitBox);
-  f.Add(Rec(kRecGroup).Object(Obj().Translate(100, 0))
+  f.Add(Rec(kRecGroup)
+            .Object(Obj().Translate(100, 0))
             .Child(Polyline(Obj().Translate(0, 50).Scale(2, 1), {{10, 10}, {20, 20}})));
   Play(f);
   // (10, 10) scaled to (20, 10), moved by (0, 50) and then by (100, 0).
@@ -256,8 +256,7 @@ TEST_F(Format2ShapesTest, ClosedCurveWithGradientIsPaintedInsideItsPath) {
     const auto outlines = Calls("PolyBezier");
     ASSERT_EQ(outlines.size(), c.outlines);
     if (c.outlines) {
-      EXPECT_EQ(outlines[0].line,
-                "PolyBezier 4 50,1050 90,1090 10,1090 50,1050 | pen 0 1 #000000");
+      EXPECT_EQ(outlines[0].line, "PolyBezier 4 50,1050 90,1090 10,1090 50,1050 | pen 0 1 #000000");
       EXPECT_EQ(LastCall(), "PolyBezier");  // over the rows
     }
     EXPECT_TRUE(PlayWentOn());
@@ -349,21 +348,57 @@ TEST_F(Format2ShapesTest, EllipseRecordDrawsAnEllipseAPieOrAnArc) {
     size_t rows;
   };
   const Case cases[] = {
-      {"start = end: whole ellipse", 0, kRadii, kStart, kStart, false,
-       {"Ellipse 50 970 150 1030" + penAndBrush}, 0},
-      {"pie", kObjectPie, kRadii, kStart, kEnd, false,
-       {"Pie 50 970 150 1030 150 1000 100 970" + penAndBrush}, 0},
-      {"pie ignores the gradient", kObjectPie, kRadii, kStart, kEnd, true,
-       {"Pie 50 970 150 1030 150 1000 100 970" + penAndBrush}, 0},
+      {"start = end: whole ellipse",
+       0,
+       kRadii,
+       kStart,
+       kStart,
+       false,
+       {"Ellipse 50 970 150 1030" + penAndBrush},
+       0},
+      {"pie",
+       kObjectPie,
+       kRadii,
+       kStart,
+       kEnd,
+       false,
+       {"Pie 50 970 150 1030 150 1000 100 970" + penAndBrush},
+       0},
+      {"pie ignores the gradient",
+       kObjectPie,
+       kRadii,
+       kStart,
+       kEnd,
+       true,
+       {"Pie 50 970 150 1030 150 1000 100 970" + penAndBrush},
+       0},
       {"arc", 0, kRadii, kStart, kEnd, false, {"Arc 50 970 150 1030 150 1000 100 970" + pen}, 0},
       {"arc 2 units high", 0, {50, 1}, kStart, kEnd, false, {}, 0},
       {"arc 2 units wide", 0, {1, 30}, kStart, kEnd, false, {}, 0},
-      {"arc 4 units high", 0, {50, 2}, kStart, {0, 2}, false,
-       {"Arc 50 998 150 1002 150 1000 100 998" + pen}, 0},
+      {"arc 4 units high",
+       0,
+       {50, 2},
+       kStart,
+       {0, 2},
+       false,
+       {"Arc 50 998 150 1002 150 1000 100 998" + pen},
+       0},
       {"whole ellipse with gradient", 0, kRadii, kStart, kStart, true, {}, 60},
-      {"outlined whole ellipse with gradient", kObjectOutlined, kRadii, kStart, kStart, true,
-       {"Arc 50 970 150 1030 150 1000 150 1000" + pen}, 60},
-      {"outlined flat ellipse with gradient", kObjectOutlined, {50, 1}, kStart, kStart, true, {},
+      {"outlined whole ellipse with gradient",
+       kObjectOutlined,
+       kRadii,
+       kStart,
+       kStart,
+       true,
+       {"Arc 50 970 150 1030 150 1000 150 1000" + pen},
+       60},
+      {"outlined flat ellipse with gradient",
+       kObjectOutlined,
+       {50, 1},
+       kStart,
+       kStart,
+       true,
+       {},
        2},
   };
   for (const Case& c : cases) {
@@ -402,9 +437,9 @@ TEST_F(Format2ShapesTest, TurnedEllipseIsABezierPathOnlyWhenWhole) {
     if (c.drawn) {
       // Four quarters from (cx - rx, cy), their handles at half the radii.
       EXPECT_EQ(fills[0].args,
-                (std::vector<int64_t>{5,   50,  1000, 50,  985,  75,  970,  100, 970,
-                                      125, 970, 150,  985, 150,  1000, 150, 1015, 125,
-                                      1030, 100, 1030, 75, 1030, 50,  1015, 50,  1000}));
+                (std::vector<int64_t>{5,    50,  1000, 50,  985,  75,   970,  100,  970,
+                                      125,  970, 150,  985, 150,  1000, 150,  1015, 125,
+                                      1030, 100, 1030, 75,  1030, 50,   1015, 50,   1000}));
     }
     EXPECT_TRUE(PlayWentOn());
   }
@@ -471,16 +506,23 @@ TEST_F(Format2GradientPixelsTest, GradientStaysInsideTheShape) {
   };
   const Case cases[] = {
       // A triangle with its apex at the top: the box's top corners are outside.
-      {"open polyline", Polyline(Obj(), {{100, 100}, {300, 100}, {200, 300}}), {200, 810},
+      {"open polyline",
+       Polyline(Obj(), {{100, 100}, {300, 100}, {200, 300}}),
+       {200, 810},
        {105, 805}},
-      {"ellipse", Ellipse(Obj(), {200, 200}, {100, 100}, {100, 0}, {100, 0}), {200, 900},
+      {"ellipse",
+       Ellipse(Obj(), {200, 200}, {100, 100}, {100, 0}, {100, 0}),
+       {200, 900},
        {105, 805}},
-      {"rounded rectangle", RoundRect(Obj(), {100, 100}, {300, 300}, {120, 120}), {200, 900},
+      {"rounded rectangle",
+       RoundRect(Obj(), {100, 100}, {300, 300}, {120, 120}),
+       {200, 900},
        {101, 801}},
       {"closed curve",
-       CurveOf(Obj(kObjectClosed), {{{100, 300}, {200, 300}, {300, 300}},
-                                  {{300, 100}, {200, 100}, {100, 100}}}),
-       {200, 900}, {130, 805}},
+       CurveOf(Obj(kObjectClosed),
+               {{{100, 300}, {200, 300}, {300, 300}}, {{300, 100}, {200, 100}, {100, 100}}}),
+       {200, 900},
+       {130, 805}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
+#include "player/record_cursor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "player/figure_player.h"
-#include "player/record_cursor.h"
 
 namespace qsx::player {
 namespace {

@@ -1,3 +1,5 @@
+#include "player/region_fills.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
-#include "player/region_fills.h"
 
 namespace qsx::player {
 namespace {

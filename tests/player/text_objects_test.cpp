@@ -27,7 +27,9 @@ using Bytes = std::vector<uint8_t>;
 const Box kUnitBox{0, 0, 1000, 1000};
 const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
 
-Rec TextData(const Bytes& bytes) { return Rec(kRecTextData).Bytes(std::span<const uint8_t>(bytes)); }
+Rec TextData(const Bytes& bytes) {
+  return Rec(kRecTextData).Bytes(std::span<const uint8_t>(bytes));
+}
 Rec InFrame(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
   return Rec(kRecTextInFrame).Object(header).Point(ax, ay).Point(bx, by);
 }
@@ -58,8 +60,11 @@ class TextObjects : public ::testing::Test {
 TEST_F(TextObjects, FramedTextIsDrawnAtTheTopOfItsFrame) {
   Format2Figure f = Figure();
   f.Add(InFrame(10, 20, 410, 180)
-            .Child(TextData(Cat({test::Typeface("Times New Roman"), test::FontSize(150),
-                                 test::Text("Hi"), {0x80}, test::Text("!")}))));
+            .Child(TextData(Cat({test::Typeface("Times New Roman"),
+                                 test::FontSize(150),
+                                 test::Text("Hi"),
+                                 {0x80},
+                                 test::Text("!")}))));
   Play(f);
   EXPECT_EQ(player.errorCode, PlayError::kNone);
   const auto calls = log.Calls("DrawText");
@@ -127,7 +132,8 @@ TEST_F(TextObjects, TextOfEveryObjectReachesTheSinkInDrawingOrder) {
   test::KeepingSink sink;
   player.textSink = &sink;
   Format2Figure f = Figure();
-  f.Add(InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("one"), {0xCC}, test::Text("two")}))));
+  f.Add(
+      InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("one"), {0xCC}, test::Text("two")}))));
   f.Add(Rec(kRecGroup).Object(Obj()).Child(AtPoint(10, 10).Child(TextData(test::Text("three")))));
   f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("four"))));
   Play(f);
@@ -152,7 +158,8 @@ TEST_F(TextObjects, NoTextFlagConsumesTheTextWithoutDrawingIt) {
 TEST_F(TextObjects, DamagedTextDrawsWhatCameBeforeAndTheFigureGoesOn) {
   Format2Figure f = Figure();
   // A function claiming size 0 after "ok".
-  f.Add(InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("ok"), {0xD4, 0x1B, 0, 0}, test::Text("lost")}))));
+  f.Add(InFrame(0, 0, 500, 500)
+            .Child(TextData(Cat({test::Text("ok"), {0xD4, 0x1B, 0, 0}, test::Text("lost")}))));
   f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("next"))));
   Play(f);
   const auto calls = log.Calls("DrawText");

@@ -1,3 +1,5 @@
+#include "player/transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "player/figure_player.h"
-#include "player/transform.h"
 #include "support/record_builder.h"
 
 namespace qsx::player {
@@ -181,7 +182,8 @@ TEST_F(MapPointTest, ProductsBeyond32BitsAndFarPointsAreClamped) {
   huge.m11 = huge.m22 = std::numeric_limits<int32_t>::max();
   huge.dxInt = std::numeric_limits<int32_t>::max();
   player.scale = 1e-3f;
-  const gdi::Point p = player.MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate});
+  const gdi::Point p =
+      player.MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate});
   EXPECT_EQ(p.x, kMaxDeviceCoordinate);
   EXPECT_EQ(p.y, -kMaxDeviceCoordinate);
 }

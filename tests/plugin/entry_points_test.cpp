@@ -86,7 +86,7 @@ TEST_P(InitializeVersionTest, ChecksTheMajorAndWritesTheLateSlotsFromMinor9) {
   if (c.slotsWritten) {
     EXPECT_NE(table.urlnotify, nullptr);
     EXPECT_NE(table.urlnotify, &SentinelNotify);
-    EXPECT_EQ(table.javaClass, nullptr);  // the library has no Java class
+    EXPECT_EQ(table.javaClass, nullptr);                         // the library has no Java class
     table.urlnotify(nullptr, "http://x/", NPRES_DONE, nullptr);  // does nothing
   } else {
     EXPECT_EQ(table.urlnotify, &SentinelNotify);
@@ -102,15 +102,15 @@ TEST_P(InitializeVersionTest, ChecksTheMajorAndWritesTheLateSlotsFromMinor9) {
   EXPECT_EQ(host->Count().memAllocCalls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, InitializeVersionTest,
-    ::testing::Values(VersionCase{"major_1", 0x0100, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
-                      VersionCase{"major_1_minor_11", 0x010B, NPERR_INCOMPATIBLE_VERSION_ERROR,
-                                  false},
-                      VersionCase{"minor_8", 8, NPERR_NO_ERROR, false},
-                      VersionCase{"minor_9", 9, NPERR_NO_ERROR, true},
-                      VersionCase{"minor_11", 11, NPERR_NO_ERROR, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, InitializeVersionTest,
+                         ::testing::Values(VersionCase{"major_1", 0x0100,
+                                                       NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+                                           VersionCase{"major_1_minor_11", 0x010B,
+                                                       NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+                                           VersionCase{"minor_8", 8, NPERR_NO_ERROR, false},
+                                           VersionCase{"minor_9", 9, NPERR_NO_ERROR, true},
+                                           VersionCase{"minor_11", 11, NPERR_NO_ERROR, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PluginTest, InitializeWithoutEntryPointsKeepsTheBrowserTableAndWritesNoSlot) {
   ASSERT_EQ(host->Initialize(11), NPERR_NO_ERROR);

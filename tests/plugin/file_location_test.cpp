@@ -38,34 +38,31 @@ TEST_P(DecodeFileLocationTest, DecodesAndRewritesTheLocation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, DecodeFileLocationTest,
-    ::testing::Values(
-        LocationCase{"C|/My%20Shows/demo.qsx", "C:/My Shows/demo.qsx"},
-        LocationCase{"C|/shows/demo.qsx", "C|/shows/demo.qsx"},  // no "%": bar kept
-        LocationCase{"/tmp/plain.qsx", "/tmp/plain.qsx"},
-        LocationCase{"", ""},
-        LocationCase{"a%2541b", "aAb"},  // the decoded "%" starts the next escape
-        LocationCase{"%2525", ""},       // "%25", then "%", then a bare "%" vanishes
-        LocationCase{"a%zzb", "ab"},     // no digit: value 0, the escape vanishes
-        LocationCase{"a%00b", "ab"},
-        LocationCase{"a%4zb", std::string("a\x04" "b")},  // one digit read
-        LocationCase{"C|/x|y%20z", "C:/x|y z"},            // only the first bar
-        LocationCase{"%00", ""},
-        LocationCase{"%41%42%43", "ABC"},
-        LocationCase{"%4a%4A", "JJ"},
-        LocationCase{"%ff", "\xff"},
-        LocationCase{"C%7C/x", "C:/x"},  // a decoded bar is replaced too
-        LocationCase{"a% 4b", std::string("a\x04" "b")},  // white space before the digits
-        LocationCase{"a%  b", "ab"},
-        // Fewer than two bytes after the "%": the digits that are there.
-        LocationCase{"ab%", "ab"},
-        LocationCase{"ab%4", std::string("ab\x04")},
-        LocationCase{"ab%25", "ab"},  // decodes to a trailing "%", which vanishes
-        // A sign is not a digit.
-        LocationCase{"a%+4b", "ab"},
-        LocationCase{"a%-1b", "ab"},
-        // Decoded "%" signs chain through the escapes after them.
-        LocationCase{"%252541", "A"},
-        LocationCase{"x%25%2541y%25", "x541y"}));  // "%%2" reads no digit and vanishes
+    ::testing::Values(LocationCase{"C|/My%20Shows/demo.qsx", "C:/My Shows/demo.qsx"},
+                      LocationCase{"C|/shows/demo.qsx", "C|/shows/demo.qsx"},  // no "%": bar kept
+                      LocationCase{"/tmp/plain.qsx", "/tmp/plain.qsx"}, LocationCase{"", ""},
+                      LocationCase{"a%2541b", "aAb"},  // the decoded "%" starts the next escape
+                      LocationCase{"%2525", ""},       // "%25", then "%", then a bare "%" vanishes
+                      LocationCase{"a%zzb", "ab"},     // no digit: value 0, the escape vanishes
+                      LocationCase{"a%00b", "ab"},
+                      LocationCase{"a%4zb", std::string("a\x04"
+                                                        "b")},  // one digit read
+                      LocationCase{"C|/x|y%20z", "C:/x|y z"},   // only the first bar
+                      LocationCase{"%00", ""}, LocationCase{"%41%42%43", "ABC"},
+                      LocationCase{"%4a%4A", "JJ"}, LocationCase{"%ff", "\xff"},
+                      LocationCase{"C%7C/x", "C:/x"},  // a decoded bar is replaced too
+                      LocationCase{"a% 4b", std::string("a\x04"
+                                                        "b")},  // white space before the digits
+                      LocationCase{"a%  b", "ab"},
+                      // Fewer than two bytes after the "%": the digits that are there.
+                      LocationCase{"ab%", "ab"}, LocationCase{"ab%4", std::string("ab\x04")},
+                      LocationCase{"ab%25", "ab"},  // decodes to a trailing "%", which vanishes
+                      // A sign is not a digit.
+                      LocationCase{"a%+4b", "ab"}, LocationCase{"a%-1b", "ab"},
+                      // Decoded "%" signs chain through the escapes after them.
+                      LocationCase{"%252541", "A"},
+                      LocationCase{"x%25%2541y%25",
+                                   "x541y"}));  // "%%2" reads no digit and vanishes
 
 TEST(DecodeFileLocation, NeverReadsPastTheTerminator) {
   // Bytes after the NUL must not come into the result.

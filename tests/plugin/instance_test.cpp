@@ -109,8 +109,8 @@ TEST_F(PluginTest, StreamsAreTakenAsFilesAndTheirBytesDropped) {
   for (const size_t n : {size_t{0}, size_t{1}, size_t{17}, size_t{4096}}) {
     EXPECT_EQ(host->Write(*instance, 0, std::span(bytes.data(), n)), static_cast<int32_t>(n));
   }
-  for (const NPReason reason : {NPReason{NPRES_DONE}, NPReason{NPRES_NETWORK_ERR},
-                                NPReason{NPRES_USER_BREAK}}) {
+  for (const NPReason reason :
+       {NPReason{NPRES_DONE}, NPReason{NPRES_NETWORK_ERR}, NPReason{NPRES_USER_BREAK}}) {
     EXPECT_EQ(host->DestroyStream(*instance, reason), NPERR_NO_ERROR);
   }
   // Nothing of it made a view: the show comes with the file.
@@ -138,7 +138,7 @@ TEST_F(PluginTest, FileBeforeWindowLeavesAViewWithoutWindowUntilTheWindowComes) 
   host->DeliverFile(*instance, path);
   EXPECT_STREQ(Record(instance).fileName, path.c_str());
   EXPECT_NE(Record(instance).view, nullptr);  // made, but without a parent
-  EXPECT_EQ(Windows().WindowCount(), 1u);      // only the browser window
+  EXPECT_EQ(Windows().WindowCount(), 1u);     // only the browser window
 
   host->SetWindow(*instance, browser);
   const ui::Hwnd view = ViewIn(browser);
@@ -237,7 +237,7 @@ TEST_F(SetWindowTest, SameHandleOnlyMovesAndRepaintsTheView) {
   Windows().GetWindowRect(view, &r);
   EXPECT_EQ(r, (ui::Rect{20, 10, 420, 260}));
   EXPECT_EQ(PixelAt(browser, 5, 5), BrowserHost::kPageColor);  // uncovered, repainted
-  EXPECT_EQ(PixelAt(browser, 30, 20), SlideColour(0));        // the view, repainted there
+  EXPECT_EQ(PixelAt(browser, 30, 20), SlideColour(0));         // the view, repainted there
 }
 
 TEST_F(SetWindowTest, OtherHandleRemakesTheViewThereAndLoadsAgain) {

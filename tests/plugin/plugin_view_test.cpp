@@ -1,9 +1,10 @@
 // The plug-in's view as the page shows it: screenshots of the browser window
 // with probes of their pixels.
+#include "view/plugin_view.h"
+
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
-#include "view/plugin_view.h"
 
 namespace qsx::test {
 namespace {

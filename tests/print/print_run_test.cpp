@@ -1,3 +1,5 @@
+#include "print/print_run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,9 @@
 #include "document/show_document.h"
 #include "document/viewer_document.h"
 #include "platform/gdi/objects.h"
-#include "player/figure_player.h"
 #include "platform/printing/print_destinations.h"
 #include "platform/ui/headless_window_server.h"
-#include "print/print_run.h"
+#include "player/figure_player.h"
 #include "print/print_status_dialog.h"
 #include "resources/dialog_templates.h"
 #include "support/printing/test_printer.h"
@@ -36,7 +37,7 @@ struct Color {
   int r, g, b;
 };
 // Page n is filled with colour n - 1; their PDF operators are exact ("1 0 0 rg").
-const Color kPageColors[] = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},
+const Color kPageColors[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                              {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 const char* const kStatus1Of3 = " Now Printing Page 1 of 3";
@@ -111,10 +112,8 @@ class ColorDocument final : public ViewerDocument {
 
   int32_t GetPageCount(gdi::DeviceContext*) override { return pages_; }
   uint16_t PrintPage(gdi::DeviceContext& dc, int32_t page) override {
-    printed.push_back(
-        {page, watcher_.StatusText(), ui::GetTickCount() - watcher_.changedAt});
-    if (page < 1 || page > pages_ || page > static_cast<int32_t>(std::size(kPageColors)))
-      return 2;
+    printed.push_back({page, watcher_.StatusText(), ui::GetTickCount() - watcher_.changedAt});
+    if (page < 1 || page > pages_ || page > static_cast<int32_t>(std::size(kPageColors))) return 2;
     const Color c = kPageColors[page - 1];
     dc.FillRect(gdi::Rect{0, 0, dc.GetDeviceCaps(gdi::kHorzRes), dc.GetDeviceCaps(gdi::kVertRes)},
                 gdi::Brush(gdi::Rgb(c.r, c.g, c.b)));
@@ -217,7 +216,10 @@ bool PlacesOnWholePage(const test::PdfPage& page) {
     }
     char* end = nullptr;
     const double v = std::strtod(token.c_str(), &end);
-    if (end && *end == '\0') numbers.push_back(v); else numbers.clear();
+    if (end && *end == '\0')
+      numbers.push_back(v);
+    else
+      numbers.clear();
   }
   return false;
 }
@@ -269,8 +271,8 @@ TEST_F(PrintRunTest, TheStatusLineNamesEachPageBeforeItIsPrinted) {
     EXPECT_GE(show.printed[i].waited, kPagePumpMilliseconds) << "page " << i + 1;
   }
   // The template's text, then the three status lines; the last one stays.
-  EXPECT_EQ(watcher_.statusLines,
-            (std::vector<std::string>{" Now Printing Page", expected[0], expected[1], expected[2]}));
+  EXPECT_EQ(watcher_.statusLines, (std::vector<std::string>{" Now Printing Page", expected[0],
+                                                            expected[1], expected[2]}));
   EXPECT_EQ(PdfJobs(), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
 }
 

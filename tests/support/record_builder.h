@@ -51,13 +51,13 @@ class Obj {
     flags_ |= extra;
     return *this;
   }
-  Obj& Id(uint32_t id);                          // 0x0020; 4 bytes above 0x7FFF
+  Obj& Id(uint32_t id);  // 0x0020; 4 bytes above 0x7FFF
   Obj& Rotate(double degrees, double m11, double m22, double m21, double m12);  // 0x0010
-  Obj& Scale(double m11, double m22);            // 0x0008
-  Obj& Skew(double m21, double m12);             // 0x0004
-  Obj& Translate(double dx, double dy);          // 0x0002, fraction before integer
-  Obj& Bounds(uint32_t a = 0, uint32_t b = 0);   // 0x0001, two values not used
-  Obj& Extra(uint32_t v = 0);                    // 0x0080, one value not used
+  Obj& Scale(double m11, double m22);                                           // 0x0008
+  Obj& Skew(double m21, double m12);                                            // 0x0004
+  Obj& Translate(double dx, double dy);         // 0x0002, fraction before integer
+  Obj& Bounds(uint32_t a = 0, uint32_t b = 0);  // 0x0001, two values not used
+  Obj& Extra(uint32_t v = 0);                   // 0x0080, one value not used
 
   uint16_t FlagsValue() const { return flags_; }
   std::vector<uint8_t> Encode() const;
@@ -189,8 +189,7 @@ std::vector<uint8_t> FigurePrefix(uint8_t generation, uint16_t protection = 0,
                                   uint8_t productType = 1, uint8_t fileType = 22);
 
 // A format-1 record: type, length in the variable form, data.
-std::vector<uint8_t> Format1Record(uint8_t type, std::span<const uint8_t> data,
-                                   int lengthSize = 0);
+std::vector<uint8_t> Format1Record(uint8_t type, std::span<const uint8_t> data, int lengthSize = 0);
 
 // Colour-map entry: red, green, blue.
 struct Rgb {
@@ -209,17 +208,17 @@ class Format1Figure {
   Format1Figure& Raw(std::initializer_list<uint8_t> bytes);
 
   // The records by what they do; points are 16-bit figure values.
-  Format1Figure& Extent(uint16_t width, uint16_t height);  // 15
-  Format1Figure& Fill(uint8_t style, uint8_t index);       // 1
-  Format1Figure& LineColor(uint8_t index);                 // 2
-  Format1Figure& Poly(uint8_t type, const std::vector<Pt>& points);  // 6 or 8
-  Format1Figure& Rectangle(Pt a, Pt b);                    // 7
-  Format1Figure& RoundRect(Pt a, Pt b, Pt corner);         // 32
+  Format1Figure& Extent(uint16_t width, uint16_t height);                             // 15
+  Format1Figure& Fill(uint8_t style, uint8_t index);                                  // 1
+  Format1Figure& LineColor(uint8_t index);                                            // 2
+  Format1Figure& Poly(uint8_t type, const std::vector<Pt>& points);                   // 6 or 8
+  Format1Figure& Rectangle(Pt a, Pt b);                                               // 7
+  Format1Figure& RoundRect(Pt a, Pt b, Pt corner);                                    // 32
   Format1Figure& Ellipse(Pt centre, Pt radii, uint16_t start = 0, uint16_t end = 0);  // 9
-  Format1Figure& OpenCurve(const std::vector<Pt>& points);    // 19
-  Format1Figure& ClosedCurve(const std::vector<Pt>& points);  // 31
-  Format1Figure& ColorMap(uint16_t first, const std::vector<Rgb>& entries);  // 14
-  Format1Figure& Shadow(int16_t dx, int16_t dy, uint32_t colorRef);          // 44
+  Format1Figure& OpenCurve(const std::vector<Pt>& points);                            // 19
+  Format1Figure& ClosedCurve(const std::vector<Pt>& points);                          // 31
+  Format1Figure& ColorMap(uint16_t first, const std::vector<Rgb>& entries);           // 14
+  Format1Figure& Shadow(int16_t dx, int16_t dy, uint32_t colorRef);                   // 44
   // Record 36 with a level (flag 0x0040) and the gradient block (0x0008).
   Format1Figure& Gradient(uint8_t level, const std::vector<uint32_t>& colors);
   Format1Figure& Translate(int32_t dx, int32_t dy);  // 46, flag 0x0002

@@ -53,7 +53,8 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   while (openPipes > 0) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const long elapsedMs =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     const long leftMs = timeoutSeconds * 1000L - elapsedMs;
     if (leftMs <= 0) {
       kill(pid, SIGKILL);

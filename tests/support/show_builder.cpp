@@ -32,7 +32,8 @@ namespace {
 
 uint32_t GetU32(const Bytes& in, size_t at) {
   return static_cast<uint32_t>(in.at(at)) | (static_cast<uint32_t>(in.at(at + 1)) << 8) |
-         (static_cast<uint32_t>(in.at(at + 2)) << 16) | (static_cast<uint32_t>(in.at(at + 3)) << 24);
+         (static_cast<uint32_t>(in.at(at + 2)) << 16) |
+         (static_cast<uint32_t>(in.at(at + 3)) << 24);
 }
 
 constexpr uint32_t kDocumentArea = 16;
@@ -177,9 +178,9 @@ Bytes ShowBuilder::Build(Layout* layout) const {
       const auto length = plan.lengths.find(key);
       SetU32(out, entriesAt + i * 8,
              offset != plan.offsets.end() ? offset->second : itemAt - tableAt);
-      SetU32(out, entriesAt + i * 8 + 4,
-             length != plan.lengths.end() ? length->second
-                                          : static_cast<uint32_t>(items[i]->size()));
+      SetU32(
+          out, entriesAt + i * 8 + 4,
+          length != plan.lengths.end() ? length->second : static_cast<uint32_t>(items[i]->size()));
       out.insert(out.end(), items[i]->begin(), items[i]->end());
     }
   }
@@ -228,8 +229,8 @@ Bytes WriteCompoundFile(const std::vector<CompoundEntry>& entries) {
       }
       parent = storage.get();
     }
-    std::unique_ptr<GsfOutput, Unref> child(gsf_outfile_new_child(parent, name.c_str(),
-                                                                  entry.storage ? TRUE : FALSE));
+    std::unique_ptr<GsfOutput, Unref> child(
+        gsf_outfile_new_child(parent, name.c_str(), entry.storage ? TRUE : FALSE));
     if (!child) throw std::runtime_error("compound file: cannot add " + entry.path);
     if (!entry.storage) WriteAll(child.get(), entry.data);
     gsf_output_close(child.get());
@@ -303,8 +304,8 @@ bool CutCompoundStream(Bytes& file, const std::string& streamName, uint32_t keep
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/qsx-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qsx-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -317,7 +318,8 @@ TempDir::~TempDir() {
 std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
   const std::string path = File(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
   return path;
 }

@@ -31,11 +31,26 @@ using Bytes = std::vector<uint8_t>;
 struct Figure {
   explicit Figure(Bytes records = {}, uint8_t generation = kFormat2Records)
       : records(std::move(records)), generation(generation) {}
-  Figure& Generation(uint8_t g) { generation = g; return *this; }
-  Figure& Protection(uint16_t word) { protectionWord = word; return *this; }
-  Figure& Product(uint8_t type) { productType = type; return *this; }
-  Figure& FileType(uint8_t type) { fileType = type; return *this; }
-  Figure& Signature(std::array<uint8_t, 4> s) { signature = s; return *this; }
+  Figure& Generation(uint8_t g) {
+    generation = g;
+    return *this;
+  }
+  Figure& Protection(uint16_t word) {
+    protectionWord = word;
+    return *this;
+  }
+  Figure& Product(uint8_t type) {
+    productType = type;
+    return *this;
+  }
+  Figure& FileType(uint8_t type) {
+    fileType = type;
+    return *this;
+  }
+  Figure& Signature(std::array<uint8_t, 4> s) {
+    signature = s;
+    return *this;
+  }
   Bytes Build() const;
 
   Bytes records;
@@ -51,8 +66,14 @@ struct Figure {
 class Slide {
  public:
   explicit Slide(uint8_t type = kFigureSlideType) : type_(type) {}
-  Slide& Type(uint8_t type) { type_ = type; return *this; }
-  Slide& EndValue(uint8_t value) { endValue_ = value; return *this; }
+  Slide& Type(uint8_t type) {
+    type_ = type;
+    return *this;
+  }
+  Slide& EndValue(uint8_t value) {
+    endValue_ = value;
+    return *this;
+  }
   // An entry of `kind` (its length by kind) with `figureNumber` at bytes 2-3.
   Slide& Entry(uint8_t kind, int16_t figureNumber = 0);
   Slide& Named(int16_t item) { return Entry(kEntryNamedFigure, item); }
@@ -62,7 +83,10 @@ class Slide {
   // Bytes put into the entry list as they are (a kind above 11, a cut entry).
   Slide& Raw(Bytes bytes);
   // No end position after the last entry: the list runs to the record's end.
-  Slide& WithoutEnd() { end_ = false; return *this; }
+  Slide& WithoutEnd() {
+    end_ = false;
+    return *this;
+  }
   Bytes Build() const;
 
   // Chosen so that it meets no figure number a test is likely to use; an entry
@@ -89,26 +113,50 @@ class ShowBuilder {
   int32_t AddNamedFigure(const Figure& figure, int16_t link = 0, std::string name = {});
   int32_t AddNamedItem(Bytes item, std::string name = {});
   // The name of item 0, the names item itself (empty unless set).
-  ShowBuilder& NamesItemName(std::string name) { namesOwnName_ = std::move(name); return *this; }
+  ShowBuilder& NamesItemName(std::string name) {
+    namesOwnName_ = std::move(name);
+    return *this;
+  }
 
   // --- knobs that break the show ------------------------------------------
-  ShowBuilder& Signature(std::array<uint8_t, 4> s) { signature_ = s; return *this; }
-  ShowBuilder& ProductType(uint8_t t) { productType_ = t; return *this; }
-  ShowBuilder& FileType(uint8_t t) { fileType_ = t; return *this; }
-  ShowBuilder& ProtectionWord(uint16_t w) { protectionWord_ = w; return *this; }
+  ShowBuilder& Signature(std::array<uint8_t, 4> s) {
+    signature_ = s;
+    return *this;
+  }
+  ShowBuilder& ProductType(uint8_t t) {
+    productType_ = t;
+    return *this;
+  }
+  ShowBuilder& FileType(uint8_t t) {
+    fileType_ = t;
+    return *this;
+  }
+  ShowBuilder& ProtectionWord(uint16_t w) {
+    protectionWord_ = w;
+    return *this;
+  }
   // The documentOffset written into the prefix (the area stays at offset 16).
-  ShowBuilder& DocumentOffset(uint32_t offset) { documentOffset_ = offset; return *this; }
+  ShowBuilder& DocumentOffset(uint32_t offset) {
+    documentOffset_ = offset;
+    return *this;
+  }
   ShowBuilder& IndexHeader(uint16_t count, uint16_t size) {
     indexCount_ = count;
     indexSize_ = size;
     return *this;
   }
   // Index entry `id` (0 to 11) written with this table offset.
-  ShowBuilder& IndexEntry(uint8_t id, uint32_t offset) { indexOverride_[id] = offset; return *this; }
+  ShowBuilder& IndexEntry(uint8_t id, uint32_t offset) {
+    indexOverride_[id] = offset;
+    return *this;
+  }
   ShowBuilder& TableOffset(ShowTableId t, uint32_t offset) {
     return IndexEntry(static_cast<uint8_t>(t), offset);
   }
-  ShowBuilder& TableCount(ShowTableId t, int16_t count) { tables_[t].count = count; return *this; }
+  ShowBuilder& TableCount(ShowTableId t, int16_t count) {
+    tables_[t].count = count;
+    return *this;
+  }
   ShowBuilder& TableEntrySize(ShowTableId t, int16_t size) {
     tables_[t].entrySize = size;
     return *this;
@@ -122,7 +170,10 @@ class ShowBuilder {
     return *this;
   }
   // Cuts the built data to `size` bytes.
-  ShowBuilder& TruncateTo(size_t size) { truncate_ = size; return *this; }
+  ShowBuilder& TruncateTo(size_t size) {
+    truncate_ = size;
+    return *this;
+  }
 
   // Where the last Build put things, from the start of the data.
   struct Layout {

@@ -1,10 +1,11 @@
+#include "text/character_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "resources/string_table.h"
-#include "text/character_run.h"
 
 namespace qsx::text {
 namespace {
@@ -41,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{1, 0x5E, "QX MultinationalA Roman", 0x80},
         CharacterCase{1, 0xDD, "QX MultinationalA Roman", 0xFF},
         CharacterCase{1, 0xDE, "QX MultinationalB Roman", 0x21},
-        CharacterCase{5, 0x00, "QX IconicSymbolsA", 0x21},
-        CharacterCase{6, 0xFF, "QX MathB", 0x42},
+        CharacterCase{5, 0x00, "QX IconicSymbolsA", 0x21}, CharacterCase{6, 0xFF, "QX MathB", 0x42},
         CharacterCase{7, 0x10, "QX MathExtendedA", 0x31},
         CharacterCase{10, 0x41, "QX CyrillicA", 0x62},
         CharacterCase{10, 0xE0, "QX CyrillicB", 0x23},
@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{12, 0x41, "Times New Roman", 0x62},
         CharacterCase{14, 0x00, "QX ArabicScript Sihafa", 0x21},
         // Sets without a face string.
-        CharacterCase{15, 0x41, "", 0x62},
-        CharacterCase{20, 0x41, "", 0x62},
+        CharacterCase{15, 0x41, "", 0x62}, CharacterCase{20, 0x41, "", 0x62},
         CharacterCase{250, 0x41, "", 0x62},  // (250 + 6) & 0xFF is string 0
         // Set 0 is plain text.
         CharacterCase{0, 0x41, "Times New Roman", 0x41},
@@ -94,18 +93,16 @@ TEST_P(SplitStyleSuffixTest, CutsTheStyleWordAndSetsItsFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SplitStyleSuffixTest,
-    ::testing::Values(StyleCase{"Alpha Regular", "Alpha", 0, 0},
-                      StyleCase{"Alpha Bold", "Alpha", 1, 0},
-                      StyleCase{"Alpha Italic", "Alpha", 0, 1},
-                      StyleCase{"Alpha BoldItalic", "Alpha", 1, 1},
-                      // "BoldItalic" is not in it, so "Bold" decides and the rest goes.
-                      StyleCase{"Alpha Bold Italic", "Alpha", 1, 0},
-                      // "Regular" is looked for before "Bold".
-                      StyleCase{"Alpha Bold Regular", "Alpha Bold", 0, 0},
-                      // A word at the start sets its flags and leaves the name.
-                      StyleCase{"Bold", "Bold", 1, 0},
-                      StyleCase{"Italic Serif", "Italic Serif", 0, 1},
-                      StyleCase{"Times New Roman", "Times New Roman", 0, 0}));
+    ::testing::Values(
+        StyleCase{"Alpha Regular", "Alpha", 0, 0}, StyleCase{"Alpha Bold", "Alpha", 1, 0},
+        StyleCase{"Alpha Italic", "Alpha", 0, 1}, StyleCase{"Alpha BoldItalic", "Alpha", 1, 1},
+        // "BoldItalic" is not in it, so "Bold" decides and the rest goes.
+        StyleCase{"Alpha Bold Italic", "Alpha", 1, 0},
+        // "Regular" is looked for before "Bold".
+        StyleCase{"Alpha Bold Regular", "Alpha Bold", 0, 0},
+        // A word at the start sets its flags and leaves the name.
+        StyleCase{"Bold", "Bold", 1, 0}, StyleCase{"Italic Serif", "Italic Serif", 0, 1},
+        StyleCase{"Times New Roman", "Times New Roman", 0, 0}));
 
 TEST(SplitStyleSuffix, EmptyNameIsRefusedWithBothFlagsCleared) {
   std::string name;

@@ -1,3 +1,5 @@
+#include "text/format1_text.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "text/format1_text.h"
 #include "support/text_data.h"
 
 namespace qsx::text {
@@ -32,12 +33,12 @@ Bytes FontFunction(uint16_t length, uint16_t size, uint16_t width = 0) {
 // A colour function (flag 0) whose mask selects only the colour group.
 Bytes ColorFunction(uint32_t color) {
   Bytes b{0xD1, 0x05};
-  PutWord(b, 0);     // length, not used with flag 0
-  b.push_back(0);    // flag
-  PutWord(b, 0);     // count of skipped bytes
-  b.push_back(0);    // one byte
+  PutWord(b, 0);   // length, not used with flag 0
+  b.push_back(0);  // flag
+  PutWord(b, 0);   // count of skipped bytes
+  b.push_back(0);  // one byte
   PutWord(b, 0x0008);
-  PutWord(b, 1);     // one colour
+  PutWord(b, 1);  // one colour
   PutWord(b, static_cast<uint16_t>(color & 0xFFFF));
   PutWord(b, static_cast<uint16_t>(color >> 16));
   for (int i = 0; i < 4; ++i) b.push_back(0);  // closing bytes
@@ -151,11 +152,11 @@ TEST(Format1TextTest, ColourAngleAndShadow) {
 
 TEST(Format1TextTest, FrameMovesInwardOutsideGroups) {
   std::array<uint8_t, kFormat1TextHeadSize> raw{};
-  raw[6] = 2;           // text length
-  raw[8] = 100;         // x1
-  raw[12] = 0xE8;       // x2 = 1000
+  raw[6] = 2;      // text length
+  raw[8] = 100;    // x1
+  raw[12] = 0xE8;  // x2 = 1000
   raw[13] = 0x03;
-  raw[20] = 2;          // kind without text
+  raw[20] = 2;  // kind without text
   const Format1TextHead head = ParseFormat1TextHead(raw);
   EXPECT_EQ(head.textLength, 2);
   EXPECT_FALSE(head.HasText());

@@ -1,3 +1,5 @@
+#include "text/format2_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,9 +9,8 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
-#include "text/format2_text.h"
-#include "text/text_layout.h"
 #include "support/text_data.h"
+#include "text/text_layout.h"
 
 namespace qsx::text {
 namespace {
@@ -31,7 +32,9 @@ class Format2Text : public ::testing::Test {
     state_.textFrame = gdi::Rect{100, 50, 500, 400};
   }
 
-  TextContext Context(TextSink* sink) { return TextContext{dc_.get(), 2.0f, angle_, 2, state_, sink}; }
+  TextContext Context(TextSink* sink) {
+    return TextContext{dc_.get(), 2.0f, angle_, 2, state_, sink};
+  }
 
   // Decodes into the sink; expects exactly one record to arrive.
   SeenRecord Decode(const Bytes& data) {
@@ -86,31 +89,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"AB"}}},
         LinesCase{"line end", {0x41, 0xCC, 0x42}, {{"A"}, {"B"}}},
         LinesCase{"line end at the end", {0x41, 0xCF}, {{"A"}, {}}},
-        LinesCase{"line-end function", Cat({Text("A"), Function(0xD0, 0x01), Text("B")}),
-                  {{"A"}, {"B"}}},
+        LinesCase{
+            "line-end function", Cat({Text("A"), Function(0xD0, 0x01), Text("B")}), {{"A"}, {"B"}}},
         LinesCase{"nothing", {}, {{}}},
         LinesCase{"attributes end runs",
                   Cat({Text("A"), AttributeOn(kBold), Text("B"), AttributeOff(kBold), Text("C")}),
                   {{"A", "B", "C"}}},
         LinesCase{"unknown attribute still ends the run",
-                  Cat({Text("A"), AttributeOn(3), Text("B")}), {{"A", "B"}}},
-        LinesCase{"size ends the run", Cat({Text("A"), FontSize(300), Text("B")}),
+                  Cat({Text("A"), AttributeOn(3), Text("B")}),
                   {{"A", "B"}}},
-        LinesCase{"colour ends the run", Cat({Text("A"), Colour(1, 0, 0, 0), Text("B")}),
-                  {{"A", "B"}}},
-        LinesCase{"typeface ends the run", Cat({Text("A"), Typeface("Beta"), Text("B")}),
-                  {{"A", "B"}}},
-        LinesCase{"tab gap after the characters", Cat({Text("AB"), Tab(0x00), Text("C")}),
+        LinesCase{"size ends the run", Cat({Text("A"), FontSize(300), Text("B")}), {{"A", "B"}}},
+        LinesCase{
+            "colour ends the run", Cat({Text("A"), Colour(1, 0, 0, 0), Text("B")}), {{"A", "B"}}},
+        LinesCase{
+            "typeface ends the run", Cat({Text("A"), Typeface("Beta"), Text("B")}), {{"A", "B"}}},
+        LinesCase{"tab gap after the characters",
+                  Cat({Text("AB"), Tab(0x00), Text("C")}),
                   {{"AB", "\t", "C"}}},
         LinesCase{"tab gap, other form", Cat({Tab(0xC3), Text("C")}), {{"\t", "C"}}},
-        LinesCase{"centring tab keeps the run", Cat({Text("A"), Tab(0x40), Text("B")}),
-                  {{"AB"}}},
-        LinesCase{"justification keeps the run", Cat({Text("A"), Justify(3), Text("B")}),
-                  {{"AB"}}},
+        LinesCase{"centring tab keeps the run", Cat({Text("A"), Tab(0x40), Text("B")}), {{"AB"}}},
+        LinesCase{"justification keeps the run", Cat({Text("A"), Justify(3), Text("B")}), {{"AB"}}},
         LinesCase{"extended character is a run of its own",
-                  Cat({Text("A"), Extended(0x41, 1), Text("B")}), {{"A", "b", "B"}}},
+                  Cat({Text("A"), Extended(0x41, 1), Text("B")}),
+                  {{"A", "b", "B"}}},
         LinesCase{"other fixed functions are skipped by their length",
-                  Cat({Text("A"), {0xF1, 0x41, 0x41, 0x41, 0x41}, {0xFE, 1, 2, 3, 4, 5, 6, 7},
+                  Cat({Text("A"),
+                       {0xF1, 0x41, 0x41, 0x41, 0x41},
+                       {0xFE, 1, 2, 3, 4, 5, 6, 7},
                        Text("B")}),
                   {{"AB"}}},
         LinesCase{"unknown function with a prefix list is skipped by its size",
@@ -121,16 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
         // it is drawn.
         LinesCase{"function of size 0", Cat({Text("A"), kSizeZero, Text("B")}), {{"A"}}},
         LinesCase{"function smaller than its header",
-                  Cat({Text("A"), kSizeBelowHeader, Text("B")}), {{"A"}}},
+                  Cat({Text("A"), kSizeBelowHeader, Text("B")}),
+                  {{"A"}}},
         LinesCase{"function past the data", Cat({Text("A"), kSizePastData}), {{"A"}}},
         LinesCase{"function header cut off", Cat({Text("A"), {0xE0, 0x00, 0x07}}), {{"A"}}},
         LinesCase{"prefix list past the function",
-                  Cat({Text("A"), kPrefixesPastSize, Text("B")}), {{"A"}}},
+                  Cat({Text("A"), kPrefixesPastSize, Text("B")}),
+                  {{"A"}}},
         LinesCase{"extended character cut off", Cat({Text("A"), {0xF0, 0x41, 0x01}}), {{"A"}}},
         LinesCase{"attribute cut off", Cat({Text("A"), {0xF2, 0x0C}}), {{"A"}}},
         // A sound size around a fixed part that does not fit: the function
         // carries nothing, decoding goes on after it.
-        LinesCase{"fixed part past the function", Cat({Text("A"), kFixedPastSize, Text("B")}),
+        LinesCase{"fixed part past the function",
+                  Cat({Text("A"), kFixedPastSize, Text("B")}),
                   {{"A", "B"}}}),
     [](const auto& info) {
       std::string name = info.param.name;
@@ -167,9 +175,9 @@ TEST_F(Format2Text, JustificationAndCentringTabsAlignTheWholeLine) {
       {Cat({Justify(3), Text("AB"), {0xCC}, Text("C")}), {3, 0}},  // new lines start left
       {Cat({Text("A"), Tab(0x40), Text("B")}), {2}},
       {Cat({Text("A"), Tab(0x80)}), {3}},
-      {Cat({Text("A"), Justify(7)}), {7}},  // laid out as left
+      {Cat({Text("A"), Justify(7)}), {7}},                             // laid out as left
       {Cat({Function(0xD3, 5, {2}, {}, {1, 2, 3}), Text("A")}), {2}},  // after a prefix list
-      {Cat({Function(0xD3, 4, {2}), Text("A")}), {0}},  // another subfunction
+      {Cat({Function(0xD3, 4, {2}), Text("A")}), {0}},                 // another subfunction
   };
   for (const Case& c : cases) {
     const SeenRecord record = Decode(c.data);
@@ -190,9 +198,9 @@ TEST_F(Format2Text, RunSizeAndTabGapOnScreenAndInPrint) {
   };
   const Case cases[] = {
       {false, 600, 0x10000, 2.0f, 60, 1.5},
-      {true, 600, 0x10000, 2.0f, 12, 0.0},     // 600 / 1000 is 0
+      {true, 600, 0x10000, 2.0f, 12, 0.0},  // 600 / 1000 is 0
       {true, 2400, 0x10000, 2.0f, 48, 1.0},
-      {false, 649, 0x10000, 1.0f, 120, 3.0},   // 649 / 50 is 12
+      {false, 649, 0x10000, 1.0f, 120, 3.0},       // 649 / 50 is 12
       {false, 600, 0x18000, 3.0f, 60, 4.0 / 3.0},  // 12 x 1.5 = 18; 3 x 1.5 = 4.5 -> 4
       {false, 600, 0x10000, 7.0f, 17, 3.0 / 7.0},
       {false, 49, 0x10000, 1.0f, 0, 0.0},
@@ -230,10 +238,15 @@ TEST_F(Format2Text, RotationGivesEscapementAndOrientationInTenths) {
     int32_t tenths;
   };
   const Case cases[] = {
-      {90 << 16, 900}, {45 << 16, 450}, {0, 0}, {(45 << 16) + 0x8000, 455},
+      {90 << 16, 900},
+      {45 << 16, 450},
+      {0, 0},
+      {(45 << 16) + 0x8000, 455},
       {359 << 16, 3590},
       // Outside [0, 360): the same direction.
-      {360 << 16, 0}, {-(90 << 16), 2700}, {450 << 16, 900},
+      {360 << 16, 0},
+      {-(90 << 16), 2700},
+      {450 << 16, 900},
   };
   for (const Case& c : cases) {
     angle_ = c.angle;
@@ -322,7 +335,7 @@ TEST_F(Format2Text, ColourFunctionSetsTheColourOfLaterRuns) {
   const Case cases[] = {
       {Colour(0, 0xFF, 0x00, 0x00), gdi::Rgb(255, 0, 0)},
       {Colour(0, 0x10, 0x20, 0x30), gdi::Rgb(0x10, 0x20, 0x30)},
-      {Colour(1, 0xFF, 0x00, 0x00), gdi::Rgb(0, 128, 0)},           // a list: not used
+      {Colour(1, 0xFF, 0x00, 0x00), gdi::Rgb(0, 128, 0)},             // a list: not used
       {Function(0xE1, 21, {0, 0xFF, 0, 0, 0}), gdi::Rgb(0, 128, 0)},  // another subfunction
       {Function(0xE1, 22, {0, 0xFF}), gdi::Rgb(0, 128, 0)},           // too short
   };

@@ -1,3 +1,5 @@
+#include "text/run_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "text/character_run.h"
-#include "text/run_text.h"
 
 namespace qsx::text {
 namespace {
@@ -23,15 +24,12 @@ TEST(RunTextUtf8, MakersCharactersAreKnownOnlyWhereTheyAreDrawnInATextFace) {
     const char* utf8;
   };
   const Case cases[] = {
-      {0, 0x41, "A"},
-      {0, 0xE9, "\u00E9"},
-      {0, 0x05, "\uFFFD"},       // a control character
-      {0, 0x81, "\uFFFD"},       // not defined in the code page
-      {12, 0x41, "b"},           // drawn as 0x62 in Times New Roman
-      {12, 0x7F, "\u00A1"},      // 0x7F + 0x22
-      {1, 0x41, "\uFFFD"},       // the maker's own faces
-      {10, 0x10, "\uFFFD"},
-      {200, 0x41, "\uFFFD"},     // no face at all
+      {0, 0x41, "A"},       {0, 0xE9, "\u00E9"},   {0, 0x05, "\uFFFD"},  // a control character
+      {0, 0x81, "\uFFFD"},                          // not defined in the code page
+      {12, 0x41, "b"},                              // drawn as 0x62 in Times New Roman
+      {12, 0x7F, "\u00A1"},                         // 0x7F + 0x22
+      {1, 0x41, "\uFFFD"},                          // the maker's own faces
+      {10, 0x10, "\uFFFD"}, {200, 0x41, "\uFFFD"},  // no face at all
   };
   for (const Case& c : cases) {
     auto run = MakeCharacterRun(c.set, c.character);

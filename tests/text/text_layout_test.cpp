@@ -1,3 +1,5 @@
+#include "text/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,10 +7,9 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
-#include "text/text_layout.h"
+#include "support/text_data.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
-#include "support/text_data.h"
 
 namespace qsx::text {
 namespace {
@@ -22,9 +23,15 @@ TEST(AlignOffset, MovesByTheSlackOnlyWhenThereIsSome) {
     int32_t x;
   };
   const Case cases[] = {
-      {kAlignCentre, 200, 150}, {kAlignCentre, 201, 150}, {kAlignRight, 200, 250},
-      {kAlignLeft, 200, 50},    {1, 200, 50},             {4, 200, 50},
-      {kAlignCentre, 0, 50},    {kAlignRight, -40, 50},   {kAlignCentre, -40, 50},
+      {kAlignCentre, 200, 150},
+      {kAlignCentre, 201, 150},
+      {kAlignRight, 200, 250},
+      {kAlignLeft, 200, 50},
+      {1, 200, 50},
+      {4, 200, 50},
+      {kAlignCentre, 0, 50},
+      {kAlignRight, -40, 50},
+      {kAlignCentre, -40, 50},
   };
   for (const Case& c : cases) {
     int32_t x = 50;
@@ -93,7 +100,7 @@ TEST(DrawTextLines, AlignsEachLineInTheFrameAndAdvancesByTheRunWidths) {
   };
   // Frame 300 wide from x 50.
   const Case cases[] = {
-      {kAlignLeft, 100, 50}, {kAlignCentre, 100, 150}, {kAlignRight, 100, 250},
+      {kAlignLeft, 100, 50},  {kAlignCentre, 100, 150}, {kAlignRight, 100, 250},
       {kAlignRight, 350, 50}, {kAlignCentre, 350, 50},
   };
   for (const Case& c : cases) {
@@ -126,8 +133,8 @@ TEST(DrawTextLines, SkipsRunsOutsideWhatIsVisibleAndBoxesPastTheRightEdge) {
   TextContext context{dc.get(), 1.0f, 0, 2, state, nullptr};
   Layout layout;
   layout.Line(kAlignLeft, {{80, 20}, {80, 20}, {80, 20}});  // the third starts at the edge
-  layout.Line(kAlignLeft, {{80, 400}});                      // ends below the device: visible
-  layout.Line(kAlignLeft, {{80, 20}});                       // starts below it: not visible
+  layout.Line(kAlignLeft, {{80, 400}});                     // ends below the device: visible
+  layout.Line(kAlignLeft, {{80, 20}});                      // starts below it: not visible
   DrawTextLines(context, 0, 0, 160, 0, layout.lines);
   EXPECT_EQ(layout.drawn,
             (std::vector<gdi::Rect>{{0, 0, 160, 20}, {80, 0, 160, 20}, {0, 20, 160, 420}}));
@@ -158,7 +165,10 @@ TEST(DrawTextLines, RotatedAndFormatOneTextIsDrawnAtTheLinesTopEdge) {
     const char* call;
   };
   const Case cases[] = {
-      {0, 2, "DrawText"}, {90 << 16, 2, "TextOut"}, {0, 1, "TextOut"}, {1, 2, "TextOut"},
+      {0, 2, "DrawText"},
+      {90 << 16, 2, "TextOut"},
+      {0, 1, "TextOut"},
+      {1, 2, "TextOut"},
   };
   for (const Case& c : cases) {
     gdi::TraceLog log;

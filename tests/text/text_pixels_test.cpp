@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/gdi/devices.h"
-#include "text/format2_text.h"
 #include "support/text_data.h"
+#include "text/format2_text.h"
 
 namespace qsx::text {
 namespace {
@@ -71,9 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Cat({Justify(2), Text("Mid"), {0xCC}, Tab(0x80), Text("Right")}), 0,
                   gdi::Rect{40, 60, 280, 200}},
         // Wider than the frame: clipped at its right edge.
-        PixelCase{"line wider than the frame",
-                  Text("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), 0,
-                  gdi::Rect{40, 60, 280, 200}},
+        PixelCase{"line wider than the frame", Text("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+                  0, gdi::Rect{40, 60, 280, 200}},
         PixelCase{"extended characters in a fallback face",
                   Cat({Extended(0x41, 1), Extended(0x10, 3), Extended(0x41, 12)}), 0,
                   gdi::Rect{40, 60, 280, 200}},

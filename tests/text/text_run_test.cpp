@@ -1,3 +1,5 @@
+#include "text/text_run.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,7 +8,6 @@
 
 #include "platform/gdi/devices.h"
 #include "text/text_line.h"
-#include "text/text_run.h"
 
 namespace qsx::text {
 namespace {
@@ -22,8 +23,10 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
     int32_t a, b, c, expected;
   };
   const Case cases[] = {
-      {12, 96, 72, 16},  {10, 96, 72, 13},      {3, 3, 2, 5},           {-3, 3, 2, -5},
-      {3, -3, 2, -5},    {-3, -3, -2, -5},      {12, 300, 72, 50},      {1, 1, 0, -1},
+      {12, 96, 72, 16},      {10, 96, 72, 13},
+      {3, 3, 2, 5},          {-3, 3, 2, -5},
+      {3, -3, 2, -5},        {-3, -3, -2, -5},
+      {12, 300, 72, 50},     {1, 1, 0, -1},
       {INT32_MAX, 2, 1, -1}, {INT32_MAX, 2, 2, INT32_MAX},
   };
   for (const Case& c : cases) {
@@ -38,10 +41,15 @@ TEST(TextRun, FontHeightIsTheCharacterHeightOfThePointSizeOnTheDevice) {
     int32_t height;
   };
   const Case cases[] = {
-      {12, 96, -16}, {12, 300, -50}, {10, 96, -13}, {9, 96, -12},
-      {0, 96, 0},    {-12, 96, 16},
+      {12, 96, -16},
+      {12, 300, -50},
+      {10, 96, -13},
+      {9, 96, -12},
+      {0, 96, 0},
+      {-12, 96, 16},
       // Sizes from damaged files are held to kMaxRunPointSize.
-      {1000000, 72, -kMaxRunPointSize}, {INT32_MIN, 72, kMaxRunPointSize},
+      {1000000, 72, -kMaxRunPointSize},
+      {INT32_MIN, 72, kMaxRunPointSize},
   };
   for (const Case& c : cases) {
     gdi::TraceLog log;
@@ -178,8 +186,8 @@ TEST(SpaceRun, WidthIsTheTruncatedInchesAtTheHorizontalResolution) {
     int32_t width;
   };
   const Case cases[] = {
-      {1.5, 96, 144},   {1.5, 300, 450}, {0.01, 96, 0}, {0.999, 100, 99},
-      {-0.5, 96, -48},  {1e30, 96, kMaxTextCoordinate},
+      {1.5, 96, 144},   {1.5, 300, 450}, {0.01, 96, 0},
+      {0.999, 100, 99}, {-0.5, 96, -48}, {1e30, 96, kMaxTextCoordinate},
   };
   for (const Case& c : cases) {
     gdi::TraceLog log;

@@ -88,13 +88,26 @@ PenSpec PenOf(const DrawState& s) {
   }
   if (p.hairline) {
     switch (s.pen->style) {
-      case kPsDash: p.dashes = kDash; break;
-      case kPsDot: p.dashes = kDot; break;
-      case kPsDashDot: p.dashes = kDashDot; break;
-      case kPsDashDotDot: p.dashes = kDashDotDot; break;
-      case kPsUserStyle: p.dashes = kDot; break;
-      case kPsAlternate: p.dashes = kAlternate; break;
-      default: break;
+      case kPsDash:
+        p.dashes = kDash;
+        break;
+      case kPsDot:
+        p.dashes = kDot;
+        break;
+      case kPsDashDot:
+        p.dashes = kDashDot;
+        break;
+      case kPsDashDotDot:
+        p.dashes = kDashDotDot;
+        break;
+      case kPsUserStyle:
+        p.dashes = kDot;
+        break;
+      case kPsAlternate:
+        p.dashes = kAlternate;
+        break;
+      default:
+        break;
     }
   }
   return p;
@@ -120,8 +133,12 @@ Rect ReachableBox(cairo_t* cr) {
   cairo_surface_t* target = cairo_get_target(cr);
   const double width = cairo_image_surface_get_width(target);
   const double height = cairo_image_surface_get_height(target);
-  const auto low = [](const double* v) { return std::min(std::min(v[0], v[1]), std::min(v[2], v[3])); };
-  const auto high = [](const double* v) { return std::max(std::max(v[0], v[1]), std::max(v[2], v[3])); };
+  const auto low = [](const double* v) {
+    return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+  };
+  const auto high = [](const double* v) {
+    return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+  };
   return Rect{static_cast<int32_t>(std::clamp(std::floor(low(xs)), 0.0, width)),
               static_cast<int32_t>(std::clamp(std::floor(low(ys)), 0.0, height)),
               static_cast<int32_t>(std::clamp(std::ceil(high(xs)), 0.0, width)),
@@ -140,7 +157,8 @@ class CrowdedOutline {
     if (reach.IsEmpty()) return nullptr;
     const double rows = reach.Height();
     if (edgeHint != 0 &&
-        static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <= kCrossingBudget)
+        static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <=
+            kCrossingBudget)
       return nullptr;
     FlatPath path(cairo_copy_path_flat(cr));
     if (path->status != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -192,8 +210,11 @@ class CrowdedOutline {
           cx = x;
           cy = y;
           break;
-        case CAIRO_PATH_CLOSE_PATH: close(); break;
-        default: break;  // a flattened path has no curves
+        case CAIRO_PATH_CLOSE_PATH:
+          close();
+          break;
+        default:
+          break;  // a flattened path has no curves
       }
     }
     close();
@@ -207,10 +228,12 @@ class CrowdedOutline {
       top = std::min({top, e.y0, e.y1});
       bottom = std::max({bottom, e.y0, e.y1});
     }
-    const Rect box{static_cast<int32_t>(std::clamp(std::floor(left), double(reach.left), double(reach.right))),
-                   static_cast<int32_t>(std::clamp(std::floor(top), double(reach.top), double(reach.bottom))),
-                   static_cast<int32_t>(std::clamp(std::ceil(right), double(reach.left), double(reach.right))),
-                   static_cast<int32_t>(std::clamp(std::ceil(bottom), double(reach.top), double(reach.bottom)))};
+    const Rect box{
+        static_cast<int32_t>(std::clamp(std::floor(left), double(reach.left), double(reach.right))),
+        static_cast<int32_t>(std::clamp(std::floor(top), double(reach.top), double(reach.bottom))),
+        static_cast<int32_t>(std::clamp(std::ceil(right), double(reach.left), double(reach.right))),
+        static_cast<int32_t>(
+            std::clamp(std::ceil(bottom), double(reach.top), double(reach.bottom)))};
     return box.IsEmpty() ? Rect{} : box;
   }
 
@@ -352,12 +375,15 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
         sx = cx = path.data[i + 1].point.x;
         sy = cy = path.data[i + 1].point.y;
         break;
-      case CAIRO_PATH_LINE_TO: lineTo(path.data[i + 1].point.x, path.data[i + 1].point.y); break;
+      case CAIRO_PATH_LINE_TO:
+        lineTo(path.data[i + 1].point.x, path.data[i + 1].point.y);
+        break;
       case CAIRO_PATH_CLOSE_PATH:
         if (cx != sx || cy != sy) lineTo(sx, sy);
         strokeRun();
         break;
-      default: break;
+      default:
+        break;
     }
   }
   strokeRun();
@@ -633,10 +659,14 @@ class CairoDevice final : public Device {
     const double xl = srcX, xr = static_cast<double>(srcX) + srcWidth;
     const double yt = height - (static_cast<double>(srcY) + srcHeight);
     const double yb = static_cast<double>(height) - srcY;
-    const int32_t ix0 = static_cast<int32_t>(std::clamp(std::floor(std::min(xl, xr)), 0.0, double(width)));
-    const int32_t ix1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(xl, xr)), 0.0, double(width)));
-    const int32_t iy0 = static_cast<int32_t>(std::clamp(std::floor(std::min(yt, yb)), 0.0, double(height)));
-    const int32_t iy1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(yt, yb)), 0.0, double(height)));
+    const int32_t ix0 =
+        static_cast<int32_t>(std::clamp(std::floor(std::min(xl, xr)), 0.0, double(width)));
+    const int32_t ix1 =
+        static_cast<int32_t>(std::clamp(std::ceil(std::max(xl, xr)), 0.0, double(width)));
+    const int32_t iy0 =
+        static_cast<int32_t>(std::clamp(std::floor(std::min(yt, yb)), 0.0, double(height)));
+    const int32_t iy1 =
+        static_cast<int32_t>(std::clamp(std::ceil(std::max(yt, yb)), 0.0, double(height)));
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_surface_t* image = ConvertDib(dib, ix0, iy0, ix1 - ix0, iy1 - iy0);
     if (image == nullptr) return;
@@ -769,8 +799,8 @@ class CairoDevice final : public Device {
     if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
     target_.surface = nullptr;
     caps_.horzRes = caps_.vertRes = 1;
-    const auto* storage = bitmap != nullptr ? dynamic_cast<const CairoBitmap*>(bitmap->GetStorage())
-                                            : nullptr;
+    const auto* storage =
+        bitmap != nullptr ? dynamic_cast<const CairoBitmap*>(bitmap->GetStorage()) : nullptr;
     if (storage == nullptr) return;
     target_.surface = cairo_surface_reference(storage->Surface());
     caps_.horzRes = bitmap->Width();
@@ -989,13 +1019,20 @@ class CairoDevice final : public Device {
         const int64_t x = x0 + col;
         uint32_t pixel = 0;
         switch (bits) {
-          case 1: pixel = color((in[x >> 3] >> (7 - (x & 7))) & 1); break;
-          case 4: pixel = color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F); break;
-          case 8: pixel = color(in[x]); break;
+          case 1:
+            pixel = color((in[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+          case 4:
+            pixel = color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+            break;
+          case 8:
+            pixel = color(in[x]);
+            break;
           case 24:
             pixel = (uint32_t{in[3 * x + 2]} << 16) | (uint32_t{in[3 * x + 1]} << 8) | in[3 * x];
             break;
-          default: break;
+          default:
+            break;
         }
         out[col] = pixel;
       }
@@ -1037,7 +1074,8 @@ class CairoDevice final : public Device {
     {
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &dest);
       cairo_set_source(cr_, pattern);
-      cairo_rectangle(cr_, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
+      cairo_rectangle(cr_, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl),
+                      std::abs(db - dt));
       cairo_fill(cr_);
     }
     cairo_pattern_destroy(pattern);
@@ -1062,7 +1100,8 @@ class CairoDevice final : public Device {
     SetColor(cr_, s.textColor);
     // Beyond this size on the surface (a document at a very low resolution)
     // cairo cannot make the font: the glyphs are left out.
-    const bool drawable = font.Em() * std::max(1.0, font.XScale()) * target_.scale <= kMaxFontPixels;
+    const bool drawable =
+        font.Em() * std::max(1.0, font.XScale()) * target_.scale <= kMaxFontPixels;
     if (font.Face().face != nullptr && !glyphs_.empty() && drawable) {
       // Glyphs far outside any surface are dropped before cairo sees them.
       size_t kept = 0;
@@ -1102,7 +1141,8 @@ class CairoDevice final : public Device {
     if (logFont.underline != 0 || logFont.strikeOut != 0) {
       cairo_set_antialias(cr_, tenths != 0 ? ShapeAntialias(s) : CAIRO_ANTIALIAS_NONE);
       if (logFont.underline != 0) {
-        const double thickness = std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
+        const double thickness =
+            std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
         const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
         cairo_rectangle(cr_, dx, top, width, thickness);
       }

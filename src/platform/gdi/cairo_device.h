@@ -38,8 +38,8 @@ struct CairoTarget {
   double scale = 1.0;                  // surface units per device unit
   Point origin;                        // surface position of device (0, 0), in surface units
   bool clipped = false;
-  Rect clip;                           // in surface units, when `clipped`
-  bool raster = true;                  // an image (pixel-snapped, large glyphs as paths)
+  Rect clip;           // in surface units, when `clipped`
+  bool raster = true;  // an image (pixel-snapped, large glyphs as paths)
 };
 
 // A device drawing on `target` (null surface: a memory device with no bitmap

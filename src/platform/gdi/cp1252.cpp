@@ -1,11 +1,12 @@
 // Windows-1252 to UTF-8. The show files store single-byte text in this code
 // page; cairo and the PDF text layer want UTF-8.
+#include "platform/gdi/cp1252.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/gdi/cp1252.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::gdi {

@@ -36,9 +36,12 @@ void FlattenCubic(std::vector<Point>& out, Point p0, Point p1, Point p2, Point p
   for (int i = 1; i <= n; ++i) {
     const double t = static_cast<double>(i) / n;
     const double u = 1.0 - t;
-    const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-    const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
-    out.push_back(Point{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+    const double x =
+        u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+    const double y =
+        u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+    out.push_back(
+        Point{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
   }
 }
 
@@ -173,14 +176,18 @@ ColorRef DeviceContext::SetTextColor(ColorRef c) {
   return std::exchange(state_.textColor, c & 0x00FFFFFF);
 }
 
-ColorRef DeviceContext::SetBkColor(ColorRef c) { return std::exchange(state_.bkColor, c & 0x00FFFFFF); }
+ColorRef DeviceContext::SetBkColor(ColorRef c) {
+  return std::exchange(state_.bkColor, c & 0x00FFFFFF);
+}
 
 int32_t DeviceContext::SetBkMode(int32_t mode) {
   if (mode != kTransparent && mode != kOpaque) return 0;
   return std::exchange(state_.bkMode, mode);
 }
 
-uint32_t DeviceContext::SetTextAlign(uint32_t align) { return std::exchange(state_.textAlign, align); }
+uint32_t DeviceContext::SetTextAlign(uint32_t align) {
+  return std::exchange(state_.textAlign, align);
+}
 
 int32_t DeviceContext::SetStretchBltMode(int32_t mode) {
   if (mode < kBlackOnWhite || mode > kHalftone) return 0;
@@ -243,7 +250,8 @@ bool DeviceContext::RectVisible(Rect logical) const {
 bool DeviceContext::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return false;
   std::vector<Point> device(points.size());
-  std::transform(points.begin(), points.end(), device.begin(), [&](Point p) { return ToDevice(p); });
+  std::transform(points.begin(), points.end(), device.begin(),
+                 [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i < device.size(); ++i)
@@ -257,7 +265,8 @@ bool DeviceContext::Polyline(std::span<const Point> points) {
 bool DeviceContext::Polygon(std::span<const Point> points) {
   if (points.size() < 2) return false;
   std::vector<Point> device(points.size());
-  std::transform(points.begin(), points.end(), device.begin(), [&](Point p) { return ToDevice(p); });
+  std::transform(points.begin(), points.end(), device.begin(),
+                 [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i < device.size(); ++i)
@@ -272,7 +281,8 @@ bool DeviceContext::Polygon(std::span<const Point> points) {
 bool DeviceContext::PolyBezier(std::span<const Point> points) {
   if (points.size() < 4 || (points.size() - 1) % 3 != 0) return false;
   std::vector<Point> device(points.size());
-  std::transform(points.begin(), points.end(), device.begin(), [&](Point p) { return ToDevice(p); });
+  std::transform(points.begin(), points.end(), device.begin(),
+                 [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i + 2 < device.size(); i += 3)
@@ -313,10 +323,14 @@ bool DeviceContext::Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) {
       return Point{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
     };
     path_.elements.push_back({PathData::Op::kMoveTo, {P(cx + rx, cy)}});
-    path_.elements.push_back({PathData::Op::kCurveTo, {P(cx + rx, cy - k * ry), P(cx + k * rx, cy - ry), P(cx, cy - ry)}});
-    path_.elements.push_back({PathData::Op::kCurveTo, {P(cx - k * rx, cy - ry), P(cx - rx, cy - k * ry), P(cx - rx, cy)}});
-    path_.elements.push_back({PathData::Op::kCurveTo, {P(cx - rx, cy + k * ry), P(cx - k * rx, cy + ry), P(cx, cy + ry)}});
-    path_.elements.push_back({PathData::Op::kCurveTo, {P(cx + k * rx, cy + ry), P(cx + rx, cy + k * ry), P(cx + rx, cy)}});
+    path_.elements.push_back({PathData::Op::kCurveTo,
+                              {P(cx + rx, cy - k * ry), P(cx + k * rx, cy - ry), P(cx, cy - ry)}});
+    path_.elements.push_back({PathData::Op::kCurveTo,
+                              {P(cx - k * rx, cy - ry), P(cx - rx, cy - k * ry), P(cx - rx, cy)}});
+    path_.elements.push_back({PathData::Op::kCurveTo,
+                              {P(cx - rx, cy + k * ry), P(cx - k * rx, cy + ry), P(cx, cy + ry)}});
+    path_.elements.push_back({PathData::Op::kCurveTo,
+                              {P(cx + k * rx, cy + ry), P(cx + rx, cy + k * ry), P(cx + rx, cy)}});
     path_.elements.push_back({PathData::Op::kClose, {}});
     return true;
   }
@@ -435,8 +449,7 @@ bool DeviceContext::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, Devic
   const Point d = ToDevice(Point{x, y});
   const Point s = src.ToDevice(Point{sx, sy});
   device_->StretchBlt(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
-                      *src.bitmap_,
-                      Rect{s.x, s.y, Sat(int64_t{s.x} + sw), Sat(int64_t{s.y} + sh)});
+                      *src.bitmap_, Rect{s.x, s.y, Sat(int64_t{s.x} + sw), Sat(int64_t{s.y} + sh)});
   return true;
 }
 
@@ -497,19 +510,27 @@ int32_t DeviceContext::DrawText(std::string_view text, Rect r, uint32_t format) 
   return device_->TextExtent(font_, text).cy;
 }
 
-Size DeviceContext::GetTextExtent(std::string_view text) { return device_->TextExtent(font_, text); }
+Size DeviceContext::GetTextExtent(std::string_view text) {
+  return device_->TextExtent(font_, text);
+}
 
 // --- queries ------------------------------------------------------------------------
 
 int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
   const DeviceCaps caps = device_->Caps();
   switch (index) {
-    case kHorzRes: return caps.horzRes;
-    case kVertRes: return caps.vertRes;
-    case kLogPixelsX: return caps.logPixelsX;
-    case kLogPixelsY: return caps.logPixelsY;
-    case kRasterCaps: return caps.rasterCaps;
-    default: return 0;
+    case kHorzRes:
+      return caps.horzRes;
+    case kVertRes:
+      return caps.vertRes;
+    case kLogPixelsX:
+      return caps.logPixelsX;
+    case kLogPixelsY:
+      return caps.logPixelsY;
+    case kRasterCaps:
+      return caps.rasterCaps;
+    default:
+      return 0;
   }
 }
 

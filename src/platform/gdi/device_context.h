@@ -90,7 +90,9 @@ class Device {
   // A note in the trace that is not a drawing call (palette selection, clip
   // changes); devices that draw ignore it.
   virtual void Note(const DrawState& s, std::string_view what, std::span<const int64_t> args) {
-    (void)s; (void)what; (void)args;
+    (void)s;
+    (void)what;
+    (void)args;
   }
 
   // A device for a memory device context compatible with this one, drawing into
@@ -172,7 +174,7 @@ class DeviceContext {
 
   // --- shapes -------------------------------------------------------------
   bool Polyline(std::span<const Point> points);
-  bool Polygon(std::span<const Point> points);  // filled in the poly-fill mode
+  bool Polygon(std::span<const Point> points);     // filled in the poly-fill mode
   bool PolyBezier(std::span<const Point> points);  // 3n+1 points, else nothing
   bool Rectangle(int32_t l, int32_t t, int32_t r, int32_t b);
   bool RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h);
@@ -204,8 +206,7 @@ class DeviceContext {
   // Rows are bottom-up for a positive header height. Both answer the number of
   // scan lines drawn, 0 on failure (a DIB whose bits do not hold its rows).
   int32_t StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
-                        int32_t sw, int32_t sh, const DibView& dib, uint32_t usage,
-                        uint32_t rop);
+                        int32_t sw, int32_t sh, const DibView& dib, uint32_t usage, uint32_t rop);
   int32_t SetDIBitsToDevice(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
                             uint32_t startScan, uint32_t scanLines, const DibView& dib,
                             uint32_t usage);
@@ -242,7 +243,7 @@ class DeviceContext {
   const Font* font_;
   const Palette* palette_;
   Bitmap* bitmap_ = nullptr;
-  std::unique_ptr<Region> clip_;        // logical units
+  std::unique_ptr<Region> clip_;                // logical units
   mutable std::unique_ptr<Region> clipDevice_;  // the clip moved to device units
   Rect paintArea_;
   Point viewportOrigin_;

@@ -55,9 +55,8 @@ class VectorDocument {
  public:
   enum class Kind { kPdf, kSvg };
   // Null when the file cannot be made.
-  static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path,
-                                                int32_t width, int32_t height,
-                                                const CairoOptions& options = {},
+  static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path, int32_t width,
+                                                int32_t height, const CairoOptions& options = {},
                                                 double pageWidthPt = 0, double pageHeightPt = 0);
   ~VectorDocument();
   // A device context for the next page (SVG: only one page). The page is
@@ -78,7 +77,8 @@ class VectorDocument {
 // and the line the trace prints for it, which also names the objects in force:
 //   Rectangle 10 20 110 70 | pen 0 1 #000000 brush #ffffff
 //   FillRect 0 0 10 1 | brush #ff0000 clip 5 5 20 20
-//   TextOut 10 20 "Hello" | font "Times New Roman"->"Liberation Serif" -24 w400 i0 u0 s0 e0 align 24 color #000000 bk 1
+//   TextOut 10 20 "Hello" | font "Times New Roman"->"Liberation Serif" -24 w400 i0 u0 s0 e0 align
+//   24 color #000000 bk 1
 struct TraceRecord {
   std::string call;
   std::vector<int64_t> args;

@@ -145,8 +145,7 @@ const LoadedFace* LoadFace(Caches& c, const std::string& file, int index, unsign
 
   cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-      cairo_font_face_set_user_data(face, &kFtFaceKey, ft, DestroyFtFace) !=
-          CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_set_user_data(face, &kFtFaceKey, ft, DestroyFtFace) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
     FT_Done_Face(ft);
     return nullptr;

@@ -21,8 +21,8 @@ bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
   for (int i = 0; i < 8; ++i)
     if (head[i] != kSignature[i]) return false;
   auto be32 = [&](int at) {
-    return (int64_t{head[at]} << 24) | (int64_t{head[at + 1]} << 16) | (int64_t{head[at + 2]} << 8) |
-           int64_t{head[at + 3]};
+    return (int64_t{head[at]} << 24) | (int64_t{head[at + 1]} << 16) |
+           (int64_t{head[at + 2]} << 8) | int64_t{head[at + 3]};
   };
   *width = be32(16);
   *height = be32(20);

@@ -1,12 +1,12 @@
 #include "platform/gdi/objects.h"
 
-#include "platform/gdi/device_context.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#include "platform/gdi/device_context.h"
 
 namespace qsx::gdi {
 
@@ -65,8 +65,8 @@ std::unique_ptr<Region> Region::FromRect(Rect r) {
   region->arguments_ = {r.left, r.top, r.right, r.bottom};
   if (!n.IsEmpty()) {
     region->box_ = n;
-    region->outline_.push_back(Polygon{{{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom},
-                                        {n.left, n.bottom}}});
+    region->outline_.push_back(
+        Polygon{{{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom}, {n.left, n.bottom}}});
   }
   return region;
 }

@@ -134,21 +134,18 @@ class RecordingDevice final : public Device {
   DeviceCaps Caps() const override { return caps_; }
 
   void Polyline(const DrawState& s, std::span<const Point> points) override {
-    Record(s, CallKind::kPolyline, [&](Call& c) {
-      c.points.assign(points.begin(), points.end());
-    });
+    Record(s, CallKind::kPolyline, [&](Call& c) { c.points.assign(points.begin(), points.end()); });
   }
   void Polygon(const DrawState& s, std::span<const Point> points) override {
-    Record(s, CallKind::kPolygon, [&](Call& c) {
-      c.points.assign(points.begin(), points.end());
-    });
+    Record(s, CallKind::kPolygon, [&](Call& c) { c.points.assign(points.begin(), points.end()); });
   }
   void PolyBezier(const DrawState& s, std::span<const Point> points) override {
-    Record(s, CallKind::kPolyBezier, [&](Call& c) {
-      c.points.assign(points.begin(), points.end());
-    });
+    Record(s, CallKind::kPolyBezier,
+           [&](Call& c) { c.points.assign(points.begin(), points.end()); });
   }
-  void Rectangle(const DrawState& s, Rect r) override { Record(s, CallKind::kRectangle, [&](Call& c) { c.rect = r; }); }
+  void Rectangle(const DrawState& s, Rect r) override {
+    Record(s, CallKind::kRectangle, [&](Call& c) { c.rect = r; });
+  }
   void RoundRect(const DrawState& s, Rect r, int32_t w, int32_t h) override {
     Record(s, CallKind::kRoundRect, [&](Call& c) {
       c.rect = r;
@@ -156,7 +153,9 @@ class RecordingDevice final : public Device {
       c.h = h;
     });
   }
-  void Ellipse(const DrawState& s, Rect r) override { Record(s, CallKind::kEllipse, [&](Call& c) { c.rect = r; }); }
+  void Ellipse(const DrawState& s, Rect r) override {
+    Record(s, CallKind::kEllipse, [&](Call& c) { c.rect = r; });
+  }
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
     Record(s, CallKind::kArc, [&](Call& c) {
       c.rect = r;
@@ -302,8 +301,8 @@ class Replayer {
 
  private:
   struct Replayed {
-    std::unique_ptr<Bitmap> bitmap;      // deleted after the context below
-    std::unique_ptr<DeviceContext> dc;   // has `bitmap` selected
+    std::unique_ptr<Bitmap> bitmap;     // deleted after the context below
+    std::unique_ptr<DeviceContext> dc;  // has `bitmap` selected
     size_t done = 0;
   };
 
@@ -314,18 +313,42 @@ class Replayer {
     s.font = c.font.get();
     s.clip = c.clip.get();
     switch (c.kind) {
-      case CallKind::kPolyline: device.Polyline(s, c.points); break;
-      case CallKind::kPolygon: device.Polygon(s, c.points); break;
-      case CallKind::kPolyBezier: device.PolyBezier(s, c.points); break;
-      case CallKind::kRectangle: device.Rectangle(s, c.rect); break;
-      case CallKind::kRoundRect: device.RoundRect(s, c.rect, c.w, c.h); break;
-      case CallKind::kEllipse: device.Ellipse(s, c.rect); break;
-      case CallKind::kArc: device.Arc(s, c.rect, c.a, c.b); break;
-      case CallKind::kPie: device.Pie(s, c.rect, c.a, c.b); break;
-      case CallKind::kFillRect: device.FillRect(s, c.rect, *c.fillBrush); break;
-      case CallKind::kFillPath: device.FillPath(s, c.path); break;
-      case CallKind::kStrokeAndFillPath: device.StrokeAndFillPath(s, c.path); break;
-      case CallKind::kStrokePath: device.StrokePath(s, c.path); break;
+      case CallKind::kPolyline:
+        device.Polyline(s, c.points);
+        break;
+      case CallKind::kPolygon:
+        device.Polygon(s, c.points);
+        break;
+      case CallKind::kPolyBezier:
+        device.PolyBezier(s, c.points);
+        break;
+      case CallKind::kRectangle:
+        device.Rectangle(s, c.rect);
+        break;
+      case CallKind::kRoundRect:
+        device.RoundRect(s, c.rect, c.w, c.h);
+        break;
+      case CallKind::kEllipse:
+        device.Ellipse(s, c.rect);
+        break;
+      case CallKind::kArc:
+        device.Arc(s, c.rect, c.a, c.b);
+        break;
+      case CallKind::kPie:
+        device.Pie(s, c.rect, c.a, c.b);
+        break;
+      case CallKind::kFillRect:
+        device.FillRect(s, c.rect, *c.fillBrush);
+        break;
+      case CallKind::kFillPath:
+        device.FillPath(s, c.path);
+        break;
+      case CallKind::kStrokeAndFillPath:
+        device.StrokeAndFillPath(s, c.path);
+        break;
+      case CallKind::kStrokePath:
+        device.StrokePath(s, c.path);
+        break;
       case CallKind::kDrawDib: {
         const DibView dib{c.header, c.colors, c.bits};
         device.DrawDib(s, c.rect, dib, c.srcX, c.srcY, c.srcW, c.srcH, c.text.c_str());
@@ -336,9 +359,15 @@ class Replayer {
         if (bitmap != nullptr) device.StretchBlt(s, c.rect, *bitmap, c.src);
         break;
       }
-      case CallKind::kTextOut: device.TextOut(s, c.a, c.text); break;
-      case CallKind::kDrawText: device.DrawText(s, c.rect, c.text, c.format); break;
-      case CallKind::kNote: device.Note(s, c.text, c.args); break;
+      case CallKind::kTextOut:
+        device.TextOut(s, c.a, c.text);
+        break;
+      case CallKind::kDrawText:
+        device.DrawText(s, c.rect, c.text, c.format);
+        break;
+      case CallKind::kNote:
+        device.Note(s, c.text, c.args);
+        break;
     }
   }
 

@@ -78,7 +78,8 @@ void RasteriseRows(std::span<const Edge> edges, bool winding, Rect box, uint8_t*
     const bool down = e.y1 > e.y0;
     const double xa = down ? e.x0 : e.x1, ya = down ? e.y0 : e.y1;
     const double xb = down ? e.x1 : e.x0, yb = down ? e.y1 : e.y0;
-    pending.push_back({rows.first, ActiveEdge{xa, ya, (xb - xa) / (yb - ya), rows.last, down ? 1 : -1}});
+    pending.push_back(
+        {rows.first, ActiveEdge{xa, ya, (xb - xa) / (yb - ya), rows.last, down ? 1 : -1}});
   }
   std::sort(pending.begin(), pending.end(),
             [](const Pending& a, const Pending& b) { return a.first < b.first; });
@@ -88,7 +89,8 @@ void RasteriseRows(std::span<const Edge> edges, bool winding, Rect box, uint8_t*
   size_t next = 0;
   for (int64_t y = box.top; y < box.bottom; ++y) {
     std::erase_if(active, [y](const ActiveEdge& e) { return e.last <= y; });
-    while (next < pending.size() && pending[next].first <= y) active.push_back(pending[next++].edge);
+    while (next < pending.size() && pending[next].first <= y)
+      active.push_back(pending[next++].edge);
     if (active.empty()) {
       if (next == pending.size()) break;
       continue;

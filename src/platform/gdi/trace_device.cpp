@@ -135,7 +135,9 @@ class TraceDevice final : public Device {
   void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
     Emit(s, "DrawText", {r.left, r.top, r.right, r.bottom, format}, std::string(text), kUsesFont);
   }
-  Size TextExtent(const Font* font, std::string_view text) override { return MeasureText(font, text); }
+  Size TextExtent(const Font* font, std::string_view text) override {
+    return MeasureText(font, text);
+  }
 
   void Note(const DrawState& s, std::string_view what, std::span<const int64_t> args) override {
     Emit(s, std::string(what), std::vector<int64_t>(args.begin(), args.end()), {}, 0, false);

@@ -38,8 +38,7 @@ BrowserHost::BrowserHost() {
   ui::UseServer(&windows_);
 }
 
-std::unique_ptr<BrowserHost> BrowserHost::Load(const std::string& libraryPath,
-                                               std::string* error) {
+std::unique_ptr<BrowserHost> BrowserHost::Load(const std::string& libraryPath, std::string* error) {
   auto fail = [&](std::string reason) -> std::unique_ptr<BrowserHost> {
     if (error) *error = std::move(reason);
     return nullptr;
@@ -239,9 +238,10 @@ NPError BrowserHost::DeliverFile(Instance& instance, const std::string& path,
       const size_t want = std::min<size_t>(block.size(), static_cast<size_t>(std::max(ready, 1)));
       const size_t got = std::fread(block.data(), 1, want, file);
       if (got == 0) break;
-      const int32_t taken = Write(instance, static_cast<int32_t>(std::min<int64_t>(
-                                                offset, std::numeric_limits<int32_t>::max())),
-                                  std::span<const uint8_t>(block.data(), got));
+      const int32_t taken = Write(
+          instance,
+          static_cast<int32_t>(std::min<int64_t>(offset, std::numeric_limits<int32_t>::max())),
+          std::span<const uint8_t>(block.data(), got));
       if (taken < 0) break;
       offset += static_cast<int64_t>(got);
     }

@@ -142,8 +142,8 @@ struct NPPrint {
 
 // --- the plug-in's table -------------------------------------------------------
 
-using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode,
-                                   int16_t argc, char* argn[], char* argv[], NPSavedData* saved);
+using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
+                                   char* argn[], char* argv[], NPSavedData* saved);
 using NPP_DestroyProcPtr = NPError (*)(NPP instance, NPSavedData** save);
 using NPP_SetWindowProcPtr = NPError (*)(NPP instance, NPWindow* window);
 using NPP_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, NPStream* stream,

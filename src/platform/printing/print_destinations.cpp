@@ -67,9 +67,8 @@ using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
 
 HttpPtr Connect(cups_dest_t* dest, unsigned flags, std::string& error) {
   char resource[1024];
-  http_t* http =
-      cupsConnectDest(dest, flags, kConnectTimeoutMs, nullptr, resource, sizeof resource,
-                      nullptr, nullptr);
+  http_t* http = cupsConnectDest(dest, flags, kConnectTimeoutMs, nullptr, resource, sizeof resource,
+                                 nullptr, nullptr);
   if (!http) {
     error = WithCupsReason("cannot connect to the printer");
     return nullptr;
@@ -121,8 +120,8 @@ class CupsSink final : public JobSink {
     ipp_status_t created = IPP_STATUS_OK;
     for (const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;;) {
       jobId = 0;
-      created = cupsCreateDestJob(http.get(), dest_.get(), info_.get(), &jobId, title.c_str(),
-                                  0, nullptr);
+      created = cupsCreateDestJob(http.get(), dest_.get(), info_.get(), &jobId, title.c_str(), 0,
+                                  nullptr);
       if (created != IPP_STATUS_ERROR_BUSY || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(kBusyRetry);
     }
@@ -196,13 +195,12 @@ PageFormat DefaultMediaOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, i
   cups_size_t size{};
   const bool known = cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
   const auto sane = [](int v) { return v >= 0 && v <= kMaxMediaSide; };
-  if (!known || size.width <= 0 || size.length <= 0 || !sane(size.width) ||
-      !sane(size.length) || !sane(size.left) || !sane(size.right) || !sane(size.top) ||
-      !sane(size.bottom)) {
+  if (!known || size.width <= 0 || size.length <= 0 || !sane(size.width) || !sane(size.length) ||
+      !sane(size.left) || !sane(size.right) || !sane(size.top) || !sane(size.bottom)) {
     return MakePageFormat(kA4Width, kA4Length, 0, 0, 0, 0, dpi);
   }
-  PageFormat f = MakePageFormat(size.width, size.length, size.left, size.right, size.top,
-                                size.bottom, dpi);
+  PageFormat f =
+      MakePageFormat(size.width, size.length, size.left, size.right, size.top, size.bottom, dpi);
   // Margins that leave nothing: print on the whole sheet.
   if (f.widthPx <= 0 || f.heightPx <= 0)
     f = MakePageFormat(size.width, size.length, 0, 0, 0, 0, dpi);
@@ -306,8 +304,7 @@ OpenedPrinter OpenPdfFilePrinter(const std::string& pattern) {
       return OpenedPrinter{nullptr, "bad file name pattern (only %d and %% may follow a %)"};
     const PageFormat format = MakePageFormat(kA4Width, kA4Length, 0, 0, 0, 0, kPdfFileDpi);
     return OpenedPrinter{
-        std::make_unique<PrinterDC>(pattern, format, std::make_unique<PdfFileSink>(pattern)),
-        {}};
+        std::make_unique<PrinterDC>(pattern, format, std::make_unique<PdfFileSink>(pattern)), {}};
   } catch (const std::bad_alloc&) {
     return OpenedPrinter{nullptr, "out of memory"};
   }

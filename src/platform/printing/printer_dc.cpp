@@ -148,9 +148,9 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
     if (doc->path.empty()) return Fail(error.empty() ? "no file for the document" : error);
     gdi::CairoOptions options;
     options.dpi = format_.dpi;
-    doc->pdf = gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, doc->path,
-                                           format_.widthPx, format_.heightPx, options,
-                                           format_.widthPt, format_.heightPt);
+    doc->pdf =
+        gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, doc->path, format_.widthPx,
+                                    format_.heightPx, options, format_.widthPt, format_.heightPt);
     if (!doc->pdf) {
       sink_->Abandon(doc->path);
       return Fail("cannot write " + doc->path);

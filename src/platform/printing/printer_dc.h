@@ -27,7 +27,7 @@ constexpr int32_t kSpoolError = -1;
 
 // The printable area of a destination's default media, at its resolution.
 struct PageFormat {
-  int32_t widthPx = 0;  // HORZRES
+  int32_t widthPx = 0;   // HORZRES
   int32_t heightPx = 0;  // VERTRES
   int32_t dpi = 300;     // LOGPIXELSX and LOGPIXELSY
   double widthPt = 0;    // the same area in points: the size of each PDF page
@@ -44,8 +44,7 @@ class JobSink {
   // Hands the finished file over as a job titled `title`. False with `error`
   // set when the destination refuses it. The sink removes what it no longer
   // needs.
-  virtual bool Finish(const std::string& title, const std::string& path,
-                      std::string& error) = 0;
+  virtual bool Finish(const std::string& title, const std::string& path, std::string& error) = 0;
   // The document was not finished: its file is not wanted.
   virtual void Abandon(const std::string& path) = 0;
 };

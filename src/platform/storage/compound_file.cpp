@@ -26,11 +26,11 @@ void QuietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 void EnsureLibraryReady() {
   static const bool ready = [] {
     gsf_init();
-    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                    G_LOG_FLAG_RECURSION);
+    const auto levels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
     for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"}) {
-      g_log_set_handler(domain, static_cast<GLogLevelFlags>(levels & ~G_LOG_LEVEL_ERROR),
-                        QuietLog, nullptr);
+      g_log_set_handler(domain, static_cast<GLogLevelFlags>(levels & ~G_LOG_LEVEL_ERROR), QuietLog,
+                        nullptr);
     }
     return true;
   }();
@@ -119,10 +119,12 @@ constexpr uint32_t kMaxDirectoryDepth = 1024;    // links on the way to an entry
 // refuses them. Work and memory are bounded by the size of the file.
 bool DirectoryIsBounded(GsfInput* input) {
   uint8_t header[kHeaderSize];
-  if (gsf_input_seek(input, 0, G_SEEK_SET) || gsf_input_read(input, kHeaderSize, header) == nullptr) {
+  if (gsf_input_seek(input, 0, G_SEEK_SET) ||
+      gsf_input_read(input, kHeaderSize, header) == nullptr) {
     return true;
   }
-  const uint32_t shift = static_cast<uint32_t>(header[kSectorShiftAt] | (header[kSectorShiftAt + 1] << 8));
+  const uint32_t shift =
+      static_cast<uint32_t>(header[kSectorShiftAt] | (header[kSectorShiftAt + 1] << 8));
   if (shift < 7 || shift > 16) return false;  // sectors of 512 and 4096 bytes are the ones in use
   const SectorReader sectors(input, shift);
   const uint32_t perSector = sectors.SectorSize() / 4;

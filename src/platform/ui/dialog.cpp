@@ -77,8 +77,7 @@ LResult ControlProc(void* owner, Hwnd hwnd, uint32_t message, WParam wParam, LPa
     case kBmClick:
       if (server.GetClassName(hwnd) == kButtonClass) {
         server.SendMessage(server.GetParent(hwnd), kWmCommand,
-                           MakeWParam(server.GetId(hwnd), kBnClicked),
-                           static_cast<LParam>(hwnd));
+                           MakeWParam(server.GetId(hwnd), kBnClicked), static_cast<LParam>(hwnd));
       }
       return 0;
     default:
@@ -105,7 +104,8 @@ int32_t Dialog::DoModal() {
   ended_ = false;
   result_ = kIdCancel;
   const Rect size = DialogUnitsToPixels(0, 0, template_.cx, template_.cy);
-  if (!CreateEx(0, kDialogClass, template_.caption, template_.style | kWsVisible, size, owner_, 0)) {
+  if (!CreateEx(0, kDialogClass, template_.caption, template_.style | kWsVisible, size, owner_,
+                0)) {
     return -1;
   }
   gdi::LogFont params;

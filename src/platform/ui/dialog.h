@@ -76,7 +76,11 @@ class Dialog : public Window {
   virtual void OnOK() { EndDialog(kIdOk); }
   virtual void OnCancel() { EndDialog(kIdCancel); }
   // WM_COMMAND of a control other than OK and Cancel; true when handled.
-  virtual bool OnCommand(uint32_t id, uint32_t code) { (void)id; (void)code; return false; }
+  virtual bool OnCommand(uint32_t id, uint32_t code) {
+    (void)id;
+    (void)code;
+    return false;
+  }
   LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override;
 
  private:

@@ -99,7 +99,7 @@ Rect HeadlessWindowServer::ClientRectOf(const Record& r) const {
 }
 
 const HeadlessWindowServer::Record* HeadlessWindowServer::TopLevelOf(const Record& r,
-                                                                      Point* windowOrigin) const {
+                                                                     Point* windowOrigin) const {
   Point origin;
   const Record* current = &r;
   // The chain of parents is finite: a child's parent always existed before it.
@@ -128,9 +128,9 @@ Rect HeadlessWindowServer::VisibleRect(const Record& r, bool clientOnly) const {
   Point origin;
   const Record* top = TopLevelOf(r, &origin);
   if (top == nullptr || !top->surface) return Rect{};
-  Rect visible = clientOnly ? ClientRectOf(r).Offset(origin.x, origin.y)
-                            : Rect{origin.x, origin.y, origin.x + r.rect.Width(),
-                                   origin.y + r.rect.Height()};
+  Rect visible =
+      clientOnly ? ClientRectOf(r).Offset(origin.x, origin.y)
+                 : Rect{origin.x, origin.y, origin.x + r.rect.Width(), origin.y + r.rect.Height()};
   const Record* current = &r;
   while (current->child && !visible.IsEmpty()) {
     const Record* parent = Find(current->parent);
@@ -184,7 +184,8 @@ Hwnd HeadlessWindowServer::MakeWindow(const WindowSpec& params) {
   record->bars[kSbVert].visible = (params.style & kWsVScroll) != 0;
   record->bars[kSbHorz].visible = (params.style & kWsHScroll) != 0;
   if (child) {
-    record->rect = Rect{params.rect.left, params.rect.top, params.rect.left + width, params.rect.top + height};
+    record->rect =
+        Rect{params.rect.left, params.rect.top, params.rect.left + width, params.rect.top + height};
   } else {
     record->rect = Rect{0, 0, width, height};
     if (width > 0 && height > 0) {
@@ -394,7 +395,8 @@ bool HeadlessWindowServer::MoveWindow(Hwnd hwnd, int32_t x, int32_t y, int32_t w
   if (ClientRectOf(*r) != oldClient) SendSize(hwnd);
   r = Find(hwnd);
   if (r == nullptr || !repaint) return true;
-  if (child && Find(parent) != nullptr && oldRect != r->rect) AddUpdate(parent, oldRect, true, true);
+  if (child && Find(parent) != nullptr && oldRect != r->rect)
+    AddUpdate(parent, oldRect, true, true);
   r = Find(hwnd);
   if (r == nullptr) return true;
   AddUpdate(hwnd, ClientRectOf(*r), true, true);
@@ -478,11 +480,15 @@ bool HeadlessWindowServer::ValidateRect(Hwnd hwnd, const Rect* rect) {
   const Rect v = rect->Normalized();
   Rect& u = r->update;
   if (v.left <= u.left && v.right >= u.right) {
-    if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-    else if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
+    if (v.top <= u.top && v.bottom > u.top)
+      u.top = v.bottom;
+    else if (v.bottom >= u.bottom && v.top < u.bottom)
+      u.bottom = v.top;
   } else if (v.top <= u.top && v.bottom >= u.bottom) {
-    if (v.left <= u.left && v.right > u.left) u.left = v.right;
-    else if (v.right >= u.right && v.left < u.right) u.right = v.left;
+    if (v.left <= u.left && v.right > u.left)
+      u.left = v.right;
+    else if (v.right >= u.right && v.left < u.right)
+      u.right = v.left;
   }
   if (u.IsEmpty()) {
     u = Rect{};
@@ -590,8 +596,7 @@ bool HeadlessWindowServer::ScrollWindow(Hwnd hwnd, int32_t dx, int32_t dy) {
   const Record* top = TopLevelOf(*r, &origin);
   const Rect visible = VisibleRect(*r, true);
   const bool whollyVisible = visible == client.Offset(origin.x, origin.y) && !visible.IsEmpty();
-  if (top == nullptr || !top->surface || !whollyVisible || std::abs(dx) >= w ||
-      std::abs(dy) >= h) {
+  if (top == nullptr || !top->surface || !whollyVisible || std::abs(dx) >= w || std::abs(dy) >= h) {
     r->update = Rect{};
     AddUpdate(hwnd, client, true, true);
     return true;
@@ -738,8 +743,9 @@ void HeadlessWindowServer::DrawFrame(const Record& r) {
     const int64_t offset = span > 0 ? (trackLength - thumb) * (int64_t{b.pos} - b.min) / span : 0;
     const int32_t start = static_cast<int32_t>(offset);
     const int32_t end = static_cast<int32_t>(offset + thumb);
-    RaisedBox(*dc, isVertical ? Rect{track.left, track.top + start, track.right, track.top + end}
-                              : Rect{track.left + start, track.top, track.left + end, track.bottom});
+    RaisedBox(*dc, isVertical
+                       ? Rect{track.left, track.top + start, track.right, track.top + end}
+                       : Rect{track.left + start, track.top, track.left + end, track.bottom});
   };
   if (vertical) {
     drawBar(r.bars[kSbVert], Rect{client.right, 0, client.right + kScrollBarSize, client.bottom},
@@ -759,8 +765,7 @@ void HeadlessWindowServer::DrawFrame(const Record& r) {
 
 // --- messages ------------------------------------------------------------------
 
-bool HeadlessWindowServer::PostMessage(Hwnd hwnd, uint32_t message, WParam wParam,
-                                       LParam lParam) {
+bool HeadlessWindowServer::PostMessage(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
   if (hwnd != 0 && Find(hwnd) == nullptr) return false;
   try {
     queue_.push_back(Msg{hwnd, message, wParam, lParam, GetTickCount()});
@@ -829,7 +834,8 @@ uint32_t HeadlessWindowServer::GetTickCount() {
 
 int32_t HeadlessWindowServer::MessageBox(Hwnd owner, std::string_view text,
                                          std::string_view caption, uint32_t style) {
-  const int32_t answer = messageBoxAnswer_ != 0 ? messageBoxAnswer_ : DefaultMessageBoxAnswer(style);
+  const int32_t answer =
+      messageBoxAnswer_ != 0 ? messageBoxAnswer_ : DefaultMessageBoxAnswer(style);
   try {
     messageBoxes_.push_back(
         MessageBoxRecord{owner, std::string(text), std::string(caption), style, answer});

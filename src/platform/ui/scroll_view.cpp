@@ -113,9 +113,8 @@ bool ScrollView::OnScroll(int32_t bar, uint32_t code, bool doScroll) {
     default:
       return false;
   }
-  const int64_t delta64 =
-      std::clamp<int64_t>(target - current, std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max());
+  const int64_t delta64 = std::clamp<int64_t>(target - current, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max());
   const int32_t delta = static_cast<int32_t>(delta64);
   return OnScrollBy(vertical ? Size{0, delta} : Size{delta, 0}, doScroll);
 }

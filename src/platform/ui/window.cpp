@@ -80,8 +80,7 @@ bool Window::CreateEx(uint32_t exStyle, std::string_view className, std::string_
 
 bool Window::DestroyWindow() { return hwnd_ != 0 && server_->DestroyWindow(hwnd_); }
 
-LResult Window::Procedure(void* owner, Hwnd hwnd, uint32_t message, WParam wParam,
-                          LParam lParam) {
+LResult Window::Procedure(void* owner, Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
   auto* self = static_cast<Window*>(owner);
   if (self == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   // Messages sent while the window is being created come before CreateEx has
@@ -122,7 +121,8 @@ LResult Window::WindowProc(uint32_t message, WParam wParam, LParam lParam) {
       return dc != nullptr && OnEraseBkgnd(*dc) ? 1 : 0;
     }
     case kWmSize:
-      OnSize(static_cast<uint32_t>(wParam), static_cast<int32_t>(LoWord(static_cast<uint64_t>(lParam))),
+      OnSize(static_cast<uint32_t>(wParam),
+             static_cast<int32_t>(LoWord(static_cast<uint64_t>(lParam))),
              static_cast<int32_t>(HiWord(static_cast<uint64_t>(lParam))));
       return 0;
     case kWmVScroll:
@@ -140,11 +140,13 @@ LResult Window::WindowProc(uint32_t message, WParam wParam, LParam lParam) {
 }
 
 LResult Window::Default() {
-  return DefWindowProc(*server_, current_.hwnd, current_.message, current_.wParam,
-                       current_.lParam);
+  return DefWindowProc(*server_, current_.hwnd, current_.message, current_.wParam, current_.lParam);
 }
 
-bool Window::OnEraseBkgnd(gdi::DeviceContext& dc) { (void)dc; return Default() != 0; }
+bool Window::OnEraseBkgnd(gdi::DeviceContext& dc) {
+  (void)dc;
+  return Default() != 0;
+}
 
 void Window::OnSize(uint32_t kind, int32_t cx, int32_t cy) {
   (void)kind;

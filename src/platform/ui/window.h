@@ -55,8 +55,8 @@ class Window {
   // `rect` in the parent's client coordinates. False when the window manager
   // refuses (no such parent, a refused size, OnCreate answering -1) or this
   // object has a window already.
-  bool CreateEx(uint32_t exStyle, std::string_view className, std::string_view name,
-                uint32_t style, const Rect& rect, Hwnd parent, uint32_t id);
+  bool CreateEx(uint32_t exStyle, std::string_view className, std::string_view name, uint32_t style,
+                const Rect& rect, Hwnd parent, uint32_t id);
   bool DestroyWindow();
   // 0 while the object has no window.
   Hwnd Handle() const { return hwnd_; }
@@ -96,15 +96,22 @@ class Window {
   virtual void OnPaint() { Default(); }
   virtual bool OnEraseBkgnd(gdi::DeviceContext& dc);
   virtual void OnSize(uint32_t kind, int32_t cx, int32_t cy);
-  virtual void OnVScroll(uint32_t code, uint32_t pos) { (void)code; (void)pos; Default(); }
-  virtual void OnHScroll(uint32_t code, uint32_t pos) { (void)code; (void)pos; Default(); }
+  virtual void OnVScroll(uint32_t code, uint32_t pos) {
+    (void)code;
+    (void)pos;
+    Default();
+  }
+  virtual void OnHScroll(uint32_t code, uint32_t pos) {
+    (void)code;
+    (void)pos;
+    Default();
+  }
   virtual void OnDestroy() { Default(); }
   // After the window's last message; the object may delete itself here.
   virtual void PostNcDestroy() {}
 
  private:
-  static LResult Procedure(void* owner, Hwnd hwnd, uint32_t message, WParam wParam,
-                           LParam lParam);
+  static LResult Procedure(void* owner, Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam);
 
   Hwnd hwnd_ = 0;
   WindowServer* server_;  // the window manager the window was made in

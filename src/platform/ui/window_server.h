@@ -53,9 +53,9 @@ struct WindowSpec {
 // needs painting.
 struct PaintInfo {
   gdi::Image* surface = nullptr;  // null: nothing can be drawn (an empty top-level window)
-  Point origin;  // client (0, 0) in the image
-  Rect clip;     // visible part of the client area, in image coordinates
-  Rect update;   // client coordinates
+  Point origin;                   // client (0, 0) in the image
+  Rect clip;                      // visible part of the client area, in image coordinates
+  Rect update;                    // client coordinates
   bool erase = false;
 };
 
@@ -131,8 +131,7 @@ class WindowServer {
   // Answers the new position. A bar that has nothing to scroll is hidden unless
   // kSifDisableNoScroll is given; showing or hiding a bar changes the client
   // area (WM_SIZE) and makes the window need painting.
-  virtual int32_t SetScrollInfo(Hwnd hwnd, int32_t bar, const ScrollInfo& info,
-                                bool redraw) = 0;
+  virtual int32_t SetScrollInfo(Hwnd hwnd, int32_t bar, const ScrollInfo& info, bool redraw) = 0;
   virtual bool GetScrollInfo(Hwnd hwnd, int32_t bar, ScrollInfo* info) const = 0;
   virtual bool ShowScrollBar(Hwnd hwnd, int32_t bar, bool show) = 0;
   // What a user's drag of the thumb does: the track position is `pos` while

@@ -1,3 +1,5 @@
+#include "platform/printing/printer_dc.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "platform/gdi/objects.h"
 #include "platform/printing/print_destinations.h"
 #include "platform/printing/print_dialog.h"
-#include "platform/printing/printer_dc.h"
 #include "support/printing/test_printer.h"
 #include "support/show_builder.h"
 
@@ -62,10 +63,10 @@ TEST(PdfFileName, NumbersEachDocument) {
   const Case cases[] = {
       {"out/page-%d.pdf", 3, "out/page-3.pdf"},
       {"a%%b-%d.pdf", 2, "a%b-2.pdf"},
-      {"out.pdf", 2, "out-2.pdf"},          // no %d: the number goes before the extension
-      {"dir.v/out", 1, "dir.v/out-1"},      // a dot in a folder name is no extension
+      {"out.pdf", 2, "out-2.pdf"},      // no %d: the number goes before the extension
+      {"dir.v/out", 1, "dir.v/out-1"},  // a dot in a folder name is no extension
       {"%d-%d.pdf", 4, "4-4.pdf"},
-      {"bad%s.pdf", 1, ""},                 // only %d and %% are formats
+      {"bad%s.pdf", 1, ""},  // only %d and %% are formats
       {"trailing%", 1, ""},
       {"", 1, ""},
   };
@@ -89,7 +90,8 @@ TEST(PdfFilePrinter, EachDocumentIsANumberedFileOfItsPages) {
   PrintColorDocuments(printer, 3, "The Viewer file ");
   EXPECT_EQ(printer.JobsSent(), 3);
   EXPECT_EQ(printer.FirstError(), "");
-  ASSERT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"page-1.pdf", "page-2.pdf", "page-3.pdf"}));
+  ASSERT_EQ(FilesIn(dir.Path()),
+            (std::vector<std::string>{"page-1.pdf", "page-2.pdf", "page-3.pdf"}));
   for (int i = 0; i < 3; ++i) {
     const auto pages = ReadPdfPages(dir.Path() + "/page-" + std::to_string(i + 1) + ".pdf");
     ASSERT_EQ(pages.size(), 1u) << i;
@@ -218,8 +220,7 @@ TEST_F(IppPrinterTest, EachDocumentIsAJobOfItsOwnFillingThePrintableArea) {
     EXPECT_NEAR(pages[0].width, 576, 0.01);   // 8 inches
     EXPECT_NEAR(pages[0].height, 756, 0.01);  // 10.5 inches
     const Color c = kPageColors[i];
-    EXPECT_NE(pages[0].content.find(PdfFillColor(c.r, c.g, c.b)), std::string::npos)
-        << job.file;
+    EXPECT_NE(pages[0].content.find(PdfFillColor(c.r, c.g, c.b)), std::string::npos) << job.file;
   }
 }
 

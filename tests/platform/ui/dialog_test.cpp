@@ -1,8 +1,9 @@
+#include "platform/ui/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/ui/dialog.h"
 #include "ui_fixture.h"
 
 namespace qsx::ui::testing {
@@ -71,14 +72,14 @@ TEST_F(UiTest, DialogIsBuiltFromItsTemplateInDialogUnits) {
   Rect dialogRect, staticRect, buttonRect;
   std::string staticText, buttonText, caption;
   Script(server, {[&] {
-    const Hwnd h = TopDialog(server);
-    server.GetWindowRect(h, &dialogRect);
-    caption = server.GetWindowText(h);
-    server.GetWindowRect(dialog.GetDlgItem(kStatusId), &staticRect);
-    server.GetWindowRect(dialog.GetDlgItem(kIdCancel), &buttonRect);
-    staticText = dialog.GetDlgItemText(kStatusId);
-    buttonText = dialog.GetDlgItemText(kIdCancel);
-  }});
+           const Hwnd h = TopDialog(server);
+           server.GetWindowRect(h, &dialogRect);
+           caption = server.GetWindowText(h);
+           server.GetWindowRect(dialog.GetDlgItem(kStatusId), &staticRect);
+           server.GetWindowRect(dialog.GetDlgItem(kIdCancel), &buttonRect);
+           staticText = dialog.GetDlgItemText(kStatusId);
+           buttonText = dialog.GetDlgItemText(kIdCancel);
+         }});
   dialog.DoModal();
   EXPECT_EQ(dialogRect, (Rect{0, 0, 279, 154}));
   EXPECT_EQ(caption, "Print Status");
@@ -123,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                   s.PostMessage(d.GetDlgItem(kIdCancel), kBmClick, 0, 0);
                 },
                 kIdCancel},
-        EndCase{"closing", [](HeadlessWindowServer& s,
-                              Dialog& d) { s.PostMessage(d.Handle(), kWmClose, 0, 0); },
-                kIdCancel},
+        EndCase{
+            "closing",
+            [](HeadlessWindowServer& s, Dialog& d) { s.PostMessage(d.Handle(), kWmClose, 0, 0); },
+            kIdCancel},
         EndCase{"return_without_default_button",
                 [](HeadlessWindowServer& s, Dialog& d) {
                   s.PostMessage(d.Handle(), kWmKeyDown, kVkReturn, 0);

@@ -14,8 +14,8 @@ class ScrollViewTest : public UiTest {
     top = TopLevel(400, 300);
     view.band = 300;
     view.colours.assign(std::begin(kBands), std::end(kBands));
-    ASSERT_TRUE(view.CreateEx(0, "", "v", kWsChild | kWsVisible | kWsVScroll,
-                              Rect{0, 0, 400, 300}, top, 0));
+    ASSERT_TRUE(view.CreateEx(0, "", "v", kWsChild | kWsVisible | kWsVScroll, Rect{0, 0, 400, 300},
+                              top, 0));
     view.SetScrollSizes(gdi::kMmText, Size{384, 1200}, Size{384, 300}, Size{384, 300});
     PumpPendingMessages();
   }
@@ -54,7 +54,8 @@ struct ScrollCase {
   int32_t to;
 };
 
-class ScrollRequestTest : public ScrollViewTest, public ::testing::WithParamInterface<ScrollCase> {};
+class ScrollRequestTest : public ScrollViewTest,
+                          public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(ScrollRequestTest, MovesWithinTheRange) {
   const ScrollCase& c = GetParam();
@@ -70,20 +71,19 @@ TEST_P(ScrollRequestTest, MovesWithinTheRange) {
   EXPECT_EQ(view.GetScrollPosition().x, 0);  // never sideways
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, ScrollRequestTest,
-    ::testing::Values(ScrollCase{"line_down", 0, kSbLineDown, 0, 300},
-                      ScrollCase{"line_up", 600, kSbLineUp, 0, 300},
-                      ScrollCase{"line_up_at_top", 0, kSbLineUp, 0, 0},
-                      ScrollCase{"page_down", 300, kSbPageDown, 0, 600},
-                      ScrollCase{"page_up", 300, kSbPageUp, 0, 0},
-                      ScrollCase{"line_down_at_end", 900, kSbLineDown, 0, 900},
-                      ScrollCase{"bottom", 0, kSbBottom, 0, 900},
-                      ScrollCase{"top", 600, kSbTop, 0, 0},
-                      ScrollCase{"thumb", 0, kSbThumbTrack, 450, 450},
-                      ScrollCase{"thumb_beyond", 0, kSbThumbTrack, 5000, 900},
-                      ScrollCase{"end_scroll", 300, kSbEndScroll, 0, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, ScrollRequestTest,
+                         ::testing::Values(ScrollCase{"line_down", 0, kSbLineDown, 0, 300},
+                                           ScrollCase{"line_up", 600, kSbLineUp, 0, 300},
+                                           ScrollCase{"line_up_at_top", 0, kSbLineUp, 0, 0},
+                                           ScrollCase{"page_down", 300, kSbPageDown, 0, 600},
+                                           ScrollCase{"page_up", 300, kSbPageUp, 0, 0},
+                                           ScrollCase{"line_down_at_end", 900, kSbLineDown, 0, 900},
+                                           ScrollCase{"bottom", 0, kSbBottom, 0, 900},
+                                           ScrollCase{"top", 600, kSbTop, 0, 0},
+                                           ScrollCase{"thumb", 0, kSbThumbTrack, 450, 450},
+                                           ScrollCase{"thumb_beyond", 0, kSbThumbTrack, 5000, 900},
+                                           ScrollCase{"end_scroll", 300, kSbEndScroll, 0, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScrollViewTest, DrawingIsOffsetByTheScrollPosition) {
   EXPECT_EQ(ViewPixel(10, 10), kBands[0]);
@@ -103,9 +103,9 @@ TEST_F(ScrollViewTest, PartScrollMovesThePixelsAndPaintsOnlyTheUncoveredStrip) {
   PumpPendingMessages();
   EXPECT_EQ(view.clipBoxes.back(), (Rect{0, 300, 384, 400}));
   EXPECT_EQ(view.bandsDrawn, std::vector<int32_t>{1});
-  EXPECT_EQ(ViewPixel(10, 10), kBands[0]);    // moved up, not drawn again
+  EXPECT_EQ(ViewPixel(10, 10), kBands[0]);  // moved up, not drawn again
   EXPECT_EQ(ViewPixel(10, 199), kBands[0]);
-  EXPECT_EQ(ViewPixel(10, 200), kBands[1]);   // the strip drawn
+  EXPECT_EQ(ViewPixel(10, 200), kBands[1]);  // the strip drawn
   EXPECT_EQ(ViewPixel(10, 299), kBands[1]);
 }
 

@@ -107,8 +107,8 @@ class BandView : public ScrollView {
   std::vector<ColorRef> colours;
   int32_t band = 100;
   std::vector<Point> viewportOrigins;
-  std::vector<Rect> clipBoxes;       // logical units
-  std::vector<int32_t> bandsDrawn;   // the bands whose rectangle was visible, per paint
+  std::vector<Rect> clipBoxes;      // logical units
+  std::vector<int32_t> bandsDrawn;  // the bands whose rectangle was visible, per paint
 
  protected:
   void OnDraw(gdi::DeviceContext& dc) override {

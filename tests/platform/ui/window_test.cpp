@@ -60,8 +60,8 @@ TEST_F(UiTest, DestroyReachesTheWindowThenItsChildrenAndEndsChildrenFirst) {
   auto parent = std::make_unique<NotingWindow>(&log, "parent");
   ASSERT_TRUE(parent->CreateEx(0, "", "p", kWsChild | kWsVisible, Rect{0, 0, 80, 80}, top, 0));
   NotingWindow child(&log, "child");
-  ASSERT_TRUE(child.CreateEx(0, "", "c", kWsChild | kWsVisible, Rect{0, 0, 40, 40},
-                             parent->Handle(), 0));
+  ASSERT_TRUE(
+      child.CreateEx(0, "", "c", kWsChild | kWsVisible, Rect{0, 0, 40, 40}, parent->Handle(), 0));
   const Hwnd childHandle = child.Handle();
   server.PostMessage(childHandle, kWmUser, 0, 0);
   child.SetFocus();
@@ -153,14 +153,21 @@ TEST_P(MoveWindowTest, SendsWhatChangedAndRepaintsOnlyWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, MoveWindowTest,
     ::testing::Values(
-        MoveCase{"resize_repaint", Rect{0, 0, 100, 150}, true, {"c size 100 150"},
-                 Rect{0, 0, 100, 150}, Rect{0, 0, 100, 100}},
-        MoveCase{"move_repaint", Rect{50, 0, 150, 100}, true, {"c move"}, Rect{0, 0, 100, 100},
+        MoveCase{"resize_repaint",
+                 Rect{0, 0, 100, 150},
+                 true,
+                 {"c size 100 150"},
+                 Rect{0, 0, 100, 150},
                  Rect{0, 0, 100, 100}},
-        MoveCase{"resize_quietly", Rect{0, 0, 120, 100}, false, {"c size 120 100"}, Rect{},
-                 Rect{}},
-        MoveCase{"same_rect_repaint", Rect{0, 0, 100, 100}, true, {}, Rect{0, 0, 100, 100},
-                 Rect{}}),
+        MoveCase{"move_repaint",
+                 Rect{50, 0, 150, 100},
+                 true,
+                 {"c move"},
+                 Rect{0, 0, 100, 100},
+                 Rect{0, 0, 100, 100}},
+        MoveCase{"resize_quietly", Rect{0, 0, 120, 100}, false, {"c size 120 100"}, Rect{}, Rect{}},
+        MoveCase{
+            "same_rect_repaint", Rect{0, 0, 100, 100}, true, {}, Rect{0, 0, 100, 100}, Rect{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, InvalidationAccumulatesAndReachesChildrenUnlessClipped) {
@@ -195,8 +202,8 @@ TEST_F(UiTest, PaintEraseFillsWithTheClassBackgroundThenTheWindowDraws) {
   child.fill = 0x0000FF;
   child.CreateEx(0, "", "c", kWsChild | kWsVisible, Rect{50, 0, 150, 100}, top, 0);
   EXPECT_GT(PumpPendingMessages(), 0);
-  EXPECT_EQ(PixelOf(top, 10, 10), 0x00FF00u);   // the parent's background
-  EXPECT_EQ(PixelOf(top, 60, 10), 0x0000FFu);   // the child's painting
+  EXPECT_EQ(PixelOf(top, 10, 10), 0x00FF00u);  // the parent's background
+  EXPECT_EQ(PixelOf(top, 60, 10), 0x0000FFu);  // the child's painting
   EXPECT_EQ(PixelOf(child.Handle(), 0, 0), 0x0000FFu);
   EXPECT_EQ(child.paints, 1);
 

@@ -36,8 +36,8 @@ constexpr auto kStopTimeout = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 std::string FindProgram(const std::string& name) {
-  for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin",
-                          "/usr/local/bin"}) {
+  for (const char* dir :
+       {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
     const std::string path = std::string(dir) + "/" + name;
     if (access(path.c_str(), X_OK) == 0) return path;
   }
@@ -66,8 +66,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -224,8 +223,8 @@ bool TestPrinter::Start(const std::string& formats) {
   bus_ = dir_ + "/bus";
   fs::create_directory(spoolDir_);
 
-  busPid_ = Spawn({dbus, "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_},
-                  {}, dir_ + "/dbus.log");
+  busPid_ = Spawn({dbus, "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_}, {},
+                  dir_ + "/dbus.log");
   if (busPid_ <= 0) {
     error_ = "cannot start dbus-daemon";
     return false;
@@ -243,9 +242,8 @@ bool TestPrinter::Start(const std::string& formats) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     port_ = FreeLoopbackPort();
     if (port_ == 0) continue;
-    printerPid_ = Spawn({printer, "-p", std::to_string(port_), "-n", "localhost", "-r", "off",
-                         "-d", spoolDir_, "-k", "-f", formats, "-c", truePath,
-                         "qsx test printer"},
+    printerPid_ = Spawn({printer, "-p", std::to_string(port_), "-n", "localhost", "-r", "off", "-d",
+                         spoolDir_, "-k", "-f", formats, "-c", truePath, "qsx test printer"},
                         {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus_}, dir_ + "/printer.log");
     if (printerPid_ <= 0) break;
     const auto deadline = Clock::now() + kStartTimeout;
@@ -462,8 +460,7 @@ std::vector<PdfPage> ReadPdfPages(const std::string& path) {
     }
     for (int ref : XObjectReferences(resources)) {
       auto it = objects.find(ref);
-      if (it == objects.end() || it->second.find("/Subtype /Image") == std::string::npos)
-        continue;
+      if (it == objects.end() || it->second.find("/Subtype /Image") == std::string::npos) continue;
       PdfImage image;
       image.width = Number(it->second, "/Width");
       image.height = Number(it->second, "/Height");

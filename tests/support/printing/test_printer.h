@@ -72,7 +72,7 @@ struct PdfImage {
   std::string FirstPixel() const;
 };
 struct PdfPage {
-  double width = 0;   // points
+  double width = 0;  // points
   double height = 0;
   std::string content;
   std::vector<PdfImage> images;  // the image XObjects of its resources
