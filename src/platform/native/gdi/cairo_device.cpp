@@ -1,4 +1,4 @@
-#include "platform/gdi/cairo_device.h"
+#include "platform/native/gdi/cairo_device.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -13,8 +13,8 @@
 
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
-#include "platform/gdi/font_face.h"
 #include "platform/gdi/row_raster.h"
+#include "platform/native/gdi/font_face.h"
 
 namespace qsx::gdi {
 
