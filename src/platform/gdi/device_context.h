@@ -55,8 +55,8 @@ struct DrawState {
 };
 
 // The receiving end of a DeviceContext. Coordinates are device coordinates;
-// rectangles arrive normalised. Implementations: cairo_device.h, trace_device.h,
-// recording_device.h.
+// rectangles arrive normalised. Implementations: the trace and recording
+// devices (devices.h) and each backend's drawing devices (platform/native: cairo).
 class Device {
  public:
   virtual ~Device() = default;
