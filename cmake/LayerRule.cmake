@@ -33,9 +33,8 @@ set(QSX_LIBRARY_HEADER_GUARDS ${PROJECT_BINARY_DIR}/library_header_guards)
 foreach(header IN LISTS QSX_LIBRARY_HEADERS)
   file(CONFIGURE OUTPUT ${QSX_LIBRARY_HEADER_GUARDS}/${header} @ONLY CONTENT
 "// Stand-in for the library header <@header@> (made by cmake/LayerRule.cmake).
-#error \"<@header@>: library headers are for the platform's backend only (src/platform/@QSX_PLATFORM@). \
-The base, the system folders and the front ends use platform/ headers and the standard library; \
-put what needs the library behind a platform interface.\"
+#error \"layer rule: <@header@> is a library header for the platform backend (src/platform/@QSX_PLATFORM@) alone; \
+the rest of the platform, the system folders, the front ends and the tests use platform/ headers and the standard library.\"
 ")
 endforeach()
 
