@@ -1,10 +1,11 @@
+#include "platform/storage/compound_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <numeric>
 #include <string>
 
-#include "platform/storage/compound_file.h"
 #include "support/show_builder.h"
 
 namespace qsx::storage {
