@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/types.h"
 
 namespace qsx::player {
@@ -46,6 +47,12 @@ struct RecordCursor {
   uint32_t ReadColor(gdi::ColorRef& color, bool wide);
 
  private:
+  // The bytes a read may take now.
+  ByteCursor Window() const;
+  // Runs `read` on the window and consumes what it read; a failed read
+  // consumes nothing.
+  template <typename Read>
+  bool Take(Read read);
   void Advance(uint32_t n) {
     readPos += n;
     remaining -= n;
