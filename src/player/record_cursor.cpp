@@ -7,37 +7,12 @@
 
 namespace qsx::player {
 
-uint32_t RecordCursor::BytesToEnd() const {
-  if (dataStart == nullptr || readPos < dataStart) return 0;
-  const int64_t used = readPos - dataStart;
-  const int64_t left = static_cast<int64_t>(dataLength) - used;
-  return left > 0 ? static_cast<uint32_t>(left) : 0;
-}
-
-uint32_t RecordCursor::Available() const { return std::min(remaining, BytesToEnd()); }
-
-ByteCursor RecordCursor::Window() const {
-  return ByteCursor(std::span<const uint8_t>(readPos, Available()));
-}
-
 template <typename Read>
 bool RecordCursor::Take(Read read) {
-  ByteCursor in = Window();
+  ByteCursor in(Window());
   if (!read(in)) return false;
   Advance(static_cast<uint32_t>(in.Position()));
   return true;
-}
-
-bool RecordCursor::ReadByte(uint8_t& out) {
-  return Take([&](ByteCursor& in) { return in.Byte(out); });
-}
-
-bool RecordCursor::ReadWord(uint16_t& out) {
-  return Take([&](ByteCursor& in) { return in.Word(out); });
-}
-
-bool RecordCursor::ReadDword(uint32_t& out) {
-  return Take([&](ByteCursor& in) { return in.Dword(out); });
 }
 
 bool RecordCursor::ReadBytes(uint8_t* dst, uint32_t n) {
