@@ -295,10 +295,9 @@ void FigurePlayer::PlayBackgroundRecord(int64_t length) {
           trailing = false;
           break;
         }
-        const gdi::ColorRef bottom =
-            gdi::ColorRef{f[0]} | gdi::ColorRef{f[1]} << 8 | gdi::ColorRef{f[2]} << 16;
-        const gdi::ColorRef top =
-            gdi::ColorRef{f[3]} | gdi::ColorRef{f[4]} << 8 | gdi::ColorRef{f[5]} << 16;
+        // Each colour is red, green, blue.
+        const gdi::ColorRef bottom = gdi::Rgb(f[0], f[1], f[2]);
+        const gdi::ColorRef top = gdi::Rgb(f[3], f[4], f[5]);
         const uint8_t on = size == kShortGradientSize ? f[7] : f[6];
         trailing = false;
         if (on != 0) backgroundCache.DrawBackgroundGradient(*dc, target, top, bottom);

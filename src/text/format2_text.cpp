@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/byte_reader.h"
 #include "text/character_run.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
@@ -71,12 +72,12 @@ constexpr size_t kVariableHeader = 7;
 constexpr size_t kTypefaceBlock = 24;
 constexpr size_t kTypefaceNameLength = 22;
 
+// Values at offsets the caller has checked against the bytes.
 uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return ByteView(bytes).U16(at).value_or(0);
 }
 uint32_t Dword(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(Word(bytes, at)) |
-         (static_cast<uint32_t>(Word(bytes, at + 2)) << 16);
+  return ByteView(bytes).U32(at).value_or(0);
 }
 
 // A variable-length function laid out inside the data.
