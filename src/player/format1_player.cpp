@@ -409,6 +409,7 @@ void FigurePlayer::PlayFormat1TextRecord(int64_t length) {
   text::TextContext context{dc, scale, 0, kFormat1, textState, textSink};
   context.objectAngle = format1.shape->matrix.angle;
   context.shadowPass = format1.shadowActive != 0;
+  context.printing = dc->IsPrinting();
   const size_t used =
       text::DrawFormat1Text(context, std::span<const uint8_t>(cursor.readPos, available), frame);
   Skip(static_cast<int64_t>(used));

@@ -478,6 +478,7 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
 
 bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
   text::TextContext context{dc, scale, textAngle, generation, textState, textSink};
+  context.printing = dc->IsPrinting();
   return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
 }
 

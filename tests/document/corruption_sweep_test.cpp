@@ -79,9 +79,8 @@ class Devices {
  public:
   Devices()
       : screen_(gdi::CreateTraceDC(log_, {24, 18, 96, gdi::kRcStretchBlt})),
-        printer_(gdi::CreateTraceDC(log_, {18, 24, 300, 0})),
+        printer_(gdi::CreateTraceDC(log_, {18, 24, 300, 0, true})),
         image_(gdi::Image::Create(16, 12)) {
-    printer_->SetPrinting(true);
     if (image_) onImage_ = gdi::CreateImageDC(*image_, {false, 96});
   }
   bool Ready() const { return screen_ && printer_ && onImage_; }

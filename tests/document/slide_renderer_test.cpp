@@ -278,8 +278,8 @@ TEST_F(SlideDriver, PrintingContextGetsOnlyTheFirstSlideFromDrawSlides) {
   show.AddFigure(ShowTableId::kFigures7, Named("b"));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
   Load(show);
-  printer->SetPrinting(true);
-  EXPECT_EQ(document.DrawSlides(*printer), 0);
+  auto printing = gdi::CreateTraceDC(log, {2400, 3200, 300, gdi::kRcStretchBlt, true});
+  EXPECT_EQ(document.DrawSlides(*printing), 0);
   EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0)}));
 }
 

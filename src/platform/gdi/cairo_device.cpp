@@ -1292,7 +1292,8 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
-    auto dc = std::make_unique<DeviceContext>(std::move(device));
+    auto dc = std::make_unique<DeviceContext>(std::move(device),
+                                              DeviceContextOptions{.printing = options.printing});
     dc->SetAntialias(options.antialias);
     return dc;
   } catch (const std::bad_alloc&) {
@@ -1370,7 +1371,8 @@ DeviceContext* VectorDocument::StartPage() {
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
-    d.page = std::make_unique<DeviceContext>(std::move(device));
+    d.page = std::make_unique<DeviceContext>(std::move(device),
+                                             DeviceContextOptions{.printing = d.options.printing});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -40,6 +40,7 @@ class Image {
 struct CairoOptions {
   bool antialias = true;  // false: pixel-exact output everywhere
   int32_t dpi = 96;       // LOGPIXELSX/Y
+  bool printing = false;  // device contexts made for printing (DeviceContextOptions)
 };
 
 // A device context drawing into `image` (not owned; it must outlive the device
@@ -113,6 +114,7 @@ struct TraceOptions {
   int32_t height = 768;  // VERTRES
   int32_t dpi = 96;
   int32_t rasterCaps = kRcStretchBlt;
+  bool printing = false;  // a printer's trace (DeviceContextOptions)
 };
 
 // A device context whose calls are written to `log` (not owned). Text extents
