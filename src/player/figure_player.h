@@ -37,7 +37,10 @@
 
 namespace qsx::player {
 
-// Reason of the last failure of a figure; nothing reads it but tests.
+// Reason of the last failure of a figure; nothing reads it but tests. Some
+// failures share a code: 1 is the first record that is no figure header, the
+// point list that cannot be read and the text object whose children fail, so
+// three names stand for one value.
 enum class PlayError : int32_t {
   kNone = 0,
   kNotAFigureHeader = 1,  // the first record is not a figure header
@@ -320,6 +323,9 @@ class FigurePlayer : public text::DrawElement {
   Format1WorkState format1;
 
  private:
+  // Class, type, child count and data length of the next record; false when
+  // the data runs out inside them.
+  bool ReadRecordHeader(RecordHeader& rec);
   // Records of the figure header, by their type.
   bool FinishRecord(const RecordHeader& rec);  // skip the rest, play the children
   bool PlayColorTable(RecordHeader& rec);
