@@ -394,7 +394,7 @@ void FigurePlayer::PlayFormat1TextRecord(int64_t length) {
 
   // The decoder sees the text as far as the figure's data holds it.
   const uint32_t available = std::min<uint32_t>(h.textLength, cursor.Available());
-  text::TextContext context{dc, scale, 0, kFormat1, textState, textSink};
+  text::TextContext context{dc, scale, 0, kFormat1, textState, options.textSink};
   context.objectAngle = format1.shape->matrix.angle;
   context.shadowPass = format1.shadowActive != 0;
   context.printing = dc->IsPrinting();

@@ -308,7 +308,7 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
       break;
     case kF1Text:
       // Text output lists each text once, without its shadow.
-      if (textSink == nullptr) PlayFormat1TextRecord(length);
+      if (options.textSink == nullptr) PlayFormat1TextRecord(length);
       break;
     case kF1RoundRect:
       PlayFormat1RoundRect();

@@ -467,7 +467,7 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
     return false;
   }
   if (!ReadBytes(data.data(), length)) return false;
-  const bool result = (playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
+  const bool result = (options.playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
   if (!result) {
     textState.ReleaseBuffer();
     errorCode = PlayError::kTextRecord;
@@ -476,7 +476,7 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
 }
 
 bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
-  text::TextContext context{dc, scale, textAngle, generation, textState, textSink};
+  text::TextContext context{dc, scale, textAngle, generation, textState, options.textSink};
   context.printing = dc->IsPrinting();
   return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
 }
@@ -524,7 +524,7 @@ bool FigurePlayer::PlayImageState(RecordHeader& rec) {
   uint8_t unused = 0;
   if (!ReadByte(unused) || !ReadDword(imageFlags)) return false;
   rec.length -= 5;
-  if (skipBackground == 0 && backgroundFill.gradient != 0 && dc != nullptr) {
+  if (!options.skipBackground && backgroundFill.gradient != 0 && dc != nullptr) {
     backgroundCache.DrawBackgroundGradient(*dc, target, backgroundFill.gradientColor1,
                                            backgroundFill.gradientColor2);
   }

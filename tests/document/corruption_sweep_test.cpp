@@ -141,10 +141,9 @@ class Devices {
         if (!figure.Present() || document.CheckFigurePrefix(figure) != kStatusLoaded) continue;
         const auto bytes = figure.Bytes().subspan(kFigureRecordsOffset);
         const std::vector<uint8_t> records(bytes.begin(), bytes.end());
-        player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
         const int32_t generation = document.Prefix().majorVersion;
         const bool known = generation == player::kFormat1 || generation == player::kFormat2;
-        EXPECT_EQ(player.Play(screen_.get(), gdi::Rect{0, 0, 24, 18}, generation),
+        EXPECT_EQ(player.Play(*screen_, gdi::Rect{0, 0, 24, 18}, records, generation, {}),
                   known ? player::kPlayed : player::kUnknownGeneration);
         log_.Clear();
       }
