@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
-#include <new>
 
 namespace qsx::player {
 
@@ -21,8 +20,8 @@ uint16_t FigurePlayer::Draw(gdi::DeviceContext* context, const gdi::Rect& rect, 
     return recordGeneration == kFormat1 || recordGeneration == kFormat2 ? kPlayed
                                                                         : kUnknownGeneration;
   }
-  const std::span<const uint8_t> records(cursor.dataStart,
-                                         cursor.dataStart ? size_t(cursor.dataLength) : 0);
+  const size_t length = cursor.dataStart != nullptr ? static_cast<size_t>(cursor.dataLength) : 0;
+  const std::span<const uint8_t> records(cursor.dataStart, length);
   return Play(*context, rect, records, recordGeneration, PlayOptions{});
 }
 
