@@ -123,6 +123,8 @@ int RenderPdf(const RenderJob& job) {
   const int32_t height = std::max(1, dots(heightInches));
   gdi::CairoOptions options = job.options;
   options.dpi = job.printDpi;
+  // The document's pages are printed pages: text is sized for paper.
+  options.printing = true;
   std::unique_ptr<gdi::VectorDocument> pdf =
       gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, job.out, width, height, options,
                                   widthInches * 72.0, heightInches * 72.0);
@@ -136,7 +138,6 @@ int RenderPdf(const RenderJob& job) {
       ReportError(job.out, "cannot write the file");
       return kExitFailure;
     }
-    dc->SetPrinting(true);
     job.document->PrintPage(*dc, page);
     pdf->EndPage();
   }

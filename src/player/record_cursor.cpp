@@ -102,7 +102,7 @@ uint32_t FigurePlayer::ReadPoint(gdi::Point& point) {
     ReadDword(x);
     ReadDword(y);
     auto convert = [this](uint32_t raw) {
-      const double v = static_cast<int32_t>(raw) / 65536.0;
+      const double v = FixedToDouble(static_cast<int32_t>(raw));
       return ClampCoordinate(std::trunc((v + 0.5) / scale));
     };
     point = gdi::Point{convert(x), convert(y)};

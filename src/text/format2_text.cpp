@@ -120,20 +120,16 @@ int32_t TruncateToInt(double value) {
                                          double{std::numeric_limits<int32_t>::max()}));
 }
 
-bool Printing(const TextContext& context) {
-  return context.dc != nullptr && context.dc->IsPrinting();
-}
-
 // The text's size, in fiftieths of a point of the object's own scale, as a
 // point size on this device.
 int32_t RunPointSize(const TextContext& context) {
   const int64_t scaled = (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
-  const int64_t size = scaled * (Printing(context) ? 2 : 10);
+  const int64_t size = scaled * (context.printing ? 2 : 10);
   return TruncateToInt(static_cast<double>(size) / context.scale);
 }
 
 double TabGapInches(const TextContext& context) {
-  const int32_t divisor = Printing(context) ? 1000 : 200;
+  const int32_t divisor = context.printing ? 1000 : 200;
   const int64_t scaled =
       (int64_t{context.state.textSize / divisor} * context.state.textScaleY) / 65536;
   const double inches = static_cast<double>(scaled) / context.scale;

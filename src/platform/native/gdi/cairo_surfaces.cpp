@@ -93,7 +93,8 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
-    auto dc = std::make_unique<DeviceContext>(std::move(device));
+    auto dc = std::make_unique<DeviceContext>(std::move(device),
+                                              DeviceContextOptions{.printing = options.printing});
     dc->SetAntialias(options.antialias);
     return dc;
   } catch (const std::bad_alloc&) {
@@ -171,7 +172,8 @@ DeviceContext* VectorDocument::StartPage() {
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
-    d.page = std::make_unique<DeviceContext>(std::move(device));
+    d.page = std::make_unique<DeviceContext>(std::move(device),
+                                             DeviceContextOptions{.printing = d.options.printing});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
