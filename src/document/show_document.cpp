@@ -95,6 +95,7 @@ void ShowDocument::Clear() {
   slideTable = namedFigureTable = figureTable11 = figureTable7 = figureTable8 = ShowTable{};
   std::vector<ShowProblem>().swap(problems);
   problemsNotKept = 0;
+  std::vector<WorkOverrun>().swap(overruns);
 }
 
 int32_t ShowDocument::GetPageCount(gdi::DeviceContext* dc) {

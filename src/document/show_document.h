@@ -89,6 +89,17 @@ struct ShowProblem {
   uint64_t length = 0;  // of the item, or of the table header and entries
 };
 
+// A slide whose drawing ran out of its work budget (gdi::WorkBudget): it
+// stopped at an entry, and the rest of the slide was not drawn.
+struct WorkOverrun {
+  int32_t slide = 0;         // from 0
+  int32_t entry = 0;         // the entry being drawn, from 1
+  uint32_t entryOffset = 0;  // its offset in the slide record
+  int64_t limit = 0;         // the budget's units
+  gdi::WorkCount taken;      // what the slide took before it stopped
+  gdi::WorkCount refused;    // the ask that did not fit
+};
+
 class ShowDocument final : public ViewerDocument {
  public:
   ShowDocument();
@@ -114,6 +125,10 @@ class ShowDocument final : public ViewerDocument {
   // Draws slide `index` (from 0) alone into `rect`, as DrawSlides draws each
   // slide. 0, or 2 when there is no player or no such slide.
   uint16_t DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect);
+  // The same with `work` as the slide's work budget instead of one of the
+  // document's: the caller sees what the slide took.
+  uint16_t DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                     gdi::WorkBudget& work);
   // The text of slide `index` (from 0): the slide is played as DrawSlide plays
   // it into a slide of `size` on a screen, on a device that only measures, and
   // the lines of its text records go to `sink`. 0, or 2 when there is no player
@@ -162,6 +177,15 @@ class ShowDocument final : public ViewerDocument {
   // The pixels that the bitmaps of one slide may take together; a bitmap beyond
   // what is left is not drawn. At most gdi::kPixelBudget, the default.
   void SetBitmapBudget(int64_t pixels) { bitmapBudget = std::min(pixels, gdi::kPixelBudget); }
+  // The work units that drawing one slide may take (gdi::kSlideWorkUnits
+  // unless told otherwise).
+  void SetWorkBudget(int64_t units) { workBudget = units; }
+  // The slides whose last drawing ran out of work, by slide; a slide drawn
+  // again within its budget leaves the list.
+  const std::vector<WorkOverrun>& Overruns() const { return overruns; }
+  // The overrun of the last drawing of slide `index` (from 0); null when it
+  // stayed within its budget or was not drawn.
+  const WorkOverrun* Overrun(int32_t index) const;
 
   // Drawing state (the slide driver's).
   int16_t figureDrawn = 0;
@@ -180,9 +204,12 @@ class ShowDocument final : public ViewerDocument {
   struct SlidePass;
   bool EnsurePlayer();
   uint16_t DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                        text::TextSink* textSink);
-  void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect,
-                   text::TextSink* textSink);
+                        text::TextSink* textSink, gdi::WorkBudget* work);
+  // Walks the entries of slide `index` into `rect`, charging `work` (null: a
+  // budget of the document's for the slide).
+  void DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                   text::TextSink* textSink, gdi::WorkBudget* work = nullptr);
+  void NoteOverrun(int32_t index, const std::optional<WorkOverrun>& overrun);
   void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number);
   // `position` is the figure number - 1: list position p holds item p + 1.
   void DrawNamedEntry(SlidePass& pass, int32_t position);
@@ -209,6 +236,8 @@ class ShowDocument final : public ViewerDocument {
   uint64_t problemsNotKept = 0;
   uint64_t dataBudget = kDefaultDataBudget;
   int64_t bitmapBudget = gdi::kPixelBudget;
+  int64_t workBudget = gdi::kSlideWorkUnits;
+  std::vector<WorkOverrun> overruns;  // by slide
 };
 
 }  // namespace qsx

@@ -1,9 +1,11 @@
 // The slide driver: draws slides by walking their entry lists and playing the
 // figures they name with the document's one figure player.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "document/show_document.h"
 #include "document/slide_entries.h"
@@ -74,7 +76,7 @@ uint16_t ShowDocument::DrawSlides(gdi::DeviceContext& dc) {
                          static_cast<int32_t>(top + height)};
     if (!dc.RectVisible(rect)) continue;  // outside the region being painted
     figureDrawn = 0;
-    DrawEntries(dc, slides[k].bytes, rect, nullptr);
+    DrawEntries(dc, static_cast<int32_t>(k), rect, nullptr);
   }
   return kDrawn;
 }
@@ -87,12 +89,17 @@ uint16_t ShowDocument::PrintPage(gdi::DeviceContext& dc, int32_t page) {
   if (page < 1 || static_cast<size_t>(page) > slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(page) - 1];
   if (!slide.present) return kNotDrawn;
-  DrawEntries(dc, slide.bytes, gdi::Rect{0, 0, width, height}, nullptr);
+  DrawEntries(dc, page - 1, gdi::Rect{0, 0, width, height}, nullptr);
   return kDrawn;
 }
 
 uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect) {
-  return DrawOneSlide(dc, index, rect, nullptr);
+  return DrawOneSlide(dc, index, rect, nullptr, nullptr);
+}
+
+uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                                 gdi::WorkBudget& work) {
+  return DrawOneSlide(dc, index, rect, nullptr, &work);
 }
 
 uint16_t ShowDocument::CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink) {
@@ -101,44 +108,89 @@ uint16_t ShowDocument::CollectSlideText(int32_t index, gdi::Size size, text::Tex
   const std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateMeasuringDC(
       gdi::DeviceCaps{size.cx, size.cy, kTextScreenDpi, kTextScreenDpi, gdi::kRcStretchBlt});
   if (!dc) return kNotDrawn;
-  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink);
+  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink, nullptr);
 }
 
 uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                                    text::TextSink* textSink) {
+                                    text::TextSink* textSink, gdi::WorkBudget* work) {
   if (!EnsurePlayer()) return kNotDrawn;
   if (index < 0 || static_cast<size_t>(index) >= slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(index)];
   if (!slide.present) return kNotDrawn;
   figureDrawn = 0;
-  DrawEntries(dc, slide.bytes, rect, textSink);
+  DrawEntries(dc, index, rect, textSink, work);
   return kDrawn;
 }
 
 // What the figures of one slide share: where and how large the slide is drawn,
 // one bitmap budget (a slide costs at most one bitmap of the largest size,
-// whatever its figures ask for) and where its text goes.
+// whatever its figures ask for), one work budget (a slide ends in about a
+// second, whatever its entries, figures and records ask for) and where its
+// text goes.
 struct ShowDocument::SlidePass {
   gdi::DeviceContext& dc;
   const gdi::Rect& rect;
   player::BitmapBudget bitmaps;
+  gdi::WorkBudget& work;
   text::TextSink* textSink = nullptr;
 };
 
-void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide,
-                               const gdi::Rect& rect, text::TextSink* textSink) {
-  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), textSink};
-  SlideEntryWalk walk(slide);
+void ShowDocument::DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                               text::TextSink* textSink, gdi::WorkBudget* work) {
+  const gdi::Size size{static_cast<int32_t>(std::min<int64_t>(int64_t{rect.right} - rect.left,
+                                                              std::numeric_limits<int32_t>::max())),
+                       static_cast<int32_t>(std::min<int64_t>(
+                           int64_t{rect.bottom} - rect.top, std::numeric_limits<int32_t>::max()))};
+  gdi::WorkBudget own(workBudget, size);
+  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), work != nullptr ? *work : own,
+                 textSink};
+  SlideEntryWalk walk(slides[static_cast<size_t>(index)].bytes);
+  std::optional<WorkOverrun> overrun;
+  int32_t number = 0;
   for (SlideEntry entry; walk.Next(entry);) {
-    ShowTableId table;
-    if (!EntryFigureTable(entry.kind, &table)) continue;
-    if (table == ShowTableId::kNamedFigures) {
-      DrawNamedEntry(pass, int32_t{entry.figureNumber} - 1);
-    } else {
-      DrawTableFigure(pass, table, entry.figureNumber);
+    ++number;
+    // Walking an entry is work too: a slide may hold millions that name
+    // nothing.
+    if (pass.work.Take(gdi::WorkCount{.entries = 1})) {
+      ShowTableId table;
+      if (!EntryFigureTable(entry.kind, &table)) continue;
+      if (table == ShowTableId::kNamedFigures) {
+        DrawNamedEntry(pass, int32_t{entry.figureNumber} - 1);
+      } else {
+        DrawTableFigure(pass, table, entry.figureNumber);
+      }
+      figureDrawn = 1;
     }
-    figureDrawn = 1;
+    if (pass.work.Spent()) {
+      overrun = WorkOverrun{
+          index, number, entry.offset, pass.work.Limit(), pass.work.Taken(), pass.work.Refused()};
+      break;
+    }
   }
+  NoteOverrun(index, overrun);
+}
+
+void ShowDocument::NoteOverrun(int32_t index, const std::optional<WorkOverrun>& overrun) {
+  const auto at = std::lower_bound(overruns.begin(), overruns.end(), index,
+                                   [](const WorkOverrun& o, int32_t i) { return o.slide < i; });
+  const bool listed = at != overruns.end() && at->slide == index;
+  try {
+    if (overrun && listed) {
+      *at = *overrun;
+    } else if (overrun) {
+      overruns.insert(at, *overrun);
+    } else if (listed) {
+      overruns.erase(at);
+    }
+  } catch (const std::bad_alloc&) {
+    // Without memory the slide goes unlisted; it was drawn as far as it could.
+  }
+}
+
+const WorkOverrun* ShowDocument::Overrun(int32_t index) const {
+  const auto at = std::lower_bound(overruns.begin(), overruns.end(), index,
+                                   [](const WorkOverrun& o, int32_t i) { return o.slide < i; });
+  return at != overruns.end() && at->slide == index ? &*at : nullptr;
 }
 
 void ShowDocument::DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) {
@@ -184,6 +236,7 @@ void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_
   options.playFlags = flags;
   options.textSink = pass.textSink;
   options.bitmapBudget = &pass.bitmaps;
+  options.workBudget = &pass.work;
   player->Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length), prefix.majorVersion,
                options);
 }

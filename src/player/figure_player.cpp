@@ -47,6 +47,11 @@ uint16_t FigurePlayer::Play(gdi::DeviceContext& context, const gdi::Rect& rect,
   BitmapBudget ownBudget;
   options = playOptions;
   bitmapBudget = options.bitmapBudget != nullptr ? options.bitmapBudget : &ownBudget;
+  // The slide's work budget is charged for the figure's drawing calls too,
+  // on this device context and the memory ones made from it.
+  gdi::WorkBudget* const previousWork = context.GetWorkBudget();
+  if (options.workBudget != nullptr) context.SetWorkBudget(options.workBudget);
+  workBudget = context.GetWorkBudget();
   // Whatever fails inside a figure ends that figure only; nothing escapes to
   // the driver.
   try {
@@ -63,8 +68,16 @@ uint16_t FigurePlayer::Play(gdi::DeviceContext& context, const gdi::Rect& rect,
   textState.ReleaseBuffer();
   options = PlayOptions{};
   bitmapBudget = nullptr;
+  workBudget = nullptr;
+  context.SetWorkBudget(previousWork);
   dc = nullptr;
   return kPlayed;
+}
+
+bool FigurePlayer::TakeWork(const gdi::WorkCount& count) {
+  if (workBudget == nullptr || workBudget->Take(count)) return true;
+  errorCode = PlayError::kOutOfWork;
+  return false;
 }
 
 void FigurePlayer::ResetDrawingState() {

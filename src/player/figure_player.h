@@ -27,6 +27,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
+#include "platform/gdi/work_budget.h"
 #include "player/dib.h"
 #include "player/format1_state.h"
 #include "player/record_cursor.h"
@@ -62,8 +63,9 @@ enum class PlayError : int32_t {
   kShortLineWord = 24,
   kShortLineSize = 25,
   kShortLineBytes = 26,
-  kNoScale = 30,  // empty target or figure box: nothing can be fitted
-  kTooDeep = 31,  // records nested beyond kMaxNesting
+  kNoScale = 30,    // empty target or figure box: nothing can be fitted
+  kTooDeep = 31,    // records nested beyond kMaxNesting
+  kOutOfWork = 32,  // the slide's work budget is spent
 };
 
 // Status of Play.
@@ -216,6 +218,10 @@ struct PlayOptions {
   // The budget of the figure's slide; null: the figure has a whole one of its
   // own.
   BitmapBudget* bitmapBudget = nullptr;
+  // The work budget of the figure's slide, charged for every record and,
+  // through the device context, every drawing call; once it is spent the
+  // figure ends. Null: the device context's own budget, if it has one.
+  gdi::WorkBudget* workBudget = nullptr;
 };
 
 class FigurePlayer : public text::DrawElement {
@@ -272,6 +278,9 @@ class FigurePlayer : public text::DrawElement {
 
   // Start of a figure of either generation.
   void ResetDrawingState();
+  // Charges the work budget (if any); false once it is spent, with errorCode
+  // set.
+  bool TakeWork(const gdi::WorkCount& count);
   static int32_t TextFrameRight(int32_t x) { return x + 20000; }
 
   // --- format 2 (format2_player.cpp) ----------------------------------------
@@ -379,6 +388,7 @@ class FigurePlayer : public text::DrawElement {
   // it plays with (the slide's, or one of its own); only while playing.
   PlayOptions options;
   BitmapBudget* bitmapBudget = nullptr;
+  gdi::WorkBudget* workBudget = nullptr;
   int32_t generation = 0;
   float scale = 1.0f;  // figure units per device unit
 

@@ -168,6 +168,7 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   // The bitmaps of a slide share one budget (see BitmapBudget).
   const int64_t pixels = int64_t{work.width} * work.height;
   if (pixels > gdi::kPixelBudget || !bitmapBudget->Allows(pixels)) return false;
+  if (!TakeWork(gdi::WorkCount{.bitmapPixels = static_cast<double>(pixels)})) return false;
   const size_t rowBytes = static_cast<size_t>(work.rowBytes);
   const size_t size = rowBytes * static_cast<size_t>(work.height);
   try {

@@ -60,6 +60,7 @@ void FigurePlayer::PlayFormat1() {
   // Every record consumes at least its type byte, so the loop ends with the
   // data.
   for (;;) {
+    if (!TakeWork(gdi::WorkCount{.records = 1})) break;
     uint8_t type = 0;
     if (!ReadByte(type) || type == kF1End) break;
     uint32_t length = 0;
@@ -87,6 +88,7 @@ void FigurePlayer::PlayFormat1() {
 bool FigurePlayer::SkipGroupBreak() {
   uint32_t depth = 1;
   while (depth != 0) {
+    if (!TakeWork(gdi::WorkCount{.records = 1})) return false;
     uint8_t type = 0;
     uint32_t length = 0;
     uint32_t size = 0;
@@ -394,6 +396,7 @@ void FigurePlayer::PlayFormat1TextRecord(int64_t length) {
 
   // The decoder sees the text as far as the figure's data holds it.
   const uint32_t available = std::min<uint32_t>(h.textLength, cursor.Available());
+  if (!TakeWork(gdi::WorkCount{.textBytes = available})) return;
   text::TextContext context{dc, scale, 0, kFormat1, textState, options.textSink};
   context.objectAngle = format1.shape->matrix.angle;
   context.shadowPass = format1.shadowActive != 0;

@@ -26,6 +26,9 @@ constexpr uint8_t kAlternativeForThisPlayer = 2;
 
 constexpr uint16_t kMaxPenStyle = 10;
 
+// Copying a text record costs about as much per 32 bytes as decoding one.
+constexpr uint32_t kCopiedBytesPerTextByte = 32;
+
 // Restores a saved value when the scope ends, also on an early return.
 template <typename T>
 class Restore {
@@ -161,6 +164,7 @@ bool FigurePlayer::PlayFormat2Record() {
     ~Depth() { --depth; }
   } depth(nestingDepth_);
 
+  if (!TakeWork(gdi::WorkCount{.records = 1})) return false;
   RecordHeader rec;
   if (!ReadRecordHeader(rec)) return false;
 
@@ -455,6 +459,11 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
     return false;
   }
   const auto length = static_cast<uint32_t>(rec.length);
+  // Decoding and laying out text costs for each byte; passing over it only
+  // for the copy.
+  const bool drawn = (options.playFlags & kPlayNoText) == 0;
+  if (!TakeWork(gdi::WorkCount{.textBytes = drawn ? length : length / kCopiedBytesPerTextByte}))
+    return false;
   std::vector<uint8_t> data;
   try {
     data.resize(length);
@@ -467,7 +476,7 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
     return false;
   }
   if (!ReadBytes(data.data(), length)) return false;
-  const bool result = (options.playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
+  const bool result = drawn ? PlayTextData(length, data.data()) : true;
   if (!result) {
     textState.ReleaseBuffer();
     errorCode = PlayError::kTextRecord;

@@ -56,7 +56,8 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
 
   for (int32_t y = first; y < last; ++y) {
     const gdi::Brush brush(Pack(r, g, b));
-    dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, brush);
+    // A row refused by the slide's work budget ends the gradient.
+    if (!dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, brush)) return;
     r += dr;
     g += dg;
     b += db;

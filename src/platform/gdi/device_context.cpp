@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gdi/font_engine.h"
+#include "platform/gdi/shape_geometry.h"
 
 namespace qsx::gdi {
 
@@ -26,6 +27,14 @@ const Pen& StockPen() {
 const Brush& StockBrush() {
   static const Brush brush(0xFFFFFF);
   return brush;
+}
+
+// The em of a font in device units, as far as its height says (the default
+// font's is small).
+double TextEm(const Font* font) {
+  constexpr double kDefaultEm = 16;
+  if (font == nullptr || font->Params().height == 0) return kDefaultEm;
+  return std::abs(static_cast<double>(font->Params().height));
 }
 
 // Splits a cubic Bézier into line segments, appending the end points.
@@ -128,6 +137,76 @@ DrawState DeviceContext::CurrentState() const {
   return s;
 }
 
+// --- work -------------------------------------------------------------------
+
+namespace {
+
+// What recording a call into the open path costs: it is paid when the path
+// is filled or stroked.
+WorkCount PathRecordWork(size_t points) {
+  WorkCount c;
+  c.calls = 1;
+  c.points = static_cast<int64_t>(points);
+  return c;
+}
+
+}  // namespace
+
+Rect DeviceContext::VisibleDeviceBox() const {
+  const DeviceCaps caps = device_->Caps();
+  Rect box{0, 0, caps.horzRes, caps.vertRes};
+  if (!paintArea_.IsEmpty()) box = box.Intersect(paintArea_);
+  if (clip_) box = box.Intersect(ToDevice(clip_->Box()));
+  return box;
+}
+
+WorkCount DeviceContext::StrokeWork(std::span<const Point> points, bool closed) const {
+  DrawState s;
+  s.pen = pen_;
+  const PenSpec pen = PenOf(s);
+  if (!pen.visible) return WorkCount{};
+  WorkCount c = StrokeCost(points, closed, pen.width, pen.dashes, VisibleDeviceBox());
+  c.calls = 0;  // part of the call it belongs to
+  return c;
+}
+
+WorkCount DeviceContext::BoxWork(const Rect& box, bool fill, bool outline) const {
+  const Rect visible = VisibleDeviceBox();
+  WorkCount c;
+  c.calls = 1;
+  if (fill) {
+    WorkCount f = BoxFillCost(box, visible);
+    f.calls = 0;
+    c += f;
+  }
+  DrawState s;
+  s.pen = pen_;
+  const PenSpec pen = PenOf(s);
+  if (outline && pen.visible) {
+    WorkCount o = BoxStrokeCost(box, pen.width, pen.dashes, visible);
+    o.calls = 0;
+    c += o;
+  }
+  return c;
+}
+
+WorkCount DeviceContext::PathWork(bool fill, bool stroke) const {
+  const std::vector<Region::Polygon> polygons = PathPolygons(path_);
+  std::vector<std::span<const Point>> outlines;
+  outlines.reserve(polygons.size());
+  for (const auto& polygon : polygons) outlines.push_back(polygon.points);
+  WorkCount c;
+  if (fill) {
+    c = FillCost(outlines, VisibleDeviceBox());
+  } else {
+    c.calls = 1;
+  }
+  if (stroke) {
+    for (const auto& outline : outlines) c += StrokeWork(outline, true);
+  }
+  return c;
+}
+
 // --- objects ----------------------------------------------------------------
 
 const Pen* DeviceContext::SelectPen(const Pen* pen) {
@@ -159,13 +238,13 @@ const Palette* DeviceContext::SelectPalette(const Palette* palette, bool backgro
   const Palette* previous = palette_;
   HoldPalette(palette);
   const int64_t args[] = {static_cast<int64_t>(palette_->Entries().size()), background ? 1 : 0};
-  device_->Note(CurrentState(), "SelectPalette", args);
+  if (Charge(WorkCount{.calls = 1})) device_->Note(CurrentState(), "SelectPalette", args);
   return previous;
 }
 
 uint32_t DeviceContext::RealizePalette() {
   const int64_t args[] = {static_cast<int64_t>(palette_->Entries().size())};
-  device_->Note(CurrentState(), "RealizePalette", args);
+  if (Charge(WorkCount{.calls = 1})) device_->Note(CurrentState(), "RealizePalette", args);
   return static_cast<uint32_t>(palette_->Entries().size());
 }
 
@@ -217,13 +296,21 @@ void DeviceContext::SelectClipRegion(const Region* region) {
   clipDevice_.reset();
   if (region == nullptr) {
     clip_.reset();
-    device_->Note(CurrentState(), "SelectClipRgn", {});
+    if (Charge(WorkCount{.calls = 1})) device_->Note(CurrentState(), "SelectClipRgn", {});
     return;
+  }
+  // A device clips to the region's outline: as costly as filling it.
+  WorkCount cost;
+  if (budget_ != nullptr) {
+    std::vector<std::span<const Point>> outlines;
+    for (const auto& polygon : region->Outline()) outlines.push_back(polygon.points);
+    const Rect device = VisibleDeviceBox();
+    cost = FillCost(outlines, device.Offset(-viewportOrigin_.x, -viewportOrigin_.y));
   }
   clip_ = region->Offset(0, 0);
   const Rect b = region->Box();
   const int64_t args[] = {b.left, b.top, b.right, b.bottom};
-  device_->Note(CurrentState(), "SelectClipRgn", args);
+  if (Charge(cost)) device_->Note(CurrentState(), "SelectClipRgn", args);
 }
 
 void DeviceContext::SetPaintArea(Rect deviceArea) { paintArea_ = deviceArea.Normalized(); }
@@ -254,10 +341,17 @@ bool DeviceContext::Polyline(std::span<const Point> points) {
   std::transform(points.begin(), points.end(), device.begin(),
                  [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
+    if (!Charge(PathRecordWork(device.size()))) return false;
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i < device.size(); ++i)
       path_.elements.push_back({PathData::Op::kLineTo, {device[i]}});
     return true;
+  }
+  if (budget_ != nullptr) {
+    WorkCount cost = StrokeWork(device, false);
+    cost.calls = 1;
+    cost.points = static_cast<int64_t>(device.size());
+    if (!Charge(cost)) return false;
   }
   device_->Polyline(CurrentState(), device);
   return true;
@@ -269,11 +363,17 @@ bool DeviceContext::Polygon(std::span<const Point> points) {
   std::transform(points.begin(), points.end(), device.begin(),
                  [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
+    if (!Charge(PathRecordWork(device.size()))) return false;
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i < device.size(); ++i)
       path_.elements.push_back({PathData::Op::kLineTo, {device[i]}});
     path_.elements.push_back({PathData::Op::kClose, {}});
     return true;
+  }
+  if (budget_ != nullptr) {
+    WorkCount cost = FillCost(device, VisibleDeviceBox());
+    cost += StrokeWork(device, true);
+    if (!Charge(cost)) return false;
   }
   device_->Polygon(CurrentState(), device);
   return true;
@@ -285,10 +385,19 @@ bool DeviceContext::PolyBezier(std::span<const Point> points) {
   std::transform(points.begin(), points.end(), device.begin(),
                  [&](Point p) { return ToDevice(p); });
   if (pathState_ == PathState::kOpen) {
+    if (!Charge(PathRecordWork(device.size()))) return false;
     path_.elements.push_back({PathData::Op::kMoveTo, {device[0]}});
     for (size_t i = 1; i + 2 < device.size(); i += 3)
       path_.elements.push_back({PathData::Op::kCurveTo, {device[i], device[i + 1], device[i + 2]}});
     return true;
+  }
+  if (budget_ != nullptr) {
+    // A curve lies within its control points and is no longer than their
+    // polygon.
+    WorkCount cost = StrokeWork(device, false);
+    cost.calls = 1;
+    cost.points = static_cast<int64_t>(device.size());
+    if (!Charge(cost)) return false;
   }
   device_->PolyBezier(CurrentState(), device);
   return true;
@@ -297,6 +406,7 @@ bool DeviceContext::PolyBezier(std::span<const Point> points) {
 bool DeviceContext::Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
   const Rect d = ToDevice(Rect{l, t, r, b}.Normalized());
   if (pathState_ == PathState::kOpen) {
+    if (!Charge(PathRecordWork(4))) return false;
     path_.elements.push_back({PathData::Op::kMoveTo, {{d.left, d.top}}});
     path_.elements.push_back({PathData::Op::kLineTo, {{d.right, d.top}}});
     path_.elements.push_back({PathData::Op::kLineTo, {{d.right, d.bottom}}});
@@ -304,19 +414,23 @@ bool DeviceContext::Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
     path_.elements.push_back({PathData::Op::kClose, {}});
     return true;
   }
+  if (budget_ != nullptr && !Charge(BoxWork(d, true, true))) return false;
   device_->Rectangle(CurrentState(), d);
   return true;
 }
 
 bool DeviceContext::RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
   if (pathState_ == PathState::kOpen) return false;
-  device_->RoundRect(CurrentState(), ToDevice(Rect{l, t, r, b}.Normalized()), Abs(w), Abs(h));
+  const Rect d = ToDevice(Rect{l, t, r, b}.Normalized());
+  if (budget_ != nullptr && !Charge(BoxWork(d, true, true))) return false;
+  device_->RoundRect(CurrentState(), d, Abs(w), Abs(h));
   return true;
 }
 
 bool DeviceContext::Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) {
   const Rect d = ToDevice(Rect{l, t, r, b}.Normalized());
   if (pathState_ == PathState::kOpen) {
+    if (!Charge(PathRecordWork(13))) return false;
     // Four quarter arcs as Béziers (kappa = 0.5523).
     const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
     const double rx = d.Width() / 2.0, ry = d.Height() / 2.0, k = 0.5522847498;
@@ -335,6 +449,7 @@ bool DeviceContext::Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) {
     path_.elements.push_back({PathData::Op::kClose, {}});
     return true;
   }
+  if (budget_ != nullptr && !Charge(BoxWork(d, true, true))) return false;
   device_->Ellipse(CurrentState(), d);
   return true;
 }
@@ -342,22 +457,25 @@ bool DeviceContext::Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) {
 bool DeviceContext::Arc(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys,
                         int32_t xe, int32_t ye) {
   if (pathState_ == PathState::kOpen) return false;
-  device_->Arc(CurrentState(), ToDevice(Rect{l, t, r, b}.Normalized()), ToDevice(Point{xs, ys}),
-               ToDevice(Point{xe, ye}));
+  const Rect d = ToDevice(Rect{l, t, r, b}.Normalized());
+  if (budget_ != nullptr && !Charge(BoxWork(d, false, true))) return false;
+  device_->Arc(CurrentState(), d, ToDevice(Point{xs, ys}), ToDevice(Point{xe, ye}));
   return true;
 }
 
 bool DeviceContext::Pie(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys,
                         int32_t xe, int32_t ye) {
   if (pathState_ == PathState::kOpen) return false;
-  device_->Pie(CurrentState(), ToDevice(Rect{l, t, r, b}.Normalized()), ToDevice(Point{xs, ys}),
-               ToDevice(Point{xe, ye}));
+  const Rect d = ToDevice(Rect{l, t, r, b}.Normalized());
+  if (budget_ != nullptr && !Charge(BoxWork(d, true, true))) return false;
+  device_->Pie(CurrentState(), d, ToDevice(Point{xs, ys}), ToDevice(Point{xe, ye}));
   return true;
 }
 
 bool DeviceContext::FillRect(Rect r, const Brush& brush) {
   const Rect d = ToDevice(r.Normalized());
   if (d.IsEmpty()) return true;
+  if (budget_ != nullptr && !Charge(BoxWork(d, true, false))) return false;
   device_->FillRect(CurrentState(), d, brush);
   return true;
 }
@@ -398,6 +516,10 @@ bool DeviceContext::FlattenPath() {
 
 bool DeviceContext::FillPath() {
   if (pathState_ != PathState::kClosed) return false;
+  if (budget_ != nullptr && !Charge(PathWork(true, false))) {
+    AbortPath();
+    return false;
+  }
   device_->FillPath(CurrentState(), path_);
   AbortPath();
   return true;
@@ -405,6 +527,10 @@ bool DeviceContext::FillPath() {
 
 bool DeviceContext::StrokeAndFillPath() {
   if (pathState_ != PathState::kClosed) return false;
+  if (budget_ != nullptr && !Charge(PathWork(true, true))) {
+    AbortPath();
+    return false;
+  }
   device_->StrokeAndFillPath(CurrentState(), path_);
   AbortPath();
   return true;
@@ -412,6 +538,10 @@ bool DeviceContext::StrokeAndFillPath() {
 
 bool DeviceContext::StrokePath() {
   if (pathState_ != PathState::kClosed) return false;
+  if (budget_ != nullptr && !Charge(PathWork(false, true))) {
+    AbortPath();
+    return false;
+  }
   device_->StrokePath(CurrentState(), path_);
   AbortPath();
   return true;
@@ -434,6 +564,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateCompatibleDC() {
   if (!device) return nullptr;
   auto dc = std::make_unique<DeviceContext>(std::move(device));
   dc->state_.antialias = state_.antialias;
+  dc->budget_ = budget_;
   return dc;
 }
 
@@ -441,6 +572,8 @@ std::unique_ptr<Bitmap> DeviceContext::CreateCompatibleBitmap(int32_t width, int
   if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
     return nullptr;
   if (static_cast<int64_t>(width) * height > kPixelBudget) return nullptr;
+  // A new bitmap is cleared: each of its pixels is written once.
+  if (!Charge(WorkCount{.calls = 1, .pixels = static_cast<double>(width) * height})) return nullptr;
   return device_->CreateBitmap(width, height);
 }
 
@@ -449,8 +582,10 @@ bool DeviceContext::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, Devic
   if (rop != kSrcCopy || src.bitmap_ == nullptr) return false;
   const Point d = ToDevice(Point{x, y});
   const Point s = src.ToDevice(Point{sx, sy});
-  device_->StretchBlt(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
-                      *src.bitmap_, Rect{s.x, s.y, Sat(int64_t{s.x} + sw), Sat(int64_t{s.y} + sh)});
+  const Rect dest{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)};
+  if (budget_ != nullptr && !Charge(BlitCost(dest, 0, VisibleDeviceBox()))) return false;
+  device_->StretchBlt(CurrentState(), dest, *src.bitmap_,
+                      Rect{s.x, s.y, Sat(int64_t{s.x} + sw), Sat(int64_t{s.y} + sh)});
   return true;
 }
 
@@ -469,6 +604,14 @@ int32_t CheckDib(const DibView& dib) {
   return h.height;
 }
 
+// The pixels of a DIB that a copy of a `width` x `height` part of it reads
+// (a device converts them first).
+double SourcePixels(const DibView& dib, int32_t width, int32_t height) {
+  const double w = std::min<double>(std::abs(static_cast<double>(width)), dib.header.width);
+  const double h = std::min<double>(std::abs(static_cast<double>(height)), dib.header.height);
+  return w * h;
+}
+
 }  // namespace
 
 int32_t DeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
@@ -478,8 +621,10 @@ int32_t DeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h,
   const int32_t height = CheckDib(dib);
   if (height == 0 || w == 0 || h == 0 || sw == 0 || sh == 0) return 0;
   const Point d = ToDevice(Point{x, y});
-  device_->DrawDib(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
-                   dib, sx, sy, sw, sh, "StretchDIBits");
+  const Rect dest{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)};
+  if (budget_ != nullptr && !Charge(BlitCost(dest, SourcePixels(dib, sw, sh), VisibleDeviceBox())))
+    return 0;
+  device_->DrawDib(CurrentState(), dest, dib, sx, sy, sw, sh, "StretchDIBits");
   return height;
 }
 
@@ -492,8 +637,10 @@ int32_t DeviceContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t w, int32_
   // Only whole bitmaps are handed over, from their first scan line.
   if (startScan != 0 || scanLines == 0) return 0;
   const Point d = ToDevice(Point{x, y});
-  device_->DrawDib(CurrentState(), Rect{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)},
-                   dib, sx, sy, w, h, "SetDIBitsToDevice");
+  const Rect dest{d.x, d.y, Sat(int64_t{d.x} + w), Sat(int64_t{d.y} + h)};
+  if (budget_ != nullptr && !Charge(BlitCost(dest, SourcePixels(dib, w, h), VisibleDeviceBox())))
+    return 0;
+  device_->DrawDib(CurrentState(), dest, dib, sx, sy, w, h, "SetDIBitsToDevice");
   return std::min<int32_t>(height, static_cast<int32_t>(std::min<uint32_t>(scanLines, INT32_MAX)));
 }
 
@@ -501,17 +648,22 @@ int32_t DeviceContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t w, int32_
 
 bool DeviceContext::TextOut(int32_t x, int32_t y, std::string_view text) {
   if (pathState_ == PathState::kOpen) return false;
+  if (budget_ != nullptr && !Charge(TextCost(text.size(), TextEm(font_), VisibleDeviceBox())))
+    return false;
   device_->TextOut(CurrentState(), ToDevice(Point{x, y}), text);
   return true;
 }
 
 int32_t DeviceContext::DrawText(std::string_view text, Rect r, uint32_t format) {
   if (pathState_ == PathState::kOpen) return 0;
+  if (budget_ != nullptr && !Charge(TextCost(text.size(), TextEm(font_), VisibleDeviceBox())))
+    return 0;
   device_->DrawText(CurrentState(), ToDevice(r.Normalized()), text, format);
   return device_->TextExtent(font_, text).cy;
 }
 
 Size DeviceContext::GetTextExtent(std::string_view text) {
+  if (!Charge(WorkCount{.calls = 1, .textBytes = static_cast<int64_t>(text.size())})) return Size{};
   return device_->TextExtent(font_, text);
 }
 

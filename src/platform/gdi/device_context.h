@@ -14,6 +14,7 @@
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
+#include "platform/gdi/work_budget.h"
 
 namespace qsx::gdi {
 
@@ -226,6 +227,15 @@ class DeviceContext {
   int32_t DrawText(std::string_view text, Rect r, uint32_t format);
   Size GetTextExtent(std::string_view text);
 
+  // --- work ---------------------------------------------------------------
+  // The budget every drawing call is charged to before it reaches the device
+  // (null: none; not owned). A call that the budget refuses is not made: it
+  // answers as a call that failed (false, 0, an empty size), and settings and
+  // selections still change. Memory device contexts made from this one
+  // charge the same budget.
+  void SetWorkBudget(WorkBudget* budget) { budget_ = budget; }
+  WorkBudget* GetWorkBudget() const { return budget_; }
+
   // --- queries ------------------------------------------------------------
   int32_t GetDeviceCaps(int32_t index) const;
   bool IsPrinting() const { return printing_; }
@@ -239,6 +249,18 @@ class DeviceContext {
   friend class Palette;
   void HoldPalette(const Palette* palette);
   DrawState CurrentState() const;
+  // Charges the budget (if any) with `cost`; false when it refuses.
+  bool Charge(const WorkCount& cost) { return budget_ == nullptr || budget_->Take(cost); }
+  // The device pixels a call can change: the device, the area being painted
+  // and the clip.
+  Rect VisibleDeviceBox() const;
+  // The cost of outlining `points` (closed: back to the first) with the pen in
+  // force; nothing for a null pen.
+  WorkCount StrokeWork(std::span<const Point> points, bool closed) const;
+  // The cost of filling and outlining a shape inscribed in `box`.
+  WorkCount BoxWork(const Rect& box, bool fill, bool outline) const;
+  // The cost of a path operation, filled and/or stroked.
+  WorkCount PathWork(bool fill, bool stroke) const;
   Point ToDevice(Point p) const;
   Rect ToDevice(Rect r) const;
 
@@ -258,6 +280,7 @@ class DeviceContext {
   uintptr_t window_ = 0;
   PathState pathState_ = PathState::kNone;
   PathData path_;
+  WorkBudget* budget_ = nullptr;
 };
 
 inline const Pen* SelectObject(DeviceContext& dc, const Pen* p) { return dc.SelectPen(p); }

@@ -15,6 +15,15 @@ struct Edge {
   double x0, y0, x1, y1;
 };
 
+// Beyond this bound on the crossings (see CrossingBound) an outline counts as
+// crowded, and a device that keeps its edges in order fills it row by row. A
+// star of about 500 points across a slide reaches it; the outlines of drawings
+// stay far below.
+constexpr double kCrowdedCrossings = 1 << 25;
+// A crowded outline is stroked this many segments at a time, so that the
+// joins stay while the crossings of each stroke are few.
+constexpr int kCrowdedStrokeRun = 8;
+
 // An upper bound on the crossings of edges within the device rows [top,
 // bottom): per row, every pair of edges that the row's centre line meets.
 // Grows with edges × rows for any outline, with edges² × rows for one whose

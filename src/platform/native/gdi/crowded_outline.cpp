@@ -10,11 +10,6 @@ namespace qsx::gdi {
 
 namespace {
 
-// Beyond this bound on the crossings (see CrossingBound) an outline counts as
-// crowded. A star of about 500 points across a slide reaches it; the outlines
-// of drawings stay far below.
-constexpr double kCrossingBudget = 1 << 25;
-
 // The device pixels that drawing on `cr` can reach: its clip, within its
 // target.
 Rect ReachableBox(cairo_t* cr) {
@@ -45,13 +40,13 @@ std::unique_ptr<CrowdedOutline> CrowdedOutline::Of(cairo_t* cr, size_t edgeHint)
   const double rows = reach.Height();
   if (edgeHint != 0 &&
       static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <=
-          kCrossingBudget)
+          kCrowdedCrossings)
     return nullptr;
   FlatPath path(cairo_copy_path_flat(cr));
   if (path->status != CAIRO_STATUS_SUCCESS) return nullptr;
   auto outline = std::unique_ptr<CrowdedOutline>(new CrowdedOutline(std::move(path)));
   outline->CollectEdges(cr);
-  if (CrossingBound(outline->edges_, reach.top, reach.bottom) <= kCrossingBudget) return nullptr;
+  if (CrossingBound(outline->edges_, reach.top, reach.bottom) <= kCrowdedCrossings) return nullptr;
   outline->box_ = outline->BoundingBox(reach);
   return outline;
 }
@@ -151,10 +146,10 @@ void FillByRows(cairo_t* cr, const CrowdedOutline& outline, bool winding) {
 void StrokeInRuns(cairo_t* cr, const DrawState& s, const PenSpec& pen,
                   const CrowdedOutline& outline) {
   const bool gapsFilled = FillsGaps(pen, s);
-  // Runs of a few segments, so that their joins stay; the dash pattern runs
-  // on from run to run. Segments are cut to what the device can show: cairo
-  // pays for a stroke's whole length, however little of it is seen.
-  constexpr int kRunSegments = 8;
+  // Runs of a few segments (kCrowdedStrokeRun), so that their joins stay; the
+  // dash pattern runs on from run to run. Segments are cut to what the device
+  // can show: cairo pays for a stroke's whole length, however little of it is
+  // seen.
   cairo_new_path(cr);
   double ux0, uy0, ux1, uy1;
   {
@@ -213,7 +208,7 @@ void StrokeInRuns(cairo_t* cr, const DrawState& s, const PenSpec& pen,
       }
       cairo_line_to(cr, cx + t1 * dx, cy + t1 * dy);
       ++segments;
-      if (t1 < 1 || segments == kRunSegments) strokeRun();
+      if (t1 < 1 || segments == kCrowdedStrokeRun) strokeRun();
     }
     along += length;
     cx = x;
