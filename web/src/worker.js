@@ -1,0 +1,135 @@
+// The viewer's worker: loads the wasm and the fonts, holds one show, and draws
+// its slides on the viewer's OffscreenCanvas. Everything that reads the show or
+// draws it runs here, so that a show that takes long cannot hold up the page;
+// the page stops a worker that goes past its time budget.
+'use strict';
+
+let base = '';
+let ready = null;
+
+function fail(id, error) {
+  self.postMessage({ type: 'error', id, message: String(error && error.message ? error.message : error) });
+}
+
+// Fonts the native build resolves to, each registered under a family of its
+// own so that the canvas draws with exactly that file.
+async function loadFonts(manifest) {
+  const files = await Promise.all(
+    manifest.map(async (f) => {
+      const response = await fetch(base + 'fonts/' + f.file);
+      if (!response.ok) throw new Error('font ' + f.file + ': ' + response.status);
+      return new Uint8Array(await response.arrayBuffer());
+    }),
+  );
+  for (let i = 0; i < manifest.length; ++i) {
+    const f = manifest[i];
+    const face = new FontFace(f.css, files[i]);
+    self.fonts.add(face);
+    await face.load();
+    const bytes = files[i];
+    const ptr = Module._malloc(bytes.length);
+    Module.HEAPU8.set(bytes, ptr);
+    Module.ccall('qsx_register_font', 'number', ['string', 'number', 'number', 'string', 'number', 'number'],
+      [f.family, f.bold ? 1 : 0, f.italic ? 1 : 0, f.css, ptr, bytes.length]);
+    Module._free(ptr);
+  }
+}
+
+function start(message) {
+  base = message.base;
+  self.Module = {
+    locateFile: (path) => base + path,
+    print: () => {},
+    printErr: () => {},
+  };
+  ready = new Promise((resolve, reject) => {
+    Module.onRuntimeInitialized = () => {
+      fetch(base + 'fonts/fonts.json')
+        .then((r) => r.json())
+        .then(loadFonts)
+        .then(resolve, reject);
+    };
+    Module.onAbort = (what) => reject(new Error('wasm: ' + what));
+  });
+  importScripts(base + 'cfb.min.js', base + 'qsx-core.js');
+  if (message.canvas) Module.qsxCanvas.setScreen(message.canvas);
+}
+
+function sizeScreen(width, height) {
+  const screen = Module.qsxCanvas.screen();
+  if (screen && (screen.width !== width || screen.height !== height)) {
+    screen.width = width;
+    screen.height = height;
+    Module.qsxCanvas.setScreen(screen);
+  }
+}
+
+const handlers = {
+  load(m) {
+    FS.writeFile('/show', new Uint8Array(m.data));
+    const status = Module.ccall('qsx_load', 'number', ['string'], ['/show']);
+    const summary = JSON.parse(Module.ccall('qsx_summary', 'string', ['number'], [status]));
+    return { summary };
+  },
+  // The view at a scroll position: each visible slide announced before it is
+  // drawn, so that the page knows which one a stopped worker was drawing.
+  paint(m) {
+    sizeScreen(m.width, m.height);
+    Module.onSlide = (slide) => self.postMessage({ type: 'progress', id: m.id, slide });
+    const t0 = performance.now();
+    const drawn = Module.ccall('qsx_paint', 'number', ['number', 'number', 'number', 'string'],
+      [m.width, m.height, m.scrollTop, (m.skip || []).join(',')]);
+    return { drawn, ms: performance.now() - t0 };
+  },
+  trace(m) {
+    return { trace: Module.ccall('qsx_trace', 'string', ['number', 'number', 'number'], [m.index, m.width, m.height]) };
+  },
+  text(m) {
+    return { lines: JSON.parse(Module.ccall('qsx_text', 'string', ['number', 'number', 'number'], [m.index, m.width, m.height])) };
+  },
+  // Pages to print: every slide drawn as a printed page, as PNG.
+  async print(m) {
+    const screen = Module.qsxCanvas.screen();
+    const pages = [];
+    try {
+      const count = Module.ccall('qsx_slide_count', 'number', [], []);
+      for (let k = 0; k < count; ++k) {
+        if ((m.skip || []).includes(k)) {
+          pages.push(null);
+          continue;
+        }
+        self.postMessage({ type: 'progress', id: m.id, slide: k });
+        const canvas = new OffscreenCanvas(m.width, m.height);
+        Module.qsxCanvas.setScreen(canvas);
+        Module.ccall('qsx_draw_slide', 'number', ['number', 'number', 'number', 'number'], [k, m.width, m.height, 1]);
+        pages.push(await canvas.convertToBlob({ type: 'image/png' }));
+      }
+    } finally {
+      if (screen) Module.qsxCanvas.setScreen(screen);
+    }
+    return { pages };
+  },
+};
+
+self.onmessage = async (event) => {
+  const m = event.data;
+  if (m.type === 'start') {
+    try {
+      start(m);
+      await ready;
+      self.postMessage({ type: 'ready' });
+    } catch (e) {
+      fail(m.id, e);
+    }
+    return;
+  }
+  try {
+    await ready;
+    const handler = handlers[m.type];
+    if (!handler) throw new Error('unknown request ' + m.type);
+    const answer = await handler(m);
+    self.postMessage(Object.assign({ type: 'done', id: m.id }, answer));
+  } catch (e) {
+    fail(m.id, e);
+  }
+};
