@@ -253,20 +253,27 @@ EMSCRIPTEN_KEEPALIVE int qsx_draw_slide(int index, int width, int height, int pr
   return document->DrawSlide(*dc, index, gdi::Rect{0, 0, width, height});
 }
 
-// The device calls of slide `index` at width x height, one line each, as
-// `qsx trace` prints them.
-EMSCRIPTEN_KEEPALIVE const char* qsx_trace(int index, int width, int height) {
+// The device calls of every slide at width x height, one line each, as
+// `qsx trace` prints them: a show of its own is loaded from `path` and its
+// slides are traced in order, so that what one slide leaves for the next (the
+// player's caches) is as in the native command.
+EMSCRIPTEN_KEEPALIVE const char* qsx_trace(const char* path, int width, int height) {
   answer.clear();
-  if (document == nullptr || !document->IsLoaded()) return answer.c_str();
   try {
-    gdi::TraceLog log;
-    {
-      auto dc = gdi::CreateTraceDC(log, {width, height, kScreenDpi, gdi::kRcStretchBlt});
-      document->DrawSlide(*dc, index, gdi::Rect{0, 0, width, height});
-    }
-    for (const std::string& line : log.Lines()) {
-      answer += line;
-      answer += '\n';
+    ShowDocument show;
+    if (show.Load(path != nullptr ? path : "") != kStatusLoaded) return answer.c_str();
+    const int count = show.GetPageCount(nullptr);
+    for (int k = 0; k < count; ++k) {
+      gdi::TraceLog log;
+      {
+        auto dc = gdi::CreateTraceDC(log, {width, height, kScreenDpi, gdi::kRcStretchBlt});
+        show.DrawSlide(*dc, k, gdi::Rect{0, 0, width, height});
+      }
+      answer += "# slide " + std::to_string(k + 1) + "\n";
+      for (const std::string& line : log.Lines()) {
+        answer += line;
+        answer += '\n';
+      }
     }
   } catch (const std::bad_alloc&) {
     answer.clear();

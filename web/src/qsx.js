@@ -99,17 +99,13 @@
     // --- the worker ---------------------------------------------------------
 
     startWorker() {
-      if (this.canvas) this.canvas.remove();
-      this.canvas = document.createElement('canvas');
-      this.canvas.className = 'qsx-canvas';
-      this.canvas.setAttribute('aria-hidden', 'true');
-      this.host.insertBefore(this.canvas, this.scroller);
-      const size = this.clientSize();
-      this.canvas.width = Math.max(1, size.width);
-      this.canvas.height = Math.max(1, size.height);
-      this.canvas.style.width = this.canvas.width + 'px';
-      this.canvas.style.height = this.canvas.height + 'px';
-      const offscreen = this.canvas.transferControlToOffscreen();
+      if (!this.canvas) {
+        this.canvas = document.createElement('canvas');
+        this.canvas.className = 'qsx-canvas';
+        this.canvas.setAttribute('aria-hidden', 'true');
+        this.host.insertBefore(this.canvas, this.scroller);
+        this.picture = this.canvas.getContext('bitmaprenderer');
+      }
       const url = workerScriptUrl();
       this.worker = new Worker(url);
       URL.revokeObjectURL(url);
@@ -118,7 +114,7 @@
         this.requests.set(0, { resolve, reject, budget: kLoadBudgetMs, timer: null });
         this.arm(0);
       });
-      this.worker.postMessage({ type: 'start', id: 0, base, canvas: offscreen }, [offscreen]);
+      this.worker.postMessage({ type: 'start', id: 0, base });
     }
 
     arm(id) {
@@ -311,10 +307,15 @@
       this.dirty = false;
       const { width, height } = this.clientSize();
       const scrollTop = Math.round(this.scroller.scrollTop);
-      this.canvas.style.width = width + 'px';
-      this.canvas.style.height = height + 'px';
       try {
         const answer = await this.call({ type: 'paint', width, height, scrollTop, skip: [...this.failed] });
+        // The picture replaces the canvas's contents at once: the page shows
+        // it from the next frame on.
+        this.canvas.width = width;
+        this.canvas.height = height;
+        this.canvas.style.width = width + 'px';
+        this.canvas.style.height = height + 'px';
+        this.picture.transferFromImageBitmap(answer.picture);
         this.lastPaint = { width, height, scrollTop, ms: answer.ms };
         this.emit('qsx-paint', this.lastPaint);
       } catch (e) {
@@ -404,8 +405,9 @@
 
     // --- for tools and tests ----------------------------------------------------
 
-    trace(slide, width, height) {
-      return this.call({ type: 'trace', index: slide - 1, width, height }).then((a) => a.trace);
+    // The device calls of every slide, as `qsx trace FILE -s WxH` prints them.
+    trace(width, height) {
+      return this.call({ type: 'trace', width, height }, kLoadBudgetMs).then((a) => a.trace);
     }
 
     text(slide, width, height) {

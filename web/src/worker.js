@@ -52,15 +52,13 @@ function start(message) {
     Module.onAbort = (what) => reject(new Error('wasm: ' + what));
   });
   importScripts(base + 'cfb.min.js', base + 'qsx-core.js');
-  if (message.canvas) Module.qsxCanvas.setScreen(message.canvas);
 }
 
+// The canvas a paint draws on; its picture goes to the page as an ImageBitmap.
 function sizeScreen(width, height) {
   const screen = Module.qsxCanvas.screen();
-  if (screen && (screen.width !== width || screen.height !== height)) {
-    screen.width = width;
-    screen.height = height;
-    Module.qsxCanvas.setScreen(screen);
+  if (!screen || screen.width !== width || screen.height !== height) {
+    Module.qsxCanvas.setScreen(new OffscreenCanvas(Math.max(1, width), Math.max(1, height)));
   }
 }
 
@@ -79,10 +77,12 @@ const handlers = {
     const t0 = performance.now();
     const drawn = Module.ccall('qsx_paint', 'number', ['number', 'number', 'number', 'string'],
       [m.width, m.height, m.scrollTop, (m.skip || []).join(',')]);
-    return { drawn, ms: performance.now() - t0 };
+    const ms = performance.now() - t0;
+    const picture = Module.qsxCanvas.screen().transferToImageBitmap();
+    return { drawn, ms, picture, transfer: [picture] };
   },
   trace(m) {
-    return { trace: Module.ccall('qsx_trace', 'string', ['number', 'number', 'number'], [m.index, m.width, m.height]) };
+    return { trace: Module.ccall('qsx_trace', 'string', ['string', 'number', 'number'], ['/show', m.width, m.height]) };
   },
   text(m) {
     return { lines: JSON.parse(Module.ccall('qsx_text', 'string', ['number', 'number', 'number'], [m.index, m.width, m.height])) };
@@ -128,7 +128,9 @@ self.onmessage = async (event) => {
     const handler = handlers[m.type];
     if (!handler) throw new Error('unknown request ' + m.type);
     const answer = await handler(m);
-    self.postMessage(Object.assign({ type: 'done', id: m.id }, answer));
+    const transfer = answer.transfer || [];
+    delete answer.transfer;
+    self.postMessage(Object.assign({ type: 'done', id: m.id }, answer), transfer);
   } catch (e) {
     fail(m.id, e);
   }

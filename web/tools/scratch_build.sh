@@ -16,14 +16,14 @@ pids=()
 for f in $SOURCES; do
   o="$OUT/obj/$(echo "$f" | tr / _).o"
   objs+=("$o")
-  if [ ! -f "$o" ] || [ "$f" -nt "$o" ]; then
+  if true; then
     em++ $CXXFLAGS -c "$f" -o "$o" &
     pids+=($!)
     if [ ${#pids[@]} -ge 6 ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
   fi
 done
 for p in "${pids[@]}"; do wait "$p"; done
-em++ -O2 -fexceptions "${objs[@]}" -o web/dist/qsx-core.js \
+em++ -O2 -fexceptions "${objs[@]}" -o "${DIST:-web/dist}/qsx-core.js" ${EXTRA_LDFLAGS:-} \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sFORCE_FILESYSTEM=1 \
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString \
   -sEXPORTED_FUNCTIONS=_malloc,_free -sENVIRONMENT=worker -sEXIT_RUNTIME=0 \

@@ -669,7 +669,11 @@ class CanvasDevice final : public Device {
     for (size_t i = 0; i < text.size(); ++i) {
       const double x = dx + positions_[i];
       if (std::abs(x) > 2 * kCoordLimit) continue;
-      text16_.push_back(static_cast<uint16_t>(Cp1252ToUnicode(static_cast<uint8_t>(text[i]))));
+      const auto* tables = font.Face().tables;
+      const uint16_t code =
+          tables != nullptr ? tables->drawCodes[static_cast<uint8_t>(text[i])] : 0;
+      if (code == 0) continue;
+      text16_.push_back(code);
       kept_.push_back(x);
     }
     const bool drawable = font.Em() * std::max(1.0, font.XScale()) <= kMaxFontPixels &&

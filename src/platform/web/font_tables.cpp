@@ -46,6 +46,12 @@ constexpr uint32_t Tag(const char (&t)[5]) {
          (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
 }
 
+// Whether a browser draws the font's glyph for `code` when given it alone:
+// not for control codes and the soft hyphen, which it treats as invisible.
+bool DrawnAsItself(char32_t code) {
+  return code >= 0x20 && !(code >= 0x7F && code <= 0x9F) && code != 0xAD && code <= 0xFFFF;
+}
+
 // Glyph flags of composite glyphs.
 enum CompositeFlag : uint16_t {
   kArgsAreWords = 0x0001,
@@ -294,8 +300,15 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
   }
 
   const auto unicode = UnicodeSubtable(*cmap);
+  bool lookForOthers = false;
   for (unsigned b = 0; b < 256; ++b) {
-    uint32_t glyph = unicode ? MapCode(*unicode, Cp1252ToUnicode(static_cast<uint8_t>(b))) : 0;
+    const char32_t code = Cp1252ToUnicode(static_cast<uint8_t>(b));
+    if (DrawnAsItself(code)) {
+      t.drawCodes[b] = static_cast<uint16_t>(code);
+    } else {
+      lookForOthers = true;
+    }
+    uint32_t glyph = unicode ? MapCode(*unicode, code) : 0;
     if (glyph >= g.numGlyphs) glyph = 0;
     t.glyphs[b] = glyph;
     int32_t left = 0, advance = 0;
@@ -304,6 +317,20 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
       t.advance[b] = advance;
     }
   }
+  // Glyphs of bytes that cannot be drawn as themselves, under another
+  // character (in the first blocks, where fonts put their alternates).
+  constexpr char32_t kLastOtherCode = 0x2FFF;
+  for (char32_t code = 0x20; lookForOthers && unicode && code <= kLastOtherCode; ++code) {
+    if (!DrawnAsItself(code)) continue;
+    const uint32_t glyph = MapCode(*unicode, code);
+    if (glyph == 0) continue;
+    for (unsigned b = 0; b < 256; ++b)
+      if (t.drawCodes[b] == 0 && t.glyphs[b] == glyph) t.drawCodes[b] = static_cast<uint16_t>(code);
+  }
+  // A soft hyphen whose glyph no other character reaches is drawn as the
+  // hyphen it looks like.
+  constexpr uint8_t kSoftHyphen = 0xAD;
+  if (t.drawCodes[kSoftHyphen] == 0 && t.glyphs[kSoftHyphen] != 0) t.drawCodes[kSoftHyphen] = '-';
   return t;
 }
 

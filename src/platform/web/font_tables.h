@@ -30,6 +30,11 @@ struct FontTables {
   // point (xMin - left side bearing) and its advance width.
   std::array<int32_t, 256> phantomLeft{};
   std::array<int32_t, 256> advance{};
+  // The character the canvas is given to draw each byte's glyph: the byte's
+  // own code point, or, where a browser draws nothing for that one (a soft
+  // hyphen, a control code), another that the font maps to the same glyph;
+  // 0 when there is none.
+  std::array<uint16_t, 256> drawCodes{};
 
   // Null when the data is not a TrueType font this reader takes (every offset
   // and count in it is checked against the data).
