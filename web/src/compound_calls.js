@@ -12,7 +12,7 @@ Module.qsxCompound = (function () {
     open(path) {
       try {
         const data = FS.readFile(path);
-        const file = CFB.read(data, { type: 'buffer' });
+        const file = CFB.read(data, { type: 'array' });
         const id = next++;
         handles.set(id, { file });
         return id;
@@ -35,7 +35,9 @@ Module.qsxCompound = (function () {
         if (rest.includes('/') || lower(rest) !== wanted) continue;
         if (entry.type !== 2) return -1; // a storage, not a stream
         const id = next++;
-        const content = entry.content || new Uint8Array(0);
+        // The reader hands over an array of bytes or a typed array.
+        const c = entry.content || [];
+        const content = c instanceof Uint8Array ? c : Uint8Array.from(c);
         handles.set(id, { size: entry.size, content });
         return id;
       }

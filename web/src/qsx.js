@@ -127,10 +127,10 @@
     onMessage(m) {
       const id = m.type === 'ready' ? 0 : m.id;
       const r = this.requests.get(id);
-      if (m.type === 'progress') {
-        // Each slide gets the whole budget.
+      if (m.type === 'begin' || m.type === 'progress') {
+        // Each slide gets the whole budget, from when the worker takes it up.
         if (r) {
-          r.slide = m.slide;
+          if (m.type === 'progress') r.slide = m.slide;
           this.arm(id);
         }
         return;
@@ -176,7 +176,6 @@
       message.id = id;
       return new Promise((resolve, reject) => {
         this.requests.set(id, { resolve, reject, budget: budget || this.options.slideBudgetMs, timer: null });
-        this.arm(id);
         this.worker.postMessage(message);
       });
     }
@@ -358,7 +357,6 @@
         if (!page) return;
         for (const old of page.querySelectorAll('.qsx-text')) old.remove();
         for (const line of lines) {
-          if (!line.text) continue;
           const span = document.createElement('span');
           span.className = 'qsx-text';
           span.textContent = line.text;
@@ -388,7 +386,7 @@
     // slide per sheet with the print look of the view.
     async preparePrint() {
       if (this.printPages) return this.printPages;
-      const answer = await this.call({ type: 'print', width: kPrintSize.width, height: kPrintSize.height, skip: [...this.failed] }, kLoadBudgetMs);
+      const answer = await this.call({ type: 'print', width: kPrintSize.width, height: kPrintSize.height, skip: [...this.failed] });
       this.printBox.textContent = '';
       for (const blob of answer.pages) {
         if (!blob) continue;

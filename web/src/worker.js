@@ -85,6 +85,7 @@ const handlers = {
     return { trace: Module.ccall('qsx_trace', 'string', ['string', 'number', 'number'], ['/show', m.width, m.height]) };
   },
   text(m) {
+    self.postMessage({ type: 'progress', id: m.id, slide: m.index });
     return { lines: JSON.parse(Module.ccall('qsx_text', 'string', ['number', 'number', 'number'], [m.index, m.width, m.height])) };
   },
   // Pages to print: every slide drawn as a printed page, as PNG.
@@ -125,6 +126,8 @@ self.onmessage = async (event) => {
   }
   try {
     await ready;
+    // The page's clock for this request starts now, not while it waited.
+    self.postMessage({ type: 'begin', id: m.id });
     const handler = handlers[m.type];
     if (!handler) throw new Error('unknown request ' + m.type);
     const answer = await handler(m);

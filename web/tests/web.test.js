@@ -157,3 +157,168 @@ test('every slide on the canvas looks as qsx render draws it', async () => {
   }
   await page.close();
 });
+
+// The client area of the plug-in's view in `qsx show`'s window.
+const kShowClient = { width: kShowWindow.width - kScrollBar, height: kShowWindow.height };
+
+test('a page with an embed, an object and a late embed gets three viewers that scroll as qsx show does', async () => {
+  const page = await newPage('/pages/embeds.html', { width: 1700, height: 800 });
+  await page.waitForFunction(() => Qsx.viewers.length === 3 && Qsx.viewers.every((v) => v.status !== null && v.lastPaint));
+  const viewers = await page.evaluate(() => Qsx.viewers.map((v) => ({
+    id: v.host.id, width: v.host.offsetWidth, height: v.host.offsetHeight, client: v.clientSize(),
+    status: v.status, slides: v.slideCount })));
+  assert.deepEqual(viewers.map((v) => v.id).sort(), ['first', 'second', 'third']);
+  for (const v of viewers) {
+    assert.equal(v.status, 0, v.id);
+    assert.deepEqual([v.width, v.height], [kShowWindow.width, kShowWindow.height], v.id);
+    assert.deepEqual(v.client, kShowClient, v.id);
+  }
+  assert.equal(await page.evaluate(() => document.querySelectorAll('embed, object').length), 0);
+
+  const tour = path.join(shows, 'tour.qsx');
+  const slideCount = viewers.find((v) => v.id === 'first').slides;
+  const handle = 'Qsx.viewers.find((v) => v.host.id === "first")';
+  for (const lines of [0, 1, 2, 5, slideCount + 3]) {
+    // Lines by the keyboard, one by the wheel.
+    await page.focus('#first');
+    await page.keyboard.press('Home');
+    if (lines === 1) {
+      const box = await page.locator('#first').boundingBox();
+      await page.mouse.move(box.x + 100, box.y + 100);
+      await page.mouse.wheel(0, 100);
+    } else {
+      for (let i = 0; i < lines; ++i) await page.keyboard.press('ArrowDown');
+    }
+    const expectedTop = Math.min(lines, slideCount - 1) * kShowClient.height;
+    await page.waitForFunction((h) => { const v = eval(h); return !v.painting && !v.dirty && v.lastPaint; }, handle);
+    const top = await page.evaluate((h) => eval(h).scroller.scrollTop, handle);
+    assert.equal(top, expectedTop, `${lines} lines down`);
+    await showSlide(page, Math.min(lines, slideCount - 1) + 1, handle);
+    const shot = decodePng(await canvasPng(page, '#first'));
+    const file = path.join(shows, `show-${lines}.png`);
+    run(['show', tour, '--scroll', String(lines), '-o', file]);
+    const native = decodePng(fs.readFileSync(file));
+    const d = compareImages(native, shot, { width: kShowClient.width, height: kShowClient.height });
+    assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit,
+      `${lines} lines: mean ${d.mean.toFixed(3)}, ${(d.offShare * 100).toFixed(3)} % off`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the text layer holds each slide\'s text as qsx text gives it, and the page finds it', async () => {
+  const page = await newPage('/pages/blank.html');
+  for (const show of ['tour.qsx', 'faces.qsx']) {
+    await page.evaluate(async (show) => {
+      const host = document.getElementById('host');
+      const texts = new Promise((resolve) => host.addEventListener('qsx-text', resolve, { once: true }));
+      window.viewer = Qsx.create(host, { url: '/shows/' + show });
+      await viewer.ready;
+      await texts;
+    }, show);
+    const count = await page.evaluate(() => viewer.slideCount);
+    for (let k = 1; k <= count; ++k) {
+      const native = run(['text', path.join(shows, show), '-p', String(k)]).replace(/\n$/, '');
+      const expected = native === '' ? [] : native.split('\n');
+      const layer = await page.evaluate((k) => viewer.slideText(k), k);
+      assert.deepEqual(layer, expected, `${show} slide ${k}`);
+    }
+    await page.evaluate(() => viewer.destroy());
+  }
+  // The browser's own find reaches text that is only on a slide.
+  await page.evaluate(async () => {
+    const host = document.getElementById('host');
+    const texts = new Promise((resolve) => host.addEventListener('qsx-text', resolve, { once: true }));
+    window.viewer = Qsx.create(host, { url: '/shows/tour.qsx' });
+    await texts;
+  });
+  assert.equal(await page.evaluate(() => window.find('Text in a show')), true);
+  assert.equal(await page.evaluate(() => window.find('words on no slide')), false);
+  await page.close();
+});
+
+// What a load found, natively: the status and failure `qsx info` reports, the
+// container, the slides and the problems of the load.
+function nativeSummary(file) {
+  const loadKinds = ['index-outside-data', 'table-outside-data', 'bad-table-count', 'bad-entry-size',
+    'entries-outside-data', 'item-outside-data', 'item-too-short'];
+  const n = nativeStatus(file);
+  if (n.loaded) {
+    return { status: 0, container: n.info.container, slideCount: n.info.slideCount,
+      problems: n.info.problems.filter((p) => loadKinds.includes(p.kind)).map((p) => p.kind),
+      problemsNotListed: n.info.problemsNotListed };
+  }
+  const reasons = [[/not a show file/, 1, 'none'], [/encrypted/, 4, 'none'], [/no show data/, 2, 'none'],
+    [/not enough memory/, 5, 'none'], [/damaged compound file/, 3, 'damaged-container'],
+    [/compound file without/, 3, 'no-stream'], [/cannot read/, 3, 'cannot-read']];
+  for (const [pattern, status, failure] of reasons) if (pattern.test(n.message)) return { status, failure };
+  return { status: 3, failure: 'cannot-open', message: n.message };
+}
+
+test('compound-file and damaged shows load as natively: same status, same problems', async () => {
+  const page = await newPage('/pages/blank.html');
+  for (const show of ['compound.qsx', 'cut.qsx', 'damaged.qsx', 'tour.qsx']) {
+    const expected = nativeSummary(path.join(shows, show));
+    const { summary } = await openViewer(page, show);
+    assert.equal(summary.status, expected.status, show);
+    if (expected.status === 0) {
+      assert.equal(summary.container, expected.container, show);
+      assert.equal(summary.slideCount, expected.slideCount, show);
+      assert.deepEqual(summary.problems.map((p) => p.kind), expected.problems, show);
+      assert.equal(summary.problemsNotListed, expected.problemsNotListed, show);
+    } else {
+      assert.equal(summary.failure, expected.failure, show);
+    }
+    await page.evaluate(() => window.viewer.destroy());
+  }
+  assert.ok(nativeSummary(path.join(shows, 'damaged.qsx')).problems.length > 0, 'the damaged show has problems');
+  assert.equal(nativeSummary(path.join(shows, 'compound.qsx')).container, 'compound');
+  await page.close();
+});
+
+test('a slide that takes unbounded work is stopped: the page stays responsive and the slide is reported', async () => {
+  const page = await newPage('/pages/blank.html');
+  const budget = 1500;
+  await page.evaluate(async (budget) => {
+    window.latencies = [];
+    document.getElementById('ping').addEventListener('click', (e) => latencies.push(performance.now() - e.timeStamp));
+    const host = document.getElementById('host');
+    window.failedSlides = [];
+    host.addEventListener('qsx-slidefailed', (e) => failedSlides.push(e.detail.slide));
+    window.viewer = Qsx.create(host, { url: '/shows/hostile.qsx', slideBudgetMs: budget });
+    await viewer.ready;
+    viewer.scrollToSlide(2);
+  }, budget);
+  const start = Date.now();
+  while (Date.now() - start < budget + 3000) {
+    await page.click('#ping');
+    await page.waitForTimeout(100);
+    if ((await page.evaluate(() => failedSlides.length)) > 0) break;
+  }
+  const { latencies, failed } = await page.evaluate(() => ({ latencies, failed: failedSlides }));
+  assert.deepEqual(failed.slice(0, 1), [2]);
+  assert.ok(latencies.length >= 5, 'clicks were handled while the slide was drawn');
+  assert.ok(Math.max(...latencies) < 200, 'slowest click: ' + Math.max(...latencies).toFixed(1) + ' ms');
+  // The rest of the show still draws.
+  await showSlide(page, 3);
+  const shot = decodePng(await canvasPng(page));
+  const file = path.join(shows, 'hostile-3.png');
+  run(['render', path.join(shows, 'hostile.qsx'), '-p', '3', '-s', kSlide.width + 'x' + kSlide.height, '-o', file]);
+  const d = compareImages(shot, decodePng(fs.readFileSync(file)));
+  assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit, `slide 3 after the stop: mean ${d.mean.toFixed(3)}`);
+  assert.equal(await page.evaluate(() => viewer.host.querySelectorAll('.qsx-failed').length), 1);
+  await page.close();
+});
+
+test('printing the viewer gives one page per slide', async () => {
+  const page = await newPage('/viewer.html?file=/shows/tour.qsx');
+  const pages = await page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('view').addEventListener('qsx-printready', (e) => resolve(e.detail.pages));
+  }));
+  assert.equal(pages, 15);
+  const pdf = (await page.pdf({ width: '10in', height: '7.5in', margin: { top: 0, bottom: 0, left: 0, right: 0 } })).toString('latin1');
+  const pageObjects = pdf.match(/\/Type\s*\/Page(?![s\w])/g) || [];
+  assert.equal(pageObjects.length, 15);
+  assert.ok((pdf.match(/\/Subtype\s*\/Image/g) || []).length >= 15, 'every page holds its slide');
+  await page.close();
+});
