@@ -9,8 +9,11 @@ Module.qsxCompound = (function () {
     return s.replace(/[A-Z]/g, (c) => c.toLowerCase());
   }
   return {
+    // Set by the worker: makes `CFB` available.
+    loadReader: null,
     open(path) {
       try {
+        if (this.loadReader) this.loadReader();
         const data = FS.readFile(path);
         const file = CFB.read(data, { type: 'array' });
         const id = next++;

@@ -241,7 +241,8 @@
       this.lastSize = { width, height };
       this.layout();
       this.scroller.scrollTop = Math.round(slide * height);
-      this.schedulePaint();
+      // Before the show is there, there is nothing to paint.
+      if (this.status !== null) this.schedulePaint();
       if (this.status === 0) this.buildTextLayers().catch(() => {});
     }
 

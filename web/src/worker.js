@@ -11,28 +11,37 @@ function fail(id, error) {
   self.postMessage({ type: 'error', id, message: String(error && error.message ? error.message : error) });
 }
 
-// Fonts the native build resolves to, each registered under a family of its
-// own so that the canvas draws with exactly that file.
-async function loadFonts(manifest) {
-  const files = await Promise.all(
-    manifest.map(async (f) => {
-      const response = await fetch(base + 'fonts/' + f.file);
-      if (!response.ok) throw new Error('font ' + f.file + ': ' + response.status);
-      return new Uint8Array(await response.arrayBuffer());
-    }),
-  );
-  for (let i = 0; i < manifest.length; ++i) {
-    const f = manifest[i];
-    const face = new FontFace(f.css, files[i]);
-    self.fonts.add(face);
-    await face.load();
-    const bytes = files[i];
-    const ptr = Module._malloc(bytes.length);
-    Module.HEAPU8.set(bytes, ptr);
-    Module.ccall('qsx_register_font', 'number', ['string', 'number', 'number', 'string', 'number', 'number'],
-      [f.family, f.bold ? 1 : 0, f.italic ? 1 : 0, f.css, ptr, bytes.length]);
-    Module._free(ptr);
-  }
+// The fonts the native build resolves to, each registered under a family of
+// its own so that the canvas draws with exactly that file. A file is fetched
+// when the wasm first asks for its face (a synchronous request: the wasm
+// measures text as it lays it out), so that a show pays only for its faces.
+function fontsFor(manifest) {
+  const byFace = new Map();
+  for (const f of manifest) byFace.set(f.family + '|' + (f.bold ? 1 : 0) + '|' + (f.italic ? 1 : 0), f);
+  return {
+    fetch(family, bold, italic, bytesOut, cssOut, cssCapacity) {
+      const f = byFace.get(family + '|' + bold + '|' + italic);
+      if (!f) return 0;
+      const request = new XMLHttpRequest();
+      request.open('GET', base + 'fonts/' + f.file, false);
+      request.responseType = 'arraybuffer';
+      try {
+        request.send();
+      } catch (e) {
+        return 0;
+      }
+      if (request.status !== 200 || !request.response) return 0;
+      const bytes = new Uint8Array(request.response);
+      // A face made from bytes is ready at once.
+      self.fonts.add(new FontFace(f.css, bytes));
+      const ptr = Module._malloc(bytes.length);
+      if (!ptr) return 0;
+      Module.HEAPU8.set(bytes, ptr);
+      Module.HEAPU32[bytesOut >> 2] = ptr;
+      Module.stringToUTF8(f.css, cssOut, cssCapacity);
+      return bytes.length;
+    },
+  };
 }
 
 function start(message) {
@@ -42,16 +51,21 @@ function start(message) {
     print: () => {},
     printErr: () => {},
   };
+  // The list of fonts comes while the wasm compiles.
+  const manifest = fetch(base + 'fonts/fonts.json').then((r) => r.json());
   ready = new Promise((resolve, reject) => {
     Module.onRuntimeInitialized = () => {
-      fetch(base + 'fonts/fonts.json')
-        .then((r) => r.json())
-        .then(loadFonts)
-        .then(resolve, reject);
+      manifest.then((m) => {
+        Module.qsxFonts = fontsFor(m);
+      }).then(resolve, reject);
     };
     Module.onAbort = (what) => reject(new Error('wasm: ' + what));
   });
-  importScripts(base + 'cfb.min.js', base + 'qsx-core.js');
+  importScripts(base + 'qsx-core.js');
+  // The compound-file reader comes when a compound file does.
+  Module.qsxCompound.loadReader = () => {
+    if (!self.CFB) importScripts(base + 'cfb.min.js');
+  };
 }
 
 // The canvas a paint draws on; its picture goes to the page as an ImageBitmap.

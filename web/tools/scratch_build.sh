@@ -25,6 +25,6 @@ done
 for p in "${pids[@]}"; do wait "$p"; done
 em++ -O2 -fexceptions "${objs[@]}" -o "${DIST:-web/dist}/qsx-core.js" ${EXTRA_LDFLAGS:-} \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sFORCE_FILESYSTEM=1 \
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString \
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString,stringToUTF8 \
   -sEXPORTED_FUNCTIONS=_malloc,_free -sENVIRONMENT=worker -sEXIT_RUNTIME=0 \
   --pre-js web/src/canvas_calls.js --pre-js web/src/compound_calls.js

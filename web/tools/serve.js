@@ -35,8 +35,17 @@ function createServer(roots) {
         res.writeHead(404).end('not found');
         return;
       }
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
-      res.end(data);
+      // Revalidated by date, as a plain static server does.
+      fs.stat(file, (e, st) => {
+        const modified = st ? st.mtime.toUTCString() : '';
+        if (modified && req.headers['if-modified-since'] === modified) {
+          res.writeHead(304).end();
+          return;
+        }
+        res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+          'Cache-Control': 'no-cache', 'Last-Modified': modified });
+        res.end(data);
+      });
     });
   });
 }

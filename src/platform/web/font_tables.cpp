@@ -300,14 +300,9 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
   }
 
   const auto unicode = UnicodeSubtable(*cmap);
-  bool lookForOthers = false;
   for (unsigned b = 0; b < 256; ++b) {
     const char32_t code = Cp1252ToUnicode(static_cast<uint8_t>(b));
-    if (DrawnAsItself(code)) {
-      t.drawCodes[b] = static_cast<uint16_t>(code);
-    } else {
-      lookForOthers = true;
-    }
+    if (DrawnAsItself(code)) t.drawCodes[b] = static_cast<uint16_t>(code);
     uint32_t glyph = unicode ? MapCode(*unicode, code) : 0;
     if (glyph >= g.numGlyphs) glyph = 0;
     t.glyphs[b] = glyph;
@@ -317,20 +312,17 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
       t.advance[b] = advance;
     }
   }
-  // Glyphs of bytes that cannot be drawn as themselves, under another
-  // character (in the first blocks, where fonts put their alternates).
-  constexpr char32_t kLastOtherCode = 0x2FFF;
-  for (char32_t code = 0x20; lookForOthers && unicode && code <= kLastOtherCode; ++code) {
-    if (!DrawnAsItself(code)) continue;
-    const uint32_t glyph = MapCode(*unicode, code);
-    if (glyph == 0) continue;
-    for (unsigned b = 0; b < 256; ++b)
-      if (t.drawCodes[b] == 0 && t.glyphs[b] == glyph) t.drawCodes[b] = static_cast<uint16_t>(code);
-  }
-  // A soft hyphen whose glyph no other character reaches is drawn as the
-  // hyphen it looks like.
+  // A soft hyphen is drawn under a hyphen that the font gives the same glyph,
+  // else as the hyphen it looks like.
   constexpr uint8_t kSoftHyphen = 0xAD;
-  if (t.drawCodes[kSoftHyphen] == 0 && t.glyphs[kSoftHyphen] != 0) t.drawCodes[kSoftHyphen] = '-';
+  if (t.glyphs[kSoftHyphen] != 0) {
+    t.drawCodes[kSoftHyphen] = '-';
+    for (const char32_t hyphen : {U'\u2010', U'\u2011', U'-'})
+      if (unicode && MapCode(*unicode, hyphen) == t.glyphs[kSoftHyphen]) {
+        t.drawCodes[kSoftHyphen] = static_cast<uint16_t>(hyphen);
+        break;
+      }
+  }
   return t;
 }
 

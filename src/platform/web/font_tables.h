@@ -31,9 +31,8 @@ struct FontTables {
   std::array<int32_t, 256> phantomLeft{};
   std::array<int32_t, 256> advance{};
   // The character the canvas is given to draw each byte's glyph: the byte's
-  // own code point, or, where a browser draws nothing for that one (a soft
-  // hyphen, a control code), another that the font maps to the same glyph;
-  // 0 when there is none.
+  // own code point; for a soft hyphen, which a browser does not draw alone,
+  // a hyphen; 0 for control codes, which draw nothing.
   std::array<uint16_t, 256> drawCodes{};
 
   // Null when the data is not a TrueType font this reader takes (every offset

@@ -3,14 +3,28 @@
 // height, the stretch of a width, the rounded cell) is the native layer's.
 #include "platform/web/web_fonts.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <tuple>
 
 #include "platform/gdi/font_engine.h"
 #include "platform/web/face_table.h"
+
+// clang-format off
+// The page's file of (family, weight, slant), fetched when a face is first
+// asked for (web/src/worker.js): its bytes in a block the caller frees, and
+// the family the canvas knows it by. 0 when the page ships no such file.
+EM_JS(int, qsx_fetch_font, (const char* family, int bold, int italic, uint8_t** bytes,
+                            char* cssFamily, int cssCapacity), {
+  return Module.qsxFonts.fetch(UTF8ToString(family), bold, italic, bytes, cssFamily, cssCapacity);
+});
+// clang-format on
 
 namespace qsx::gdi {
 
@@ -31,6 +45,8 @@ struct Registered {
 struct Caches {
   // (family, bold, italic) -> file.
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Registered>> files;
+  // Faces already asked of the page, found or not.
+  std::set<std::tuple<std::string, bool, bool>> fetched;
   // (family, bold, italic) -> resolution, made once per face.
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Font::Resolved>> resolved;
   std::map<std::tuple<const Font::Resolved*, double, double>, std::shared_ptr<SizedFont>> sized;
@@ -50,10 +66,25 @@ Font::Resolved& NoFace() {
   return none;
 }
 
+// Fetches the file of a face from the page, once.
+void FetchFace(Caches& c, const std::string& family, bool bold, bool italic) {
+  const auto key = std::make_tuple(family, bold, italic);
+  if (c.files.count(key) != 0 || !c.fetched.insert(key).second) return;
+  uint8_t* bytes = nullptr;
+  char cssFamily[128] = {};
+  const int length = qsx_fetch_font(family.c_str(), bold ? 1 : 0, italic ? 1 : 0, &bytes, cssFamily,
+                                    sizeof cssFamily);
+  if (length > 0 && bytes != nullptr)
+    RegisterFontFile(family, bold, italic, cssFamily,
+                     std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  std::free(bytes);
+}
+
 const Font::Resolved& ResolveFace(const std::string& family, bool bold, bool italic) {
   Caches& c = GetCaches();
   const auto key = std::make_tuple(family, bold, italic);
   if (auto it = c.resolved.find(key); it != c.resolved.end()) return *it->second;
+  FetchFace(c, family, bold, italic);
   const auto file = c.files.find(key);
   if (file == c.files.end()) return NoFace();
   auto r = std::make_unique<Font::Resolved>();
