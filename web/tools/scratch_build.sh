@@ -9,8 +9,8 @@ mkdir -p "$OUT/obj" web/dist
 SOURCES=$(ls src/document/*.cpp src/player/*.cpp src/text/*.cpp src/resources/*.cpp \
   src/platform/gdi/{device_context,objects,cp1252,trace_device,row_raster}.cpp \
   src/platform/ui/window_server.cpp src/platform/storage/compound_directory.cpp \
-  src/platform/web/*.cpp src/web/*.cpp)
-CXXFLAGS="-std=c++20 -O2 -fexceptions -Isrc -Wall ${EXTRA_CXXFLAGS:-}"
+  web/cpp/platform/web/*.cpp web/cpp/web/*.cpp)
+CXXFLAGS="-std=c++20 -O2 -fexceptions -Isrc -Iweb/cpp -Wall ${EXTRA_CXXFLAGS:-}"
 objs=()
 pids=()
 for f in $SOURCES; do
