@@ -19,6 +19,8 @@ function fontsFor(manifest) {
   const byFace = new Map();
   for (const f of manifest) byFace.set(f.family + '|' + (f.bold ? 1 : 0) + '|' + (f.italic ? 1 : 0), f);
   return {
+    // Faces added to the canvas since the list was last taken.
+    added: [],
     fetch(family, bold, italic, bytesOut, cssOut, cssCapacity) {
       const f = byFace.get(family + '|' + bold + '|' + italic);
       if (!f) return 0;
@@ -33,7 +35,9 @@ function fontsFor(manifest) {
       if (request.status !== 200 || !request.response) return 0;
       const bytes = new Uint8Array(request.response);
       // A face made from bytes is ready at once.
-      self.fonts.add(new FontFace(f.css, bytes));
+      const face = new FontFace(f.css, bytes);
+      self.fonts.add(face);
+      this.added.push(face);
       const ptr = Module._malloc(bytes.length);
       if (!ptr) return 0;
       Module.HEAPU8.set(bytes, ptr);
@@ -42,6 +46,21 @@ function fontsFor(manifest) {
       return bytes.length;
     },
   };
+}
+
+// Runs `draw`, and once more if it brought new faces: a canvas draws with a
+// face added during a task only from a later task on.
+async function withFaces(draw) {
+  Module.qsxFonts.added = [];
+  let result = draw();
+  const added = Module.qsxFonts.added;
+  if (added.length > 0) {
+    await Promise.all(added.map((face) => face.load().catch(() => {})));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    Module.qsxFonts.added = [];
+    result = draw();
+  }
+  return result;
 }
 
 function start(message) {
@@ -85,12 +104,13 @@ const handlers = {
   },
   // The view at a scroll position: each visible slide announced before it is
   // drawn, so that the page knows which one a stopped worker was drawing.
-  paint(m) {
+  async paint(m) {
     sizeScreen(m.width, m.height);
     Module.onSlide = (slide) => self.postMessage({ type: 'progress', id: m.id, slide });
     const t0 = performance.now();
-    const drawn = Module.ccall('qsx_paint', 'number', ['number', 'number', 'number', 'string'],
+    const paint = () => Module.ccall('qsx_paint', 'number', ['number', 'number', 'number', 'string'],
       [m.width, m.height, m.scrollTop, (m.skip || []).join(',')]);
+    let drawn = await withFaces(paint);
     const ms = performance.now() - t0;
     const picture = Module.qsxCanvas.screen().transferToImageBitmap();
     return { drawn, ms, picture, transfer: [picture] };
@@ -116,7 +136,7 @@ const handlers = {
         self.postMessage({ type: 'progress', id: m.id, slide: k });
         const canvas = new OffscreenCanvas(m.width, m.height);
         Module.qsxCanvas.setScreen(canvas);
-        Module.ccall('qsx_draw_slide', 'number', ['number', 'number', 'number', 'number'], [k, m.width, m.height, 1]);
+        await withFaces(() => Module.ccall('qsx_draw_slide', 'number', ['number', 'number', 'number', 'number'], [k, m.width, m.height, 1]));
         pages.push(await canvas.convertToBlob({ type: 'image/png' }));
       }
     } finally {

@@ -12,6 +12,7 @@
 
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
+#include "platform/web/font_tables.h"
 #include "platform/web/web_fonts.h"
 
 // The canvas side (web/src/canvas_calls.js). Colours are 0x00BBGGRR.
@@ -666,12 +667,18 @@ class CanvasDevice final : public Device {
     // turned by the escapement around (ax, ay).
     text16_.clear();
     kept_.clear();
+    const FontTables* tables = font.Face().tables;
+    PathBuffer missing;  // boxes of bytes the font has no glyph for
     for (size_t i = 0; i < text.size(); ++i) {
       const double x = dx + positions_[i];
       if (std::abs(x) > 2 * kCoordLimit) continue;
-      const auto* tables = font.Face().tables;
-      const uint16_t code =
-          tables != nullptr ? tables->drawCodes[static_cast<uint8_t>(text[i])] : 0;
+      const auto byte = static_cast<uint8_t>(text[i]);
+      if (tables != nullptr && tables->glyphs[byte] == 0) {
+        AppendOutline(missing, tables->missingGlyph, font.Em() * font.XScale() / tables->unitsPerEm,
+                      font.Em() / tables->unitsPerEm, x, dy);
+        continue;
+      }
+      const uint16_t code = tables != nullptr ? tables->drawCodes[byte] : 0;
       if (code == 0) continue;
       text16_.push_back(code);
       kept_.push_back(x);
@@ -700,6 +707,10 @@ class CanvasDevice final : public Device {
                          s.bkColor);
         d = 4;
       }
+      if (drawable && !missing.Empty()) {
+        missing.SendTo(canvas_);
+        qsx_cv_fill(canvas_, s.textColor, 0);
+      }
       if (drawable && !text16_.empty())
         qsx_cv_text(canvas_, font.Face().cssFamily.c_str(), font.Em(), font.XScale(), dy,
                     text16_.data(), kept_.data(), static_cast<int>(text16_.size()), s.textColor);
@@ -707,6 +718,63 @@ class CanvasDevice final : public Device {
         qsx_cv_fill_rect(canvas_, decorations[d], decorations[d + 1], decorations[d + 2],
                          decorations[d + 3], s.textColor);
     });
+  }
+
+  // A glyph outline of TrueType contours (quadratic, y up, font units) at pen
+  // position (x, baseline), scaled by (sx, sy) per font unit.
+  static void AppendOutline(PathBuffer& path,
+                            const std::vector<std::vector<FontTables::OutlinePoint>>& contours,
+                            double sx, double sy, double x, double baseline) {
+    for (const auto& contour : contours) {
+      const size_t n = contour.size();
+      if (n < 2) continue;
+      const auto px = [&](double v) { return x + v * sx; };
+      const auto py = [&](double v) { return baseline - v * sy; };
+      // Start on the curve: the first point, else the last, else between them.
+      size_t start = 0;
+      double cx, cy;
+      if (contour[0].onCurve) {
+        cx = contour[0].x;
+        cy = contour[0].y;
+        start = 1;
+      } else if (contour[n - 1].onCurve) {
+        cx = contour[n - 1].x;
+        cy = contour[n - 1].y;
+      } else {
+        cx = (contour[0].x + contour[n - 1].x) / 2.0;
+        cy = (contour[0].y + contour[n - 1].y) / 2.0;
+      }
+      path.MoveTo(px(cx), py(cy));
+      const double firstX = cx, firstY = cy;
+      const auto quad = [&](double qx, double qy, double ex, double ey) {
+        path.CurveTo(px(cx + 2.0 / 3 * (qx - cx)), py(cy + 2.0 / 3 * (qy - cy)),
+                     px(ex + 2.0 / 3 * (qx - ex)), py(ey + 2.0 / 3 * (qy - ey)), px(ex), py(ey));
+        cx = ex;
+        cy = ey;
+      };
+      bool pending = false;
+      double qx = 0, qy = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const auto& p = contour[(start + k) % n];
+        if (p.onCurve) {
+          if (pending) {
+            quad(qx, qy, p.x, p.y);
+            pending = false;
+          } else {
+            path.LineTo(px(p.x), py(p.y));
+            cx = p.x;
+            cy = p.y;
+          }
+        } else {
+          if (pending) quad(qx, qy, (qx + p.x) / 2.0, (qy + p.y) / 2.0);
+          qx = p.x;
+          qy = p.y;
+          pending = true;
+        }
+      }
+      if (pending) quad(qx, qy, firstX, firstY);
+      path.Close();
+    }
   }
 
   // Runs `draw` with the canvas moved to (ax, ay) and turned by `angle`.

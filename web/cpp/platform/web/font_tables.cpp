@@ -21,6 +21,10 @@ class BigEndian {
     if (!Contains(at, 2)) return std::nullopt;
     return static_cast<uint16_t>((bytes_[at] << 8) | bytes_[at + 1]);
   }
+  std::optional<uint8_t> ByteAt(uint64_t at) const {
+    if (!Contains(at, 1)) return std::nullopt;
+    return bytes_[at];
+  }
   std::optional<int16_t> I16(uint64_t at) const {
     const auto v = U16(at);
     if (!v) return std::nullopt;
@@ -220,6 +224,65 @@ struct GlyphTables {
   }
 };
 
+// The contours of a simple glyph; empty for a composite or damaged one.
+std::vector<std::vector<FontTables::OutlinePoint>> SimpleOutline(const BigEndian& glyph) {
+  std::vector<std::vector<FontTables::OutlinePoint>> contours;
+  const auto count = glyph.I16(0);
+  if (!count || *count <= 0) return contours;
+  std::vector<uint16_t> ends;
+  for (int i = 0; i < *count; ++i) {
+    const auto end = glyph.U16(10 + 2 * uint64_t(i));
+    if (!end || (!ends.empty() && *end <= ends.back())) return {};
+    ends.push_back(*end);
+  }
+  const uint32_t points = uint32_t{ends.back()} + 1;
+  uint64_t at = 10 + 2 * uint64_t(*count);
+  const auto instructions = glyph.U16(at);
+  if (!instructions) return {};
+  at += 2 + *instructions;
+  enum : uint8_t { kOnCurve = 1, kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32 };
+  std::vector<uint8_t> flags;
+  while (flags.size() < points) {
+    const auto flag = glyph.ByteAt(at);
+    if (!flag) return {};
+    ++at;
+    flags.push_back(*flag);
+    if (*flag & kRepeat) {
+      const auto repeat = glyph.ByteAt(at++);
+      if (!repeat) return {};
+      for (int r = 0; r < *repeat && flags.size() < points; ++r) flags.push_back(*flag);
+    }
+  }
+  std::vector<int32_t> xs(points), ys(points);
+  for (int axis = 0; axis < 2; ++axis) {
+    const uint8_t shortBit = axis == 0 ? kXShort : kYShort;
+    const uint8_t sameBit = axis == 0 ? kXSame : kYSame;
+    int32_t value = 0;
+    for (uint32_t i = 0; i < points; ++i) {
+      if (flags[i] & shortBit) {
+        const auto d = glyph.ByteAt(at++);
+        if (!d) return {};
+        value += (flags[i] & sameBit) ? *d : -int32_t{*d};
+      } else if (!(flags[i] & sameBit)) {
+        const auto d = glyph.I16(at);
+        if (!d) return {};
+        at += 2;
+        value += *d;
+      }
+      (axis == 0 ? xs : ys)[i] = value;
+    }
+  }
+  uint32_t first = 0;
+  for (uint16_t end : ends) {
+    std::vector<FontTables::OutlinePoint> contour;
+    for (uint32_t i = first; i <= end; ++i)
+      contour.push_back({xs[i], ys[i], (flags[i] & kOnCurve) != 0});
+    contours.push_back(std::move(contour));
+    first = uint32_t{end} + 1;
+  }
+  return contours;
+}
+
 }  // namespace
 
 int64_t FreeTypeMulFix(int64_t a, int64_t b) {
@@ -312,6 +375,7 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
       t.advance[b] = advance;
     }
   }
+  t.missingGlyph = SimpleOutline(g.Outline(0));
   // A soft hyphen is drawn under a hyphen that the font gives the same glyph,
   // else as the hyphen it looks like.
   constexpr uint8_t kSoftHyphen = 0xAD;

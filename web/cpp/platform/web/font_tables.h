@@ -35,6 +35,16 @@ struct FontTables {
   // a hyphen; 0 for control codes, which draw nothing.
   std::array<uint16_t, 256> drawCodes{};
 
+  // The outline of the missing-glyph box (glyph 0), which the native build
+  // draws for bytes the font has no glyph for: closed contours of points in
+  // font units (y up), each point on the curve or a quadratic control point.
+  struct OutlinePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool onCurve = true;
+  };
+  std::vector<std::vector<OutlinePoint>> missingGlyph;
+
   // Null when the data is not a TrueType font this reader takes (every offset
   // and count in it is checked against the data).
   static std::optional<FontTables> Read(std::span<const uint8_t> file);
