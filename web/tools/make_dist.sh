@@ -1,27 +1,27 @@
 #!/bin/bash
-# Puts the page's files into web/dist next to the wasm: the page script, the
+# Puts the page's files into DIST next to the wasm: the page script, the
 # worker, the standalone viewer, the compound-file reader and the fonts the
 # native build resolves to, with their licences.
+#   DIST=web/dist SRC=src/web web/tools/make_dist.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-DIST=${DIST:-dist}
+here="$(cd "$(dirname "$0")/.." && pwd)"
+DIST=${DIST:-$here/dist}
+SRC=${SRC:-$here/../src/web}
 mkdir -p "$DIST/fonts"
-cp src/qsx.js "$DIST/qsx.js"
-cp src/worker.js "$DIST/qsx-worker.js"
-cp src/viewer.html "$DIST/viewer.html"
-cp node_modules/cfb/dist/cfb.min.js "$DIST/cfb.min.js"
-cp node_modules/cfb/LICENSE "$DIST/cfb.LICENSE"
+cp "$SRC/qsx.js" "$DIST/qsx.js"
+cp "$SRC/worker.js" "$DIST/qsx-worker.js"
+cp "$SRC/viewer.html" "$DIST/viewer.html"
+cp "$here/node_modules/cfb/dist/cfb.min.js" "$DIST/cfb.min.js"
+cp "$here/node_modules/cfb/LICENSE" "$DIST/cfb.LICENSE"
 L=/usr/share/fonts/truetype/liberation2
 D=/usr/share/fonts/truetype/dejavu
 manifest="["
 sep=""
 add() { # file family bold italic
-  local file=$1 family=$2 bold=$3 italic=$4
+  local file=$1 family=$2 bold=$3 italic=$4 name
   cp "$file" "$DIST/fonts/"
-  local name css
   name=$(basename "$file")
-  css="qsx ${name%.ttf}"
-  manifest+="$sep{\"file\":\"$name\",\"family\":\"$family\",\"bold\":$bold,\"italic\":$italic,\"css\":\"$css\"}"
+  manifest+="$sep{\"file\":\"$name\",\"family\":\"$family\",\"bold\":$bold,\"italic\":$italic,\"css\":\"qsx ${name%.ttf}\"}"
   sep=","
 }
 for fam in Serif Sans Mono; do

@@ -12,7 +12,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/objects.h"
-#include "platform/web/font_tables.h"
+#include "platform/web/gdi/font_tables.h"
 
 using namespace qsx::gdi;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/objects.h"
-#include "platform/web/font_tables.h"
+#include "platform/web/gdi/font_tables.h"
 
 namespace qsx::gdi {
 

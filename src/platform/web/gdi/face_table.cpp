@@ -1,4 +1,4 @@
-#include "platform/web/face_table.h"
+#include "platform/web/gdi/face_table.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-// The viewer's wasm module: the functions the worker calls (web/src/worker.js).
+// The viewer's wasm module: the functions the worker calls (worker.js).
 // One module holds one show. Strings are answered in a buffer that stays valid
 // until the next call that answers a string.
 #include <emscripten.h>
@@ -15,9 +15,6 @@
 
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
-#include "platform/web/canvas_device.h"
-#include "platform/web/web_fonts.h"
-#include "player/figure_player.h"
 #include "text/run_text.h"
 #include "text/text_line.h"
 #include "text/text_sink.h"
@@ -104,8 +101,13 @@ const char* FailureText(ShowStream::Failure failure) {
   return "";
 }
 
-std::unique_ptr<gdi::DeviceContext> ScreenDC(int32_t width, int32_t height) {
-  return gdi::CreateCanvasDC(gdi::CanvasOptions{0, width, height, kScreenDpi, true});
+std::unique_ptr<gdi::DeviceContext> ScreenDC(int32_t width, int32_t height, bool printing = false) {
+  gdi::CanvasOptions options;
+  options.width = width;
+  options.height = height;
+  options.dpi = kScreenDpi;
+  options.printing = printing;
+  return gdi::CreateCanvasDC(options);
 }
 
 void ClearScreen(gdi::DeviceContext& dc, int32_t width, int32_t height) {
@@ -148,18 +150,6 @@ using namespace qsx;
 using namespace qsx::web;
 
 extern "C" {
-
-// A font file the page ships: the family the native build knows it by, its
-// weight and slant, and the family the page registered it under.
-EMSCRIPTEN_KEEPALIVE int qsx_register_font(const char* family, int bold, int italic,
-                                           const char* cssFamily, const uint8_t* bytes,
-                                           int length) {
-  if (family == nullptr || cssFamily == nullptr || bytes == nullptr || length <= 0) return 0;
-  return gdi::RegisterFontFile(family, bold != 0, italic != 0, cssFamily,
-                               std::span<const uint8_t>(bytes, static_cast<size_t>(length)))
-             ? 1
-             : 0;
-}
 
 // Loads the show at `path` (a file the worker wrote into the module's file
 // system); answers the load status.
@@ -242,14 +232,11 @@ EMSCRIPTEN_KEEPALIVE int qsx_paint(int width, int height, int scrollTop, const c
 // Slide `index` (from 0) alone on the canvas at width x height, as `qsx render`
 // draws it; with `printing`, as a printed page.
 EMSCRIPTEN_KEEPALIVE int qsx_draw_slide(int index, int width, int height, int printing) {
-  auto dc = ScreenDC(width, height);
+  auto dc = ScreenDC(width, height, printing != 0);
   if (!dc) return 2;
   ClearScreen(*dc, width, height);
   if (document == nullptr || !document->IsLoaded()) return 2;
-  if (printing != 0) {
-    dc->SetPrinting(true);
-    return document->PrintPage(*dc, index + 1);
-  }
+  if (printing != 0) return document->PrintPage(*dc, index + 1);
   return document->DrawSlide(*dc, index, gdi::Rect{0, 0, width, height});
 }
 
@@ -287,16 +274,14 @@ EMSCRIPTEN_KEEPALIVE const char* qsx_text(int index, int width, int height) {
   answer = "[";
   if (document != nullptr && document->IsLoaded()) {
     try {
-      if (!document->player) document->player = std::make_unique<player::FigurePlayer>();
-      gdi::TraceLog log;
-      auto dc = gdi::CreateTraceDC(log, {width, height, kScreenDpi, gdi::kRcStretchBlt});
-      LayerSink sink(*dc, answer);
-      document->player->textSink = &sink;
-      document->DrawSlide(*dc, index, gdi::Rect{0, 0, width, height});
-      document->player->textSink = nullptr;
+      auto dc = gdi::CreateMeasuringDC(gdi::DeviceCaps{width, height, kScreenDpi, kScreenDpi,
+                                                       gdi::kRcStretchBlt});
+      if (dc) {
+        LayerSink sink(*dc, answer);
+        document->CollectSlideText(index, gdi::Size{width, height}, sink);
+      }
     } catch (const std::bad_alloc&) {
       answer = "[";
-      if (document->player) document->player->textSink = nullptr;
     }
   }
   answer += "]";

@@ -1,7 +1,7 @@
 // Fonts in the page: the files the page registered, the native face table, and
 // measurement from the files' tables. The arithmetic of sizes (em from a cell
 // height, the stretch of a width, the rounded cell) is the native layer's.
-#include "platform/web/web_fonts.h"
+#include "platform/web/gdi/web_fonts.h"
 
 #include <emscripten.h>
 
@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "platform/gdi/font_engine.h"
-#include "platform/web/face_table.h"
+#include "platform/web/gdi/face_table.h"
 
 // clang-format off
 // The page's file of (family, weight, slant), fetched when a face is first

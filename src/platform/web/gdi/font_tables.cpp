@@ -1,4 +1,4 @@
-#include "platform/web/font_tables.h"
+#include "platform/web/gdi/font_tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "platform/web/canvas_device.h"
-
+// The device that draws on a canvas of the page; see CreateCanvasDC in
+// gdi/devices.h.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/gdi/cp1252.h"
+#include "platform/gdi/devices.h"
 #include "platform/gdi/font_engine.h"
-#include "platform/web/font_tables.h"
-#include "platform/web/web_fonts.h"
+#include "platform/gdi/shape_geometry.h"
+#include "platform/web/gdi/font_tables.h"
+#include "platform/web/gdi/web_fonts.h"
 
-// The canvas side (web/src/canvas_calls.js). Colours are 0x00BBGGRR.
+// The canvas side (canvas_calls.js). Colours are 0x00BBGGRR.
 // clang-format off
 EM_JS(void, qsx_cv_save, (int c), { Module.qsxCanvas.save(c); });
 EM_JS(void, qsx_cv_restore, (int c), { Module.qsxCanvas.restore(c); });
@@ -56,104 +58,7 @@ namespace qsx::gdi {
 
 namespace {
 
-// Coordinates from files are kept well inside what the canvas takes, so that a
-// wild coordinate draws off the canvas (as native).
-constexpr double kCoordLimit = 4194304.0;
-constexpr double kMaxPenWidth = 65536.0;
 constexpr double kPi = std::numbers::pi;
-
-double Coord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
-int64_t Extent(int32_t low, int32_t high) { return int64_t{high} - low; }
-
-// Dash patterns of the styled one-pixel pens, in pixels on and off (as native).
-constexpr double kDash[] = {18, 6};
-constexpr double kDot[] = {3, 3};
-constexpr double kDashDot[] = {9, 6, 3, 6};
-constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-constexpr double kAlternate[] = {1, 1};
-
-// The pen as the canvas strokes it; the rules are the native device's.
-struct PenSpec {
-  bool visible = false;
-  bool hairline = true;
-  double width = 1;
-  double offset = 0;
-  double insetLow = 0;
-  double insetHigh = 0;
-  ColorRef color = 0;
-  std::span<const double> dashes;
-};
-
-PenSpec PenOf(const DrawState& s) {
-  PenSpec p;
-  if (s.pen == nullptr || s.pen->style == kPsNull) return p;
-  p.visible = true;
-  p.color = s.pen->color & 0x00FFFFFF;
-  p.hairline = s.pen->width <= 1;
-  p.width = p.hairline ? 1.0 : std::min<double>(s.pen->width, kMaxPenWidth);
-  p.offset = std::fmod(p.width, 2.0) == 1.0 ? 0.5 : 0.0;
-  if (s.pen->style == kPsInsideFrame) {
-    p.insetLow = p.insetHigh = p.width / 2;
-  } else {
-    p.insetLow = p.offset;
-    p.insetHigh = 1.0 - p.offset;
-  }
-  if (p.hairline) {
-    switch (s.pen->style) {
-      case kPsDash:
-        p.dashes = kDash;
-        break;
-      case kPsDot:
-      case kPsUserStyle:
-        p.dashes = kDot;
-        break;
-      case kPsDashDot:
-        p.dashes = kDashDot;
-        break;
-      case kPsDashDotDot:
-        p.dashes = kDashDotDot;
-        break;
-      case kPsAlternate:
-        p.dashes = kAlternate;
-        break;
-      default:
-        break;
-    }
-  }
-  return p;
-}
-
-struct Box {
-  double left, top, right, bottom;
-  double Cx() const { return (left + right) / 2; }
-  double Cy() const { return (top + bottom) / 2; }
-  double Rx() const { return std::max(0.0, (right - left) / 2); }
-  double Ry() const { return std::max(0.0, (bottom - top) / 2); }
-};
-
-Box OutlineBox(Rect r, const PenSpec& pen) {
-  if (!pen.visible) return Box{Coord(r.left), Coord(r.top), Coord(r.right), Coord(r.bottom)};
-  Box b{Coord(r.left) + pen.insetLow, Coord(r.top) + pen.insetLow, Coord(r.right) - pen.insetHigh,
-        Coord(r.bottom) - pen.insetHigh};
-  if (b.right < b.left) b.left = b.right = (b.left + b.right) / 2;
-  if (b.bottom < b.top) b.top = b.bottom = (b.top + b.bottom) / 2;
-  return b;
-}
-
-double RadialAngle(const Box& b, double px, double py) {
-  const double dx = px - b.Cx(), dy = py - b.Cy();
-  if (dx == 0 && dy == 0) return 0;
-  const double rx = b.Rx(), ry = b.Ry();
-  if (rx == 0 || ry == 0) return std::atan2(dy, dx);
-  return std::atan2(dy * rx, dx * ry);
-}
-
-double CounterClockwiseSweep(double a0, double a1) {
-  double sweep = std::fmod(a0 - a1, 2 * kPi);
-  if (sweep < 0) sweep += 2 * kPi;
-  if (sweep < 1e-9) sweep = 2 * kPi;
-  return -sweep;
-}
 
 // A path as the canvas side takes it: op codes followed by their points.
 class PathBuffer {
@@ -625,8 +530,7 @@ class CanvasDevice final : public Device {
 
   void Stroke(const DrawState& s, const PenSpec& pen, const PathBuffer& path) {
     path.SendTo(canvas_);
-    // Styled lines fill their gaps with the background colour in opaque mode.
-    if (!pen.dashes.empty() && s.bkMode == kOpaque)
+    if (FillsGaps(pen, s))
       qsx_cv_stroke(canvas_, s.bkColor, pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
     qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, pen.dashes.data(),
                   static_cast<int>(pen.dashes.size()), 0);
@@ -787,34 +691,6 @@ class CanvasDevice final : public Device {
     qsx_cv_restore(canvas_);
   }
 
-  static std::vector<double> OffsetPoints(std::span<const Point> points, double offset) {
-    std::vector<double> xy;
-    xy.reserve(points.size() * 2);
-    for (const Point& p : points) {
-      xy.push_back(Coord(p.x) + offset);
-      xy.push_back(Coord(p.y) + offset);
-    }
-    return xy;
-  }
-
-  // A one-pixel line covers its first pixel and leaves out its last.
-  static void ExcludeLastPixel(std::vector<double>& xy) {
-    const size_t n = xy.size();
-    auto direction = [&](size_t from, size_t to, double& ux, double& uy) {
-      const double dx = xy[to] - xy[from], dy = xy[to + 1] - xy[from + 1];
-      const double len = std::hypot(dx, dy);
-      ux = len > 0 ? dx / len : 0;
-      uy = len > 0 ? dy / len : 0;
-    };
-    double sx, sy, ex, ey;
-    direction(0, 2, sx, sy);
-    direction(n - 4, n - 2, ex, ey);
-    xy[0] -= 0.5 * sx;
-    xy[1] -= 0.5 * sy;
-    xy[n - 2] -= 0.5 * ex;
-    xy[n - 1] -= 0.5 * ey;
-  }
-
   static PathBuffer FromPathData(const PathData& path, double offset) {
     PathBuffer out;
     bool open = false;
@@ -914,7 +790,8 @@ std::unique_ptr<DeviceContext> CreateCanvasDC(const CanvasOptions& options) {
   caps.logPixelsX = caps.logPixelsY = options.dpi;
   caps.rasterCaps = kRcStretchBlt;
   try {
-    auto dc = std::make_unique<DeviceContext>(std::make_unique<CanvasDevice>(options.canvas, caps));
+    auto dc = std::make_unique<DeviceContext>(std::make_unique<CanvasDevice>(options.canvas, caps),
+                                              DeviceContextOptions{options.printing});
     dc->SetAntialias(options.antialias);
     return dc;
   } catch (const std::bad_alloc&) {
