@@ -1,7 +1,8 @@
 // The viewer in the browser, checked against the native build: web/dist served
 // on a loopback port, Debian's Chromium driven headless.
 //   QSX_BUILD=build node --test web/tests/
-// QSX_BUILD is the native build folder (qsx, make_tour, make_web_shows).
+// QSX_BUILD is the native build folder (qsx, make_tour, make_web_shows), from
+// the repository's root when relative.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
