@@ -1,5 +1,6 @@
 // The bounds a compound file's directory must keep before a compound-file
-// library is given it, checked over the file's bytes without that library.
+// library is given it, checked over the file's bytes without that library:
+// both backends give their reader only directories that keep them.
 #pragma once
 
 #include <cstddef>
