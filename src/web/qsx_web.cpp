@@ -274,8 +274,8 @@ EMSCRIPTEN_KEEPALIVE const char* qsx_text(int index, int width, int height) {
   answer = "[";
   if (document != nullptr && document->IsLoaded()) {
     try {
-      auto dc = gdi::CreateMeasuringDC(gdi::DeviceCaps{width, height, kScreenDpi, kScreenDpi,
-                                                       gdi::kRcStretchBlt});
+      auto dc = gdi::CreateMeasuringDC(
+          gdi::DeviceCaps{width, height, kScreenDpi, kScreenDpi, gdi::kRcStretchBlt});
       if (dc) {
         LayerSink sink(*dc, answer);
         document->CollectSlideText(index, gdi::Size{width, height}, sink);

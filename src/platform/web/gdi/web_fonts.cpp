@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "platform/gdi/font_engine.h"
+#include "platform/gdi/font_sizes.h"
 #include "platform/web/gdi/face_table.h"
 
 // clang-format off
@@ -31,9 +32,6 @@ namespace qsx::gdi {
 namespace {
 
 constexpr size_t kMaxFaceName = 31;
-constexpr double kMinEm = 1.0;
-constexpr double kMaxEm = kMaxFontPixels;
-constexpr double kDefaultEm = 16.0;
 constexpr int32_t kBoldWeight = 600;
 constexpr size_t kMaxSizedFonts = 256;
 
@@ -116,21 +114,8 @@ const Font::Resolved& Resolve(const LogFont& logFont) {
   }
 }
 
-double EmFor(const LogFont& logFont, const Font::Resolved& face) {
-  double em = kDefaultEm;
-  if (logFont.height < 0) {
-    em = -static_cast<double>(logFont.height);
-  } else if (logFont.height > 0) {
-    em = logFont.height * face.unitsPerEm / (face.ascent + face.descent);
-  }
-  return std::clamp(em, kMinEm, kMaxEm);
-}
-
-double XScaleFor(const LogFont& logFont, const Font::Resolved& face, double em) {
-  if (logFont.width == 0 || face.avgCharWidth <= 0) return 1.0;
-  const double natural = face.avgCharWidth * em / face.unitsPerEm;
-  return std::clamp(std::abs(static_cast<double>(logFont.width)) / natural, 1.0 / 16,
-                    std::min(16.0, kMaxEm / em));
+FaceMetrics MetricsOf(const Font::Resolved& face) {
+  return FaceMetrics{face.unitsPerEm, face.ascent, face.descent, face.avgCharWidth};
 }
 
 }  // namespace
@@ -178,10 +163,9 @@ const Font& DefaultFont() {
 
 SizedFont::SizedFont(const Font::Resolved& face, double em, double xScale)
     : face_(face), em_(em), xScale_(xScale) {
-  const double toPixels = em / face.unitsPerEm;
-  const auto cell = static_cast<int32_t>(std::lround((face.ascent + face.descent) * toPixels));
-  ascent_ = std::min(cell, static_cast<int32_t>(std::lround(face.ascent * toPixels)));
-  descent_ = cell - ascent_;
+  const CellMetrics cell = CellFor(MetricsOf(face), em);
+  ascent_ = cell.ascent;
+  descent_ = cell.descent;
 }
 
 double SizedFont::Advance(uint8_t byte) const {
@@ -205,8 +189,8 @@ double SizedFont::Layout(std::string_view text, std::vector<double>* positions) 
 std::shared_ptr<SizedFont> SizeFont(const Font* font) {
   if (font == nullptr) font = &DefaultFont();
   const Font::Resolved& face = font->Face();
-  const double em = EmFor(font->Params(), face);
-  const double xScale = XScaleFor(font->Params(), face, em);
+  const double em = EmFor(font->Params(), MetricsOf(face));
+  const double xScale = XScaleFor(font->Params(), MetricsOf(face), em);
   Caches& c = GetCaches();
   const auto key = std::make_tuple(&face, em, xScale);
   if (auto it = c.sized.find(key); it != c.sized.end()) return it->second;
@@ -240,7 +224,7 @@ int32_t FontAscent(const Font* font) {
 double EmPixels(const LogFont& logFont) {
   LogFont cut = logFont;
   if (cut.faceName.size() > kMaxFaceName) cut.faceName.resize(kMaxFaceName);
-  return EmFor(cut, Resolve(cut));
+  return EmFor(cut, MetricsOf(Resolve(cut)));
 }
 
 }  // namespace qsx::gdi

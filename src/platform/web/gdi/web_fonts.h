@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/font_sizes.h"
 #include "platform/gdi/objects.h"
 #include "platform/web/gdi/font_tables.h"
 
@@ -60,8 +61,5 @@ class SizedFont {
 
 std::shared_ptr<SizedFont> SizeFont(const Font* font);
 const Font& DefaultFont();
-
-// Largest em, stretch included, that the layer draws (as native).
-constexpr double kMaxFontPixels = 16384.0;
 
 }  // namespace qsx::gdi
