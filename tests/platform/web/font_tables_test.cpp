@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,17 +136,33 @@ TEST(FontTablesTest, RefusesWhatIsNotATrueTypeFont) {
   for (const auto& data : cases) EXPECT_FALSE(FontTables::Read(data).has_value());
 }
 
-TEST(FontTablesTest, TruncatedFilesAreReadSafelyOrRefused) {
+// The end of the tables measurement cannot do without (head, hhea, maxp,
+// cmap, hmtx), by the file's table directory.
+size_t EndOfRequiredTables(const std::vector<uint8_t>& file) {
+  const auto u16 = [&](size_t at) { return size_t{file[at]} << 8 | file[at + 1]; };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  size_t end = 0;
+  for (size_t i = 0; i < u16(4); ++i) {
+    const std::string tag(file.begin() + 12 + 16 * i, file.begin() + 16 + 16 * i);
+    if (tag == "head" || tag == "hhea" || tag == "maxp" || tag == "cmap" || tag == "hmtx")
+      end = std::max(end, u32(12 + 16 * i + 8) + u32(12 + 16 * i + 12));
+  }
+  return end;
+}
+
+TEST(FontTablesTest, ACutFileIsTakenOnlyWhileItsRequiredTablesAreWhole) {
   const std::vector<uint8_t> whole =
       ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
-  ASSERT_FALSE(whole.empty());
-  // Every table that a cut leaves outside the data is absent; nothing is read
-  // beyond it (the sanitizer build runs this too).
-  for (size_t size = 0; size < whole.size(); size += whole.size() / 97) {
+  ASSERT_GT(whole.size(), 1024u);
+  const size_t required = EndOfRequiredTables(whole);
+  ASSERT_GT(required, 0u);
+  // Nothing is read beyond the data, whatever the tables state (the sanitizer
+  // build runs this too).
+  for (size_t size = 0; size <= whole.size(); size += whole.size() / 97) {
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(size));
-    const auto tables = FontTables::Read(cut);
-    if (tables) EXPECT_GT(tables->unitsPerEm, 0);
+    EXPECT_EQ(FontTables::Read(cut).has_value(), size >= required) << "cut at " << size;
   }
+  EXPECT_TRUE(FontTables::Read(whole).has_value());
 }
 
 // Names a show may ask for, and how the native build resolves them.
