@@ -387,7 +387,16 @@
     // slide per sheet with the print look of the view.
     async preparePrint() {
       if (this.printPages) return this.printPages;
-      const answer = await this.call({ type: 'print', width: kPrintSize.width, height: kPrintSize.height, skip: [...this.failed] });
+      let answer;
+      // A slide stopped on the way is left out of a second run.
+      for (let attempt = 0; !answer; ++attempt) {
+        const failed = this.failed.size;
+        try {
+          answer = await this.call({ type: 'print', width: kPrintSize.width, height: kPrintSize.height, skip: [...this.failed] });
+        } catch (e) {
+          if (attempt >= 3 || this.failed.size === failed) throw e;
+        }
+      }
       this.printBox.textContent = '';
       for (const blob of answer.pages) {
         if (!blob) continue;
