@@ -9,8 +9,11 @@
   'use strict';
   if (window.Qsx) return;
 
+  // The folder of this script, where the worker, the wasm and the fonts are; a
+  // page or an extension that injects the script without a src can name it
+  // in window.qsxBase.
   const script = document.currentScript;
-  const base = new URL('./', script && script.src ? script.src : location.href).href;
+  const base = new URL(window.qsxBase || './', script && script.src ? script.src : location.href).href;
   const kMimeType = 'application/x-qsx-viewer';
   // A slide that takes longer than this is stopped and reported as failed.
   const kSlideBudgetMs = 5000;
@@ -72,6 +75,7 @@
       this.data = null;
       this.painting = false;
       this.dirty = false;
+      this.failedStarts = 0;
       this.textLayers = [];
       this.printPages = null;
       host.classList.add('qsx-viewer');
@@ -161,6 +165,8 @@
       this.requests.clear();
       r.reject(new Error(r.slide !== undefined ? 'slide ' + (r.slide + 1) + ' took too long' : 'the worker took too long'));
       this.painting = false;
+      // A worker that cannot even start is not started over and over.
+      if (id === 0 && ++this.failedStarts >= 3) return;
       this.startWorker();
       if (this.data) {
         this.reloading = this.call({ type: 'load', data: this.data.slice(0) }, kLoadBudgetMs)
