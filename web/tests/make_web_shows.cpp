@@ -5,6 +5,7 @@
 // damaged.qsx    a show whose tables run past its data
 // compound.qsx   the faces show as the stream of a compound file
 // cut.qsx        a compound file whose stream breaks off
+// sibling.qsx    a compound file whose root entry has a sibling (refused)
 // hostile.qsx    three slides; the second takes far longer than a slide should
 #include <cmath>
 #include <cstdio>
@@ -257,6 +258,25 @@ int main(int argc, char** argv) {
     ok = false;
   }
   ok &= Write(dir + "/cut.qsx", cut);
+  // The root entry (the first of the first directory sector) names entry 1 as
+  // its left sibling.
+  Bytes sibling = qsx::test::WrapInCompoundFile(facesBytes);
+  {
+    constexpr size_t kSectorShiftAt = 0x1E, kFirstDirectorySectorAt = 0x30, kLeftSiblingAt = 0x44;
+    const uint32_t shift = sibling[kSectorShiftAt] | (sibling[kSectorShiftAt + 1] << 8);
+    const uint32_t first = sibling[kFirstDirectorySectorAt] |
+                           (sibling[kFirstDirectorySectorAt + 1] << 8) |
+                           (sibling[kFirstDirectorySectorAt + 2] << 16) |
+                           (uint32_t{sibling[kFirstDirectorySectorAt + 3]} << 24);
+    const size_t root = (size_t{first} + 1) << shift;
+    if (root + kLeftSiblingAt + 4 > sibling.size()) {
+      std::fprintf(stderr, "make_web_shows: no directory where the header says\n");
+      ok = false;
+    } else {
+      qsx::test::SetU32(sibling, root + kLeftSiblingAt, 1);
+    }
+  }
+  ok &= Write(dir + "/sibling.qsx", sibling);
 
   qsx::test::ShowBuilder hostile;
   Slide2(hostile, PlainSlide(Rgb(0xE0, 0xE0, 0xFF), Rgb(0x40, 0x40, 0xA0)));

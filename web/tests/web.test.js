@@ -258,7 +258,7 @@ function nativeSummary(file) {
 
 test('compound-file and damaged shows load as natively: same status, same problems', async () => {
   const page = await newPage('/pages/blank.html');
-  for (const show of ['compound.qsx', 'cut.qsx', 'damaged.qsx', 'tour.qsx']) {
+  for (const show of ['compound.qsx', 'cut.qsx', 'sibling.qsx', 'damaged.qsx', 'tour.qsx']) {
     const expected = nativeSummary(path.join(shows, show));
     const { summary } = await openViewer(page, show);
     assert.equal(summary.status, expected.status, show);
@@ -274,6 +274,8 @@ test('compound-file and damaged shows load as natively: same status, same proble
   }
   assert.ok(nativeSummary(path.join(shows, 'damaged.qsx')).problems.length > 0, 'the damaged show has problems');
   assert.equal(nativeSummary(path.join(shows, 'compound.qsx')).container, 'compound');
+  assert.equal(nativeSummary(path.join(shows, 'sibling.qsx')).failure, 'damaged-container');
+  assert.equal(nativeSummary(path.join(shows, 'cut.qsx')).failure, 'cannot-read');
   await page.close();
 });
 
@@ -308,6 +310,19 @@ test('a slide that takes unbounded work is stopped: the page stays responsive an
   const d = compareImages(shot, decodePng(fs.readFileSync(file)));
   assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit, `slide 3 after the stop: mean ${d.mean.toFixed(3)}`);
   assert.equal(await page.evaluate(() => viewer.host.querySelectorAll('.qsx-failed').length), 1);
+  await page.close();
+});
+
+test('the standalone viewer opens a file the reader picks', async () => {
+  const page = await newPage('/viewer.html');
+  const loaded = page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('view').addEventListener('qsx-load', (e) => resolve(e.detail), { once: true });
+  }));
+  await page.setInputFiles('#open', path.join(shows, 'faces.qsx'));
+  const detail = await loaded;
+  assert.equal(detail.status, 0);
+  assert.equal(detail.slideCount, 3);
+  assert.match(await page.textContent('#status'), /3 slides/);
   await page.close();
 });
 
