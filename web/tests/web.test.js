@@ -331,10 +331,11 @@ test('printing the viewer gives one page per slide', async () => {
   const pages = await page.evaluate(() => new Promise((resolve) => {
     document.getElementById('view').addEventListener('qsx-printready', (e) => resolve(e.detail.pages));
   }));
-  assert.equal(pages, 15);
+  const slides = run(['trace', path.join(shows, 'tour.qsx'), '-s', '8x6']).split('\n').filter((l) => l.startsWith('# slide')).length;
+  assert.equal(pages, slides);
   const pdf = (await page.pdf({ width: '10in', height: '7.5in', margin: { top: 0, bottom: 0, left: 0, right: 0 } })).toString('latin1');
   const pageObjects = pdf.match(/\/Type\s*\/Page(?![s\w])/g) || [];
-  assert.equal(pageObjects.length, 15);
-  assert.ok((pdf.match(/\/Subtype\s*\/Image/g) || []).length >= 15, 'every page holds its slide');
+  assert.equal(pageObjects.length, slides);
+  assert.ok((pdf.match(/\/Subtype\s*\/Image/g) || []).length >= slides, 'every page holds its slide');
   await page.close();
 });
