@@ -18,8 +18,9 @@
   // A slide that takes longer than this is stopped and reported as failed.
   const kSlideBudgetMs = 5000;
   const kLoadBudgetMs = 60000;
-  // What a print page is drawn at (a 4:3 slide, like the native default).
-  const kPrintSize = { width: 1024, height: 768 };
+  // What a print page is drawn at: a 4:3 slide, as large as a page of about
+  // 10 by 7.5 inches at 160 pixels an inch.
+  const kPrintSize = { width: 1600, height: 1200 };
   // The width of the view's scroll bar, as the native view's.
   const kScrollBarSize = 16;
 

@@ -29,6 +29,10 @@ namespace qsx::web {
 namespace {
 
 constexpr int32_t kScreenDpi = 96;
+// A printed page is drawn at the resolution of the native build's PDF print
+// destination: text on paper is sized by the device's dots per inch, so the
+// printed look (text against the slide) is the native print's.
+constexpr int32_t kPrintDpi = 300;
 constexpr gdi::ColorRef kWindowBackground = 0xFFFFFF;
 
 ShowDocument* document = nullptr;
@@ -105,7 +109,7 @@ std::unique_ptr<gdi::DeviceContext> ScreenDC(int32_t width, int32_t height, bool
   gdi::CanvasOptions options;
   options.width = width;
   options.height = height;
-  options.dpi = kScreenDpi;
+  options.dpi = printing ? kPrintDpi : kScreenDpi;
   options.printing = printing;
   return gdi::CreateCanvasDC(options);
 }
