@@ -16,6 +16,7 @@ const build = path.resolve(repo, process.argv[2] || 'build');
 const dist = path.join(repo, 'web', 'dist');
 const kRuns = 7;
 const kSize = { width: 1024, height: 768 };
+const kTextSlide = 10;
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);
@@ -74,6 +75,39 @@ function median(values) {
   const fontBytes = fs.readdirSync(path.join(dist, 'fonts')).filter((f) => f.endsWith('.ttf'))
     .reduce((n, f) => n + fs.statSync(path.join(dist, 'fonts', f)).size, 0);
 
+  // A slide of text: its faces are fetched when the slide first asks for them.
+  const nativeText = [];
+  for (let i = 0; i < kRuns; ++i) {
+    const t0 = process.hrtime.bigint();
+    execFileSync(path.join(build, 'qsx'), ['render', show, '-p', String(kTextSlide), '-s',
+      `${kSize.width}x${kSize.height}`, '-o', path.join(dir, 'native.png')]);
+    nativeText.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  const webText = [];
+  {
+    const browser2 = await chromium.launch({ executablePath: process.env.QSX_CHROMIUM || '/usr/bin/chromium', args });
+    const server2 = await listen({ '/': dist, '/shows': dir, '/pages': path.join(repo, 'web', 'tests', 'pages') }, 0);
+    const base2 = 'http://127.0.0.1:' + server2.address().port;
+    const context2 = await browser2.newContext({ viewport: { width: 1100, height: 900 } });
+    for (let i = 0; i < kRuns + 1; ++i) {
+      const page = await context2.newPage();
+      await page.goto(base2 + '/pages/blank.html');
+      const ms = await page.evaluate((slide) => new Promise((resolve) => {
+        const host = document.getElementById('host');
+        const t0 = performance.now();
+        host.addEventListener('qsx-paint', (e) => {
+          if (e.detail.scrollTop === (slide - 1) * e.detail.height) resolve(performance.now() - t0);
+        });
+        const viewer = Qsx.create(host, { url: '/shows/tour.qsx' });
+        host.addEventListener('qsx-load', () => viewer.scrollToSlide(slide), { once: true });
+      }), kTextSlide);
+      if (i > 0) webText.push(ms);
+      await page.close();
+    }
+    await browser2.close();
+    server2.close();
+  }
+
   const n = median(native), w = median(warm), c = median(sinceCreate);
   console.log(`native qsx render, slide 1 at ${kSize.width}x${kSize.height}: ${n.toFixed(1)} ms (median of ${kRuns})`);
   console.log(`page, navigation to first painted slide: ${w.toFixed(1)} ms (median of ${kRuns}, cached); first run ${cold[0].toFixed(1)} ms`);
@@ -81,6 +115,9 @@ function median(values) {
   console.log(`  of which drawing the slide in the worker: ${median(drawing).toFixed(1)} ms`);
   console.log(`ratio viewer (Qsx.create to first painted slide) / native: ${(c / n).toFixed(2)} (target: at most 3)`);
   console.log(`ratio with the test page's own load / native: ${(w / n).toFixed(2)}`);
+  console.log(`slide ${kTextSlide} (text in three faces): native ${median(nativeText).toFixed(1)} ms, ` +
+    `viewer from Qsx.create ${median(webText).toFixed(1)} ms (its first slide painted on the way), ` +
+    `ratio ${(median(webText) / median(nativeText)).toFixed(2)}`);
   console.log(`gzipped script, worker, glue, wasm and compound-file reader: ${(gzipped / 1024).toFixed(1)} KiB (target: under 1 MB)`);
   for (const f of files) console.log(`  ${f}: ${(sizes[f] / 1024).toFixed(1)} KiB`);
   console.log(`fonts (not counted): ${(fontBytes / 1024 / 1024).toFixed(2)} MiB uncompressed`);
