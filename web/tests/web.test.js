@@ -151,6 +151,8 @@ test('every slide on the canvas looks as qsx render draws it', async () => {
     }
     await page.evaluate(() => window.viewer.destroy());
   }
+  // What each slide measured, for the record (web/build is not kept).
+  fs.mkdirSync(path.join(repo, 'web', 'build'), { recursive: true });
   fs.writeFileSync(path.join(repo, 'web', 'build', 'tolerance.json'), JSON.stringify(results, null, 1));
   for (const r of results) {
     assert.ok(r.mean <= kMeanLimit && r.off <= kOffLimit,
