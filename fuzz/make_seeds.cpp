@@ -277,6 +277,41 @@ std::vector<Bytes> Format2TextSeeds() {
   return seeds;
 }
 
+// Slides of many entries: the head (generations and slide type, the entry
+// count, the kinds with figure numbers) and the records of the two figures.
+std::vector<Bytes> SlideWorkSeeds() {
+  Format2Figure busy;
+  busy.Header({0, 0, 1000, 750});
+  busy.Add(Rec(49).U8(1).U16(2).Color(0x203060).Color(0xE0F0FF));
+  busy.Add(Polyline(Obj(0x4000), {{0, 0}, {1000, 0}, {1000, 750}, {0, 750}, {0, 0}}));
+  std::vector<Pt> star;
+  for (int i = 0; i <= 301; ++i) {
+    const double a = 2 * 3.14159265358979 * (i % 301) * 150 / 301;
+    star.push_back(Pt{static_cast<int16_t>(500 + 350 * std::cos(a)),
+                      static_cast<int16_t>(375 + 350 * std::sin(a))});
+  }
+  busy.Add(Rec(41).U16(2)).Add(Polyline(Obj(0x4000), star));
+  busy.Add(
+      Rec(29).Object(Obj()).Point(50, 700).Point(950, 50).Child(Rec(15).Bytes(Words("a b c"))));
+  busy.End();
+  const Bytes records = busy.Records();
+  auto seed = [](uint8_t flags, uint16_t count, std::initializer_list<uint8_t> kinds,
+                 const Bytes& a, const Bytes& b) {
+    Bytes out{flags, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)};
+    out.insert(out.end(), kinds);
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+  };
+  const Bytes format1 = Format1PlayerSeeds().front();
+  return {
+      seed(0, 2000, {7, 8 | 0x10, 11 | 0x20, 2 | 0x30}, records, records),
+      seed(3, 500, {7, 2, 8, 11}, format1, format1),
+      seed(1, 65535, {7, 7, 7, 7}, format1, records),
+      seed(4, 300, {2, 7, 0, 5}, records, format1),
+  };
+}
+
 struct Target {
   const char* name;
   std::vector<Bytes> (*seeds)();
@@ -293,6 +328,7 @@ const Target kTargets[] = {
     {"show_draw_fuzz", ShowDrawSeeds},
     {"crowded_outline_fuzz", CrowdedOutlineSeeds},
     {"format2_text_fuzz", Format2TextSeeds},
+    {"slide_work_fuzz", SlideWorkSeeds},
 };
 
 }  // namespace

@@ -165,7 +165,7 @@ WorkCount DeviceContext::StrokeWork(std::span<const Point> points, bool closed) 
   s.pen = pen_;
   const PenSpec pen = PenOf(s);
   if (!pen.visible) return WorkCount{};
-  WorkCount c = StrokeCost(points, closed, pen.width, pen.dashes, VisibleDeviceBox());
+  WorkCount c = StrokeCost(points, closed, pen.width, pen.dashes, VisibleDeviceBox(), LineScale());
   c.calls = 0;  // part of the call it belongs to
   return c;
 }
@@ -197,7 +197,7 @@ WorkCount DeviceContext::PathWork(bool fill, bool stroke) const {
   for (const auto& polygon : polygons) outlines.push_back(polygon.points);
   WorkCount c;
   if (fill) {
-    c = FillCost(outlines, VisibleDeviceBox());
+    c = FillCost(outlines, VisibleDeviceBox(), LineScale());
   } else {
     c.calls = 1;
   }
@@ -305,7 +305,7 @@ void DeviceContext::SelectClipRegion(const Region* region) {
     std::vector<std::span<const Point>> outlines;
     for (const auto& polygon : region->Outline()) outlines.push_back(polygon.points);
     const Rect device = VisibleDeviceBox();
-    cost = FillCost(outlines, device.Offset(-viewportOrigin_.x, -viewportOrigin_.y));
+    cost = FillCost(outlines, device.Offset(-viewportOrigin_.x, -viewportOrigin_.y), LineScale());
   }
   clip_ = region->Offset(0, 0);
   const Rect b = region->Box();
@@ -371,7 +371,7 @@ bool DeviceContext::Polygon(std::span<const Point> points) {
     return true;
   }
   if (budget_ != nullptr) {
-    WorkCount cost = FillCost(device, VisibleDeviceBox());
+    WorkCount cost = FillCost(device, VisibleDeviceBox(), LineScale());
     cost += StrokeWork(device, true);
     if (!Charge(cost)) return false;
   }
@@ -663,7 +663,9 @@ int32_t DeviceContext::DrawText(std::string_view text, Rect r, uint32_t format) 
 }
 
 Size DeviceContext::GetTextExtent(std::string_view text) {
-  if (!Charge(WorkCount{.calls = 1, .textBytes = static_cast<int64_t>(text.size())})) return Size{};
+  // A query, not a drawing call: measuring costs by the text, as decoding it
+  // does where text is only collected.
+  if (!Charge(WorkCount{.textBytes = static_cast<int64_t>(text.size())})) return Size{};
   return device_->TextExtent(font_, text);
 }
 

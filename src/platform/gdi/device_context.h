@@ -254,6 +254,7 @@ class DeviceContext {
   // The device pixels a call can change: the device, the area being painted
   // and the clip.
   Rect VisibleDeviceBox() const;
+  double LineScale() const { return budget_ != nullptr ? budget_->LineScale() : 1.0; }
   // The cost of outlining `points` (closed: back to the first) with the pen in
   // force; nothing for a null pen.
   WorkCount StrokeWork(std::span<const Point> points, bool closed) const;

@@ -14,12 +14,12 @@ const WorkWeights kWorkWeights = {
     .record = 40,
     .call = 400,
     .point = 5,
-    .edgeRow = 20,
+    .edgeRow = 25,
     .crossing = 1,
-    .dash = 350,
+    .dash = 420,
     .pixel = 0.25,
     .bitmapPixel = 1.2,
-    .textByte = 40,
+    .textByte = 100,
 };
 
 WorkCount& WorkCount::operator+=(const WorkCount& o) {
@@ -148,12 +148,13 @@ bool ClipSegment(double ax, double ay, double bx, double by, double left, double
 
 }  // namespace
 
-WorkCount FillCost(std::span<const Point> points, const Rect& visible) {
+WorkCount FillCost(std::span<const Point> points, const Rect& visible, double lineScale) {
   const std::span<const Point> outlines[] = {points};
-  return FillCost(outlines, visible);
+  return FillCost(outlines, visible, lineScale);
 }
 
-WorkCount FillCost(std::span<const std::span<const Point>> outlines, const Rect& visible) {
+WorkCount FillCost(std::span<const std::span<const Point>> outlines, const Rect& visible,
+                   double lineScale) {
   WorkCount c;
   c.calls = 1;
   std::vector<Edge> edges;
@@ -177,7 +178,7 @@ WorkCount FillCost(std::span<const std::span<const Point>> outlines, const Rect&
   c.edgeRows = load.edgeRows;
   // Beyond the crowded bound a device fills row by row and pays for the
   // rows, not the crossings.
-  c.crossings = std::min(load.pairs, kCrowdedCrossings);
+  c.crossings = std::min(load.pairs, kCrowdedCrossings / lineScale);
   const double w = std::min<double>(right, visible.right) - std::max<double>(left, visible.left);
   c.pixels = w > 0 && rowsBottom > rowsTop ? w * (rowsBottom - rowsTop) : 0;
   return c;
@@ -221,7 +222,7 @@ double BoxPixels(std::span<const Edge> edges, double reach, const Rect& visible)
 }  // namespace
 
 WorkCount StrokeCost(std::span<const Point> points, bool closed, double width,
-                     std::span<const double> dashes, const Rect& visible) {
+                     std::span<const double> dashes, const Rect& visible, double lineScale) {
   WorkCount c;
   c.calls = 1;
   c.points = static_cast<int64_t>(points.size());
@@ -256,7 +257,7 @@ WorkCount StrokeCost(std::span<const Point> points, bool closed, double width,
   // four times the pairs.
   const RowLoad load = LoadOf(seen, visible.top, visible.bottom, width / 2);
   c.edgeRows = 2 * load.edgeRows;
-  if (load.pairs <= kCrowdedCrossings) {
+  if (load.pairs * lineScale <= kCrowdedCrossings) {
     c.crossings = 4 * load.pairs;
     c.pixels = BoxPixels(seen, width / 2, visible);
   } else {

@@ -82,6 +82,8 @@ class WorkBudget {
   const WorkCount& Refused() const { return refused_; }
   // The units `count` costs on this budget's slide.
   double Units(const WorkCount& count) const;
+  // Reference units of length per device unit of this budget's slide.
+  double LineScale() const { return lineScale_; }
 
  private:
   int64_t limit_;
@@ -95,19 +97,22 @@ class WorkBudget {
 
 // --- what calls cost, estimated from their geometry --------------------------
 // `visible` is the part of the device the call can change (device units);
-// every estimate counts only what lies in it.
+// every estimate counts only what lies in it. `lineScale` is the budget's
+// (WorkBudget::LineScale): whether an outline is crowded is decided as on the
+// reference slide, so that it costs the same there on every device.
 
 // Filling an outline of edges between consecutive points (closed back to the
 // first).
-WorkCount FillCost(std::span<const Point> points, const Rect& visible);
+WorkCount FillCost(std::span<const Point> points, const Rect& visible, double lineScale = 1);
 // Filling the closed outlines together, by one rule.
-WorkCount FillCost(std::span<const std::span<const Point>> outlines, const Rect& visible);
+WorkCount FillCost(std::span<const std::span<const Point>> outlines, const Rect& visible,
+                   double lineScale = 1);
 // Stroking the segments between consecutive points with a pen `width` wide
 // (1 for cosmetic pens) and `dashes` (on and off lengths; empty: solid).
 // A device strokes an outline crowded beyond kCrowdedCrossings a few
 // segments at a time (kCrowdedStrokeRun), each run on its own.
 WorkCount StrokeCost(std::span<const Point> points, bool closed, double width,
-                     std::span<const double> dashes, const Rect& visible);
+                     std::span<const double> dashes, const Rect& visible, double lineScale = 1);
 // Filling and outlining a shape inscribed in `box` (rectangles, ellipses,
 // round rectangles, pies): two edges on every row, its outline as long as
 // the box's border.
