@@ -3,7 +3,7 @@
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
-            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
 
