@@ -1,21 +1,24 @@
-# Set-up, build and test for qsx. `make demo` and `make test` install what is
-# missing first (see README.md for what each package is for).
+# Set-up, build, test, install and package qsx. `make demo` and `make test`
+# install what is missing first (see README.md for what each package is for).
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
-            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
+            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
+            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Where `make install` puts qsx (DESTDIR above it, for staging).
+PREFIX     ?= /usr/local
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build asan demo test bench fuzz clean
+.PHONY: all deps configure build asan demo test bench fuzz install deb clean
 
 all: build
 
@@ -34,15 +37,19 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSX_SANITIZE=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-demo: build
+# Only what the demo runs: qsx and the example show's writer.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qsx make_tour
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
 	$(BUILD)/qsx render examples/tour.qsx -o out/slide-%d.png
@@ -53,13 +60,28 @@ test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	bash fuzz/run.sh $(FUZZ_SLICE)
+	bash fuzz/run.sh --slice $(FUZZ_SLICE)
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# cmake --install underneath: qsx, the plug-in, the manual page, the bash
+# completion, the MIME type and the thumbnailer. Installed into the running
+# system (no DESTDIR), the MIME database is brought up to date.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database $(PREFIX)/share/mime; \
+	fi
+
+# A Debian package of the release build (CPack; its dependencies from the
+# shared libraries the programs link).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) out

@@ -409,19 +409,20 @@ std::string BashCompletion() {
       std::string& kind = path ? files : value == "DESTINATION" ? destinations : none;
       kind += (kind.empty() ? "" : "|") + spelled;
     }
-    out += "    " + name + ")\n      case $prev in\n";
-    if (!files.empty()) out += "        " + files + ") _filedir; return ;;\n";
+    std::string cases;
+    if (!files.empty()) cases += "        " + files + ") _filedir; return ;;\n";
     if (!destinations.empty()) {
-      out += "        " + destinations +
-             ") COMPREPLY=($(compgen -W \"default $(lpstat -e 2>/dev/null)\" -- \"$cur\")); "
-             "return ;;\n";
+      cases += "        " + destinations +
+               ") COMPREPLY=($(compgen -W \"default $(lpstat -e 2>/dev/null)\" -- \"$cur\")); "
+               "return ;;\n";
     }
     for (const auto& [spelled, words] : choices) {
-      out += "        " + spelled + ") COMPREPLY=($(compgen -W \"" + words +
-             "\" -- \"$cur\")); return ;;\n";
+      cases += "        " + spelled + ") COMPREPLY=($(compgen -W \"" + words +
+               "\" -- \"$cur\")); return ;;\n";
     }
-    if (!none.empty()) out += "        " + none + ") return ;;\n";
-    out += "      esac\n";
+    if (!none.empty()) cases += "        " + none + ") return ;;\n";
+    out += "    " + name + ")\n";
+    if (!cases.empty()) out += "      case $prev in\n" + cases + "      esac\n";
     if (name == "help") {
       out += "      COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\"))\n      ;;\n";
       continue;
