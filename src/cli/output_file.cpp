@@ -82,7 +82,8 @@ int FinishStandardOutput(int exitCode) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
-  if (flushed && !std::ferror(stdout)) return exitCode;
+  // A command that failed has said why in its own line.
+  if ((flushed && !std::ferror(stdout)) || exitCode != kExitOk) return exitCode;
   Progress::ClearLine();
   std::fprintf(stderr, "qsx: write error: %s\n",
                error != 0 ? std::strerror(error) : "standard output cannot be written");

@@ -51,7 +51,8 @@ class OutputFile {
 
 // Standard output after the command's text was written to it: flushed, and
 // any write error named ("qsx: write error: No space left on device").
-// Answers kExitFailure after such an error, else `exitCode`.
+// Answers kExitFailure after such an error, else `exitCode`; a command that
+// failed already (`exitCode` nonzero) has said why, and no line is added.
 int FinishStandardOutput(int exitCode);
 
 }  // namespace qsx::cli
