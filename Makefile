@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
-            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev
+            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
