@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
       {"gradient-3000", GradientShow({.rectangles = 3000, .entries = 1})},
       {"bitmap-32692", WideBitmapShow({.width = 32692, .height = 2})},
       {"damaged-three", DamagedThreeSlideShow()},
+      {"bitmap-32692-among-three", WideBitmapAmongOthersShow()},
       {"crowded-1mb", CrowdedShow({.bytes = 1 << 20})},
       {"missing-1000000", MissingFigureShow({.entries = 1000000})},
   };

@@ -80,7 +80,7 @@ std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
     warned = true;
     if (policy.warn) {
       const uint64_t total = problems.Total();
-      const std::string first = problems.lines.empty() ? "" : problems.lines.front().message;
+      const std::string first = problems.Lines().empty() ? "" : problems.Lines().front().message;
       ReportError(path, "warning: " + std::to_string(total) +
                             (total == 1 ? " problem" : " problems") + ", first: " + first +
                             "; see 'qsx info " + path + "'");
@@ -90,6 +90,23 @@ std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
     if (policy.warn) ReportError(path, "warning: the show has no slides");
   }
   if (warned && policy.strict) return kExitStrict;
+  return std::nullopt;
+}
+
+std::optional<int> ReportOverruns(const ShowDocument& document, const std::string& path,
+                                  const LoadPolicy& policy) {
+  const std::vector<WorkOverrun>& overruns = document.Overruns();
+  if (overruns.empty()) return std::nullopt;
+  if (policy.warn) {
+    const std::string first = WorkOverrunProblem(overruns.front()).message;
+    ReportError(
+        path, "warning: " +
+                  (overruns.size() == 1 ? first
+                                        : std::to_string(overruns.size()) +
+                                              " slides were drawn only in part, first: " + first) +
+                  "; see 'qsx info " + path + "'");
+  }
+  if (policy.strict) return kExitStrict;
   return std::nullopt;
 }
 

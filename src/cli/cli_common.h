@@ -45,6 +45,13 @@ struct LoadPolicy {
 std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
                             const LoadPolicy& policy);
 
+// After a command drew its slides: one warning line when the drawing of some
+// of them ran out of their work budget and stopped part way,
+//   qsx: FILE: warning: slide 3: drawn only up to entry 17 (offset 97): ...
+// Nullopt when the command goes on; kExitStrict under --strict.
+std::optional<int> ReportOverruns(const ShowDocument& document, const std::string& path,
+                                  const LoadPolicy& policy);
+
 // LoadShow, then the slides `pagesText` names (every slide when it is empty)
 // into `pages`. A bad list is a usage error of `command`.
 std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& document,

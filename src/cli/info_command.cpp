@@ -1,14 +1,19 @@
 // qsx info FILE [--json]: what a show holds, like pdfinfo: the container, the
 // prefix, the slides with their entries and the figures they name, the figure
 // tables, the faces the text asks for with what each resolves to, and every
-// problem found.
+// problem found (at most kProblemsListed; the rest are counted). Written as it
+// is found: a slide of a million entries is a million lines, never a million
+// things kept.
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/json_stream.h"
 #include "cli/show_problems.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
@@ -49,165 +54,53 @@ const char* PrefixResultText(uint16_t status) {
   }
 }
 
-void AddProblems(Json& problems, const std::vector<ShowProblemLine>& lines) {
-  for (const ShowProblemLine& line : lines) {
-    problems.push_back(Json{{"kind", line.kind}, {"message", line.message}});
-  }
-}
-
-Json DescribeFigure(ShowDocument& document, const FigureEntry& figure, size_t position,
-                    ShowTableId table, Json& problems) {
-  const int32_t item = ItemOfPosition(table, position);
-  Json out{{"item", item}, {"position", position}, {"present", figure.Present()}};
-  if (table == ShowTableId::kNamedFigures) out["link"] = figure.Present() ? figure.link : 0;
-  if (!figure.Present()) return out;
-  out["offset"] = figure.data - document.Data().data();
-  out["length"] = figure.length;
-  out["prefix"] = PrefixResultText(document.CheckFigurePrefix(figure));
-  out["generation"] = document.Prefix().majorVersion;
-  std::vector<ShowProblemLine> found;
-  FindFigureProblems(document, table, position, &found);
-  AddProblems(problems, found);
-  return out;
-}
-
 // The faces the slides' text asks for, with the style asked, in the order first
-// met, each with the family it resolves to on this machine.
-Json DescribeFonts(ShowDocument& document) {
-  struct Asked {
-    std::string face;
-    bool bold;
-    bool italic;
-    uint64_t runs;
-  };
-  std::vector<Asked> asked;
+// met, each with the family it resolves to on this machine. Drawing the slides
+// for their text also finds the slides whose drawing runs out of work.
+struct FontUse {
+  std::string face;
+  bool bold;
+  bool italic;
+  uint64_t runs;
+};
+
+struct FontList {
+  std::vector<FontUse> listed;  // at most kProblemsListed faces
+  uint64_t notListed = 0;       // runs of faces beyond them
+};
+
+FontList FindFonts(ShowDocument& document, ShowProblemList& problems) {
+  FontList fonts;
   const int32_t pageCount = document.GetPageCount(nullptr);
   for (int32_t page = 1; page <= pageCount; ++page) {
-    for (const TextLineInfo& line : CollectSlideText(document, page)) {
+    ForEachTextLine(document, page, [&](const TextLineInfo& line) {
       for (const TextRunInfo& run : line.runs) {
         if (run.tab) continue;
-        auto it = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) {
+        auto it = std::find_if(fonts.listed.begin(), fonts.listed.end(), [&](const FontUse& a) {
           return a.face == run.face && a.bold == run.bold && a.italic == run.italic;
         });
-        if (it == asked.end()) {
-          asked.push_back(Asked{run.face, run.bold, run.italic, 1});
-        } else {
+        if (it != fonts.listed.end()) {
           ++it->runs;
+        } else if (fonts.listed.size() < kProblemsListed) {
+          fonts.listed.push_back(FontUse{run.face, run.bold, run.italic, 1});
+        } else {
+          ++fonts.notListed;
         }
       }
+    });
+    if (const WorkOverrun* overrun = document.Overrun(page - 1)) {
+      problems.Add("slide-work-budget", [&] { return WorkOverrunProblem(*overrun).message; });
     }
-  }
-  Json fonts = Json::array();
-  for (const Asked& a : asked) {
-    gdi::LogFont params;
-    params.faceName = a.face;
-    params.weight = a.bold ? 700 : 400;
-    params.italic = a.italic ? 1 : 0;
-    const gdi::Font font(params);
-    fonts.push_back(Json{{"face", a.face},
-                         {"bold", a.bold},
-                         {"italic", a.italic},
-                         {"resolvesTo", font.ResolvedFamily()},
-                         {"runs", a.runs}});
   }
   return fonts;
 }
 
-Json Describe(ShowDocument& document, const std::string& path) {
-  const FilePrefix prefix = document.Prefix();  // figure checks replace the document's
-  Json problems = Json::array();
-  Json out;
-  out["file"] = path;
-  out["container"] = document.Stream().IsCompound() ? "compound" : "plain";
-  out["stream"] = document.Stream().IsCompound() ? Json(kShowStreamName) : Json(nullptr);
-  out["size"] = document.Data().size();
-  out["prefix"] =
-      Json{{"signature", Hex(prefix.signature)},     {"documentOffset", prefix.documentOffset},
-           {"productType", prefix.productType},      {"fileType", prefix.fileType},
-           {"majorVersion", prefix.majorVersion},    {"minorVersion", prefix.minorVersion},
-           {"protectionWord", prefix.protectionWord}};
-
-  std::vector<ShowProblemLine> loadProblems;
-  FindLoadProblems(document, &loadProblems);
-  AddProblems(problems, loadProblems);
-
-  Json tables = Json::object();
-  if (document.HasIndex()) {
-    for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures7,
-                           ShowTableId::kFigures8, ShowTableId::kFigures11}) {
-      const ShowTable& table = document.Table(id);
-      tables[TableName(id)] = table.start == nullptr
-                                  ? Json(nullptr)
-                                  : Json{{"offset", table.start - document.Data().data()},
-                                         {"count", table.count},
-                                         {"entrySize", table.entrySize},
-                                         {"usable", table.usableCount}};
-    }
-  }
-  out["tables"] = document.HasIndex() ? tables : Json(nullptr);
-
-  const auto& slides = document.Slides();
-  out["slideCount"] = slides.size();
-  Json slideList = Json::array();
-  for (size_t k = 0; k < slides.size(); ++k) {
-    const SlideRecord& slide = slides[k];
-    Json s{{"number", k + 1}, {"present", slide.present}, {"length", slide.bytes.size()}};
-    if (slide.present) s["offset"] = slide.bytes.data() - document.Data().data();
-    SlideEntryWalk walk(slide.bytes);
-    s["type"] = walk.Header().slideType;
-    s["endValue"] = walk.Header().endValue;
-    Json entries = Json::array();
-    for (SlideEntry entry; walk.Next(entry);) {
-      Json e{{"offset", entry.offset}, {"kind", entry.kind}, {"figureNumber", entry.figureNumber}};
-      ShowTableId table;
-      const bool draws = EntryFigureTable(entry.kind, &table);
-      Json figure = nullptr;
-      // Only slides of type 7 give their entries figure numbers.
-      if (draws && walk.Header().slideType == kFigureSlideType) {
-        const bool named = table == ShowTableId::kNamedFigures;
-        const int32_t position = named ? entry.figureNumber - 1 : entry.figureNumber;
-        if (document.FigureAt(table, position) != nullptr) {
-          figure = Json{{"table", TableName(table)},
-                        {"position", position},
-                        {"item", named ? position + 1 : position}};
-        }
-      }
-      e["table"] = draws ? Json(TableName(table)) : Json(nullptr);
-      e["figure"] = figure;
-      entries.push_back(std::move(e));
-    }
-    s["entries"] = std::move(entries);
-    s["end"] = EndReasonText(walk.End());
-    std::vector<ShowProblemLine> found;
-    FindSlideProblems(document, k, &found);
-    AddProblems(problems, found);
-    slideList.push_back(std::move(s));
-  }
-  out["slides"] = std::move(slideList);
-
-  const std::vector<std::string> names = document.FigureNames();
-  Json figureTables = Json::object();
-  for (ShowTableId id : kFigureTables) {
-    Json list = Json::array();
-    if (const FigureList* figures = document.Figures(id)) {
-      for (size_t p = 0; p < figures->size(); ++p) {
-        Json f = DescribeFigure(document, (*figures)[p], p, id, problems);
-        if (id == ShowTableId::kNamedFigures) {
-          const size_t item = p + 1;
-          f["name"] = item < names.size() ? Json(names[item]) : Json(nullptr);
-        }
-        list.push_back(std::move(f));
-      }
-    }
-    figureTables[TableName(id)] = std::move(list);
-  }
-  out["figureTables"] = std::move(figureTables);
-
-  out["fonts"] = DescribeFonts(document);
-
-  out["problems"] = std::move(problems);
-  out["problemsNotListed"] = document.ProblemsNotKept();
-  return out;
+std::string ResolvedFamily(const FontUse& a) {
+  gdi::LogFont params;
+  params.faceName = a.face;
+  params.weight = a.bold ? 700 : 400;
+  params.italic = a.italic ? 1 : 0;
+  return gdi::Font(params).ResolvedFamily();
 }
 
 // Names come from the file: bytes that are not printable ASCII are shown as
@@ -227,108 +120,368 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::string FigureText(const Json& f) {
-  if (!f["present"].get<bool>()) return "absent";
-  std::string text = "format " + std::to_string(f["generation"].get<int>()) + ", " +
-                     std::to_string(f["length"].get<uint64_t>()) + " bytes";
-  if (f["prefix"] != "valid") text += ", " + f["prefix"].get<std::string>();
+// A figure of a table, as info describes it.
+struct FigureInfo {
+  int32_t item = 0;
+  size_t position = 0;
+  bool present = false;
+  int16_t link = 0;
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  uint16_t prefix = 0;  // CheckFigurePrefix
+  int32_t generation = 0;
+};
+
+FigureInfo DescribeFigure(ShowDocument& document, ShowTableId table, size_t position) {
+  const FigureEntry& figure = (*document.Figures(table))[position];
+  FigureInfo f;
+  f.item = ItemOfPosition(table, position);
+  f.position = position;
+  f.present = figure.Present();
+  if (!f.present) return f;
+  f.link = figure.link;
+  f.offset = static_cast<uint64_t>(figure.data - document.Data().data());
+  f.length = figure.length;
+  f.prefix = document.CheckFigurePrefix(figure);
+  f.generation = document.Prefix().majorVersion;
+  return f;
+}
+
+Json FigureJson(const FigureInfo& f, ShowTableId table, const std::vector<std::string>& names) {
+  Json out{{"item", f.item}, {"position", f.position}, {"present", f.present}};
+  if (table == ShowTableId::kNamedFigures) out["link"] = f.present ? f.link : 0;
+  if (f.present) {
+    out["offset"] = f.offset;
+    out["length"] = f.length;
+    out["prefix"] = PrefixResultText(f.prefix);
+    out["generation"] = f.generation;
+  }
+  if (table == ShowTableId::kNamedFigures) {
+    const size_t item = static_cast<size_t>(f.item);
+    out["name"] = item < names.size() ? Json(names[item]) : Json(nullptr);
+  }
+  return out;
+}
+
+std::string FigureText(const FigureInfo& f) {
+  if (!f.present) return "absent";
+  std::string text =
+      "format " + std::to_string(f.generation) + ", " + std::to_string(f.length) + " bytes";
+  if (f.prefix != kStatusLoaded) text += std::string(", ") + PrefixResultText(f.prefix);
   return text;
 }
 
-void PrintText(const Json& info) {
-  auto line = [](const char* label, const std::string& value) {
-    std::printf("%-17s %s\n", label, value.c_str());
-  };
-  const Json& prefix = info["prefix"];
-  line("File:", info["file"].get<std::string>());
-  line("Container:", info["container"] == "compound"
-                         ? "compound file, stream " + info["stream"].get<std::string>()
-                         : "plain file");
-  line("Size:", std::to_string(info["size"].get<uint64_t>()) + " bytes");
-  line("Signature:", prefix["signature"].get<std::string>());
-  line("Document offset:", std::to_string(prefix["documentOffset"].get<uint32_t>()));
-  line("Product type:", std::to_string(prefix["productType"].get<int>()));
-  line("File type:", std::to_string(prefix["fileType"].get<int>()));
-  line("Version:", std::to_string(prefix["majorVersion"].get<int>()) + "." +
-                       std::to_string(prefix["minorVersion"].get<int>()));
-  line("Protection word:", std::to_string(prefix["protectionWord"].get<int>()));
-  line("Slides:", std::to_string(info["slideCount"].get<uint64_t>()));
-  const Json& tables = info["figureTables"];
-  line("Named figures:", std::to_string(tables["namedFigures"].size()));
-  line("Figures 7:", std::to_string(tables["figures7"].size()));
-  line("Figures 8:", std::to_string(tables["figures8"].size()));
-  line("Figures 11:", std::to_string(tables["figures11"].size()));
+// What info writes, in its two forms: each part is written as it is found,
+// so that what is kept stays flat in the number of entries and figures.
+class InfoWriter {
+ public:
+  virtual ~InfoWriter() = default;
+  virtual void Head(ShowDocument& document, const std::string& path) = 0;
+  virtual void BeginSlides() = 0;
+  virtual void BeginSlide(ShowDocument& document, size_t index, const SlideEntryWalk& walk) = 0;
+  // An entry; `figure` is null when it names none.
+  virtual void Entry(ShowDocument& document, const SlideHeader& slide, const SlideEntry& entry,
+                     bool draws, ShowTableId table, const FigureInfo* figure) = 0;
+  virtual void EndSlide(const SlideEntryWalk& walk, size_t entries) = 0;
+  virtual void EndSlides() = 0;
+  virtual void FigureTable(ShowDocument& document, ShowTableId table,
+                           const std::vector<std::string>& names) = 0;
+  virtual void Fonts(const FontList& fonts) = 0;
+  virtual void Problems(const ShowProblemList& problems) = 0;
+};
 
-  for (const Json& s : info["slides"]) {
-    std::printf("\nSlide %d: ", s["number"].get<int>());
-    if (!s["present"].get<bool>()) {
-      std::printf("outside the data\n");
-      continue;
-    }
-    std::printf("type %d, end value %d, %zu %s (%s)\n", s["type"].get<int>(),
-                s["endValue"].get<int>(), s["entries"].size(),
-                s["entries"].size() == 1 ? "entry" : "entries",
-                s["end"].get<std::string>().c_str());
-    for (const Json& e : s["entries"]) {
-      std::printf("  %4u: kind %d", e["offset"].get<uint32_t>(), e["kind"].get<int>());
-      if (s["type"] == kFigureSlideType) std::printf(", figure %d", e["figureNumber"].get<int>());
-      const Json& figure = e["figure"];
-      if (!figure.is_null()) {
-        const std::string table = figure["table"].get<std::string>();
-        std::printf(" -> %s item %d", table.c_str(), figure["item"].get<int>());
-        for (const Json& f : tables[table]) {
-          if (f["position"] == figure["position"]) std::printf(" (%s)", FigureText(f).c_str());
-        }
-      } else if (!e["table"].is_null() && s["type"] == kFigureSlideType) {
-        std::printf(" -> no figure");
+class JsonInfo final : public InfoWriter {
+ public:
+  void Head(ShowDocument& document, const std::string& path) override {
+    const FilePrefix prefix = document.Prefix();
+    out_.BeginObject();
+    out_.Key("file");
+    out_.Value(path);
+    out_.Key("container");
+    out_.Value(document.Stream().IsCompound() ? "compound" : "plain");
+    out_.Key("stream");
+    out_.Value(document.Stream().IsCompound() ? Json(kShowStreamName) : Json(nullptr));
+    out_.Key("size");
+    out_.Value(document.Data().size());
+    out_.Key("prefix");
+    out_.Value(Json{{"signature", Hex(prefix.signature)},
+                    {"documentOffset", prefix.documentOffset},
+                    {"productType", prefix.productType},
+                    {"fileType", prefix.fileType},
+                    {"majorVersion", prefix.majorVersion},
+                    {"minorVersion", prefix.minorVersion},
+                    {"protectionWord", prefix.protectionWord}});
+    Json tables = Json::object();
+    if (document.HasIndex()) {
+      for (ShowTableId id :
+           {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures7,
+            ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+        const ShowTable& table = document.Table(id);
+        tables[TableName(id)] = table.start == nullptr
+                                    ? Json(nullptr)
+                                    : Json{{"offset", table.start - document.Data().data()},
+                                           {"count", table.count},
+                                           {"entrySize", table.entrySize},
+                                           {"usable", table.usableCount}};
       }
-      std::printf("\n");
     }
+    out_.Key("tables");
+    out_.Value(document.HasIndex() ? tables : Json(nullptr));
+    out_.Key("slideCount");
+    out_.Value(document.Slides().size());
+  }
+  void BeginSlides() override {
+    out_.Key("slides");
+    out_.BeginArray();
+  }
+  void BeginSlide(ShowDocument& document, size_t index, const SlideEntryWalk& walk) override {
+    const SlideRecord& slide = document.Slides()[index];
+    out_.BeginObject();
+    out_.Key("number");
+    out_.Value(index + 1);
+    out_.Key("present");
+    out_.Value(slide.present);
+    out_.Key("length");
+    out_.Value(slide.bytes.size());
+    if (slide.present) {
+      out_.Key("offset");
+      out_.Value(slide.bytes.data() - document.Data().data());
+    }
+    out_.Key("type");
+    out_.Value(walk.Header().slideType);
+    out_.Key("endValue");
+    out_.Value(walk.Header().endValue);
+    out_.Key("entries");
+    out_.BeginArray();
+  }
+  void Entry(ShowDocument&, const SlideHeader&, const SlideEntry& entry, bool draws,
+             ShowTableId table, const FigureInfo* figure) override {
+    // As dump(2) writes it; made by hand, since a slide can have millions.
+    const std::string name = draws ? std::string("\"") + TableName(table) + "\"" : "null";
+    std::string e = "{\n  \"offset\": " + std::to_string(entry.offset) +
+                    ",\n  \"kind\": " + std::to_string(entry.kind) +
+                    ",\n  \"figureNumber\": " + std::to_string(entry.figureNumber) +
+                    ",\n  \"table\": " + name + ",\n  \"figure\": ";
+    if (figure == nullptr) {
+      e += "null\n}";
+    } else {
+      e += "{\n    \"table\": " + name +
+           ",\n    \"position\": " + std::to_string(figure->position) +
+           ",\n    \"item\": " + std::to_string(figure->item) + "\n  }\n}";
+    }
+    out_.Dumped(e);
+  }
+  void EndSlide(const SlideEntryWalk& walk, size_t) override {
+    out_.EndArray();
+    out_.Key("end");
+    out_.Value(EndReasonText(walk.End()));
+    out_.EndObject();
+  }
+  void EndSlides() override { out_.EndArray(); }
+  void FigureTable(ShowDocument& document, ShowTableId table,
+                   const std::vector<std::string>& names) override {
+    if (table == kFigureTables[0]) {
+      out_.Key("figureTables");
+      out_.BeginObject();
+    }
+    out_.Key(TableName(table));
+    out_.BeginArray();
+    if (const FigureList* figures = document.Figures(table)) {
+      for (size_t p = 0; p < figures->size(); ++p) {
+        out_.Value(FigureJson(DescribeFigure(document, table, p), table, names));
+      }
+    }
+    out_.EndArray();
+    if (table == std::end(kFigureTables)[-1]) out_.EndObject();
+  }
+  void Fonts(const FontList& fonts) override {
+    out_.Key("fonts");
+    out_.BeginArray();
+    for (const FontUse& a : fonts.listed) {
+      out_.Value(Json{{"face", a.face},
+                      {"bold", a.bold},
+                      {"italic", a.italic},
+                      {"resolvesTo", ResolvedFamily(a)},
+                      {"runs", a.runs}});
+    }
+    out_.EndArray();
+    out_.Key("fontRunsNotListed");
+    out_.Value(fonts.notListed);
+  }
+  void Problems(const ShowProblemList& problems) override {
+    out_.Key("problems");
+    out_.BeginArray();
+    for (const ShowProblemLine& line : problems.Lines()) {
+      out_.Value(Json{{"kind", line.kind}, {"message", line.message}});
+    }
+    out_.EndArray();
+    out_.Key("problemsNotListed");
+    out_.Value(problems.NotListed());
+    out_.EndObject();
   }
 
-  for (ShowTableId id : kFigureTables) {
-    const Json& list = tables[TableName(id)];
-    if (list.empty()) continue;
-    std::printf("\n%s:\n", TableName(id));
-    for (const Json& f : list) {
-      std::printf("  item %d", f["item"].get<int>());
-      if (f.contains("name") && !f["name"].is_null()) {
-        std::printf(" \"%s\"", Printable(f["name"].get<std::string>()).c_str());
+ private:
+  JsonStream out_{stdout};
+};
+
+class TextInfo final : public InfoWriter {
+ public:
+  void Head(ShowDocument& document, const std::string& path) override {
+    const FilePrefix prefix = document.Prefix();
+    Line("File:", path);
+    Line("Container:", document.Stream().IsCompound()
+                           ? std::string("compound file, stream ") + kShowStreamName
+                           : "plain file");
+    Line("Size:", std::to_string(document.Data().size()) + " bytes");
+    Line("Signature:", Hex(prefix.signature));
+    Line("Document offset:", std::to_string(prefix.documentOffset));
+    Line("Product type:", std::to_string(prefix.productType));
+    Line("File type:", std::to_string(prefix.fileType));
+    Line("Version:",
+         std::to_string(prefix.majorVersion) + "." + std::to_string(prefix.minorVersion));
+    Line("Protection word:", std::to_string(prefix.protectionWord));
+    Line("Slides:", std::to_string(document.Slides().size()));
+    const auto count = [&](ShowTableId id) {
+      const FigureList* figures = document.Figures(id);
+      return std::to_string(figures != nullptr ? figures->size() : 0);
+    };
+    Line("Named figures:", count(ShowTableId::kNamedFigures));
+    Line("Figures 7:", count(ShowTableId::kFigures7));
+    Line("Figures 8:", count(ShowTableId::kFigures8));
+    Line("Figures 11:", count(ShowTableId::kFigures11));
+  }
+  void BeginSlides() override {}
+  void BeginSlide(ShowDocument& document, size_t index, const SlideEntryWalk& walk) override {
+    std::printf("\nSlide %zu: ", index + 1);
+    present_ = document.Slides()[index].present;
+    if (!present_) {
+      std::printf("outside the data\n");
+      return;
+    }
+    // The entries' count heads the list; the walk ends before it is known.
+    SlideEntryWalk counting = walk;
+    size_t entries = 0;
+    for (SlideEntry entry; counting.Next(entry);) ++entries;
+    std::printf("type %d, end value %d, %zu %s (%s)\n", walk.Header().slideType,
+                walk.Header().endValue, entries, entries == 1 ? "entry" : "entries",
+                EndReasonText(counting.End()));
+  }
+  void Entry(ShowDocument& document, const SlideHeader& slide, const SlideEntry& entry, bool draws,
+             ShowTableId table, const FigureInfo* figure) override {
+    (void)document;
+    if (!present_) return;
+    std::printf("  %4u: kind %d", entry.offset, entry.kind);
+    if (slide.slideType == kFigureSlideType) std::printf(", figure %d", entry.figureNumber);
+    if (figure != nullptr) {
+      std::printf(" -> %s item %d (%s)", TableName(table), figure->item,
+                  FigureText(*figure).c_str());
+    } else if (draws && slide.slideType == kFigureSlideType) {
+      std::printf(" -> no figure");
+    }
+    std::printf("\n");
+  }
+  void EndSlide(const SlideEntryWalk&, size_t) override {}
+  void EndSlides() override {}
+  void FigureTable(ShowDocument& document, ShowTableId table,
+                   const std::vector<std::string>& names) override {
+    const FigureList* figures = document.Figures(table);
+    if (figures == nullptr || figures->empty()) return;
+    std::printf("\n%s:\n", TableName(table));
+    for (size_t p = 0; p < figures->size(); ++p) {
+      const FigureInfo f = DescribeFigure(document, table, p);
+      std::printf("  item %d", f.item);
+      if (table == ShowTableId::kNamedFigures && static_cast<size_t>(f.item) < names.size()) {
+        std::printf(" \"%s\"", Printable(names[static_cast<size_t>(f.item)]).c_str());
       }
       std::printf(": %s", FigureText(f).c_str());
-      if (f.contains("link") && f["present"].get<bool>()) {
-        std::printf(", link %d", f["link"].get<int>());
-      }
+      if (table == ShowTableId::kNamedFigures && f.present) std::printf(", link %d", f.link);
       std::printf("\n");
     }
   }
-
-  const Json& fonts = info["fonts"];
-  if (!fonts.empty()) {
+  void Fonts(const FontList& fonts) override {
+    if (fonts.listed.empty()) return;
     std::printf("\nFonts:\n");
-    for (const Json& f : fonts) {
+    for (const FontUse& a : fonts.listed) {
       std::string style;
-      if (f["bold"].get<bool>()) style += " bold";
-      if (f["italic"].get<bool>()) style += " italic";
-      const std::string face = f["face"].get<std::string>();
+      if (a.bold) style += " bold";
+      if (a.italic) style += " italic";
       std::printf("  %s%s -> \"%s\" (%llu %s)\n",
-                  face.empty() ? "(no face)" : ("\"" + Printable(face) + "\"").c_str(),
-                  style.c_str(), Printable(f["resolvesTo"].get<std::string>()).c_str(),
-                  static_cast<unsigned long long>(f["runs"].get<uint64_t>()),
-                  f["runs"].get<uint64_t>() == 1 ? "run" : "runs");
+                  a.face.empty() ? "(no face)" : ("\"" + Printable(a.face) + "\"").c_str(),
+                  style.c_str(), Printable(ResolvedFamily(a)).c_str(),
+                  static_cast<unsigned long long>(a.runs), a.runs == 1 ? "run" : "runs");
+    }
+    if (fonts.notListed != 0) {
+      std::printf("  ... and %llu runs of other faces\n",
+                  static_cast<unsigned long long>(fonts.notListed));
+    }
+  }
+  void Problems(const ShowProblemList& problems) override {
+    if (problems.Total() == 0) {
+      std::printf("\nProblems:         none\n");
+      return;
+    }
+    std::printf("\nProblems (%llu):\n", static_cast<unsigned long long>(problems.Total()));
+    for (const ShowProblemLine& line : problems.Lines()) {
+      std::printf("  %s\n", line.message.c_str());
+    }
+    if (problems.NotListed() != 0) {
+      std::printf("  ... and %llu more\n", static_cast<unsigned long long>(problems.NotListed()));
     }
   }
 
-  const Json& problems = info["problems"];
-  const uint64_t notListed = info["problemsNotListed"].get<uint64_t>();
-  if (problems.empty() && notListed == 0) {
-    std::printf("\nProblems:         none\n");
-    return;
+ private:
+  static void Line(const char* label, const std::string& value) {
+    std::printf("%-17s %s\n", label, value.c_str());
   }
-  std::printf("\nProblems (%zu):\n", problems.size() + static_cast<size_t>(notListed));
-  for (const Json& p : problems) std::printf("  %s\n", p["message"].get<std::string>().c_str());
-  if (notListed != 0)
-    std::printf("  ... and %llu more\n", static_cast<unsigned long long>(notListed));
+  bool present_ = false;
+};
+
+// Walks the show once in the order info lists it, handing each part to
+// `out` as it is found; the problems, found on the way, come last.
+ShowProblemList Describe(ShowDocument& document, const std::string& path, InfoWriter& out) {
+  ShowProblemList problems;
+  FindLoadProblems(document, problems);
+  out.Head(document, path);
+
+  out.BeginSlides();
+  const auto& slides = document.Slides();
+  for (size_t k = 0; k < slides.size(); ++k) {
+    SlideEntryWalk walk(slides[k].bytes);
+    out.BeginSlide(document, k, walk);
+    size_t entries = 0;
+    for (SlideEntry entry; walk.Next(entry);) {
+      ++entries;
+      ShowTableId table = ShowTableId::kSlides;
+      const bool draws = EntryFigureTable(entry.kind, &table);
+      std::optional<FigureInfo> figure;
+      // Only slides of type 7 give their entries figure numbers.
+      if (draws && walk.Header().slideType == kFigureSlideType) {
+        const bool named = table == ShowTableId::kNamedFigures;
+        const int32_t position = named ? entry.figureNumber - 1 : entry.figureNumber;
+        if (document.FigureAt(table, position) != nullptr) {
+          figure = DescribeFigure(document, table, static_cast<size_t>(position));
+        }
+      }
+      out.Entry(document, walk.Header(), entry, draws, table, figure ? &*figure : nullptr);
+    }
+    out.EndSlide(walk, entries);
+    FindSlideProblems(document, k, problems);
+  }
+  out.EndSlides();
+
+  const std::vector<std::string> names = document.FigureNames();
+  for (ShowTableId id : kFigureTables) {
+    out.FigureTable(document, id, names);
+    if (const FigureList* figures = document.Figures(id)) {
+      for (size_t p = 0; p < figures->size(); ++p) FindFigureProblems(document, id, p, problems);
+    }
+  }
+
+  out.Fonts(FindFonts(document, problems));
+  out.Problems(problems);
+  // The figure checks left the last figure's prefix in the document.
+  document.CheckFilePrefix();
+  return problems;
 }
 
 struct InfoOptions {
@@ -342,16 +495,12 @@ int RunInfo(const InfoOptions& o) {
   // The problems are what info lists: no warning line.
   const auto stop = LoadShow(document, o.file, {.strict = false, .warn = false});
   if (stop) return *stop;
-  const Json info = Describe(document, o.file);
-  if (o.json) {
-    // Names and bytes come from the file: invalid UTF-8 is replaced, not fatal.
-    std::printf("%s\n", info.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
-  } else {
-    PrintText(info);
-  }
-  const bool hasProblems = !info["problems"].empty() || info["problemsNotListed"] != 0;
-  const bool noSlides = info["slideCount"] == 0;
-  return o.strict && (hasProblems || noSlides) ? kExitStrict : kExitOk;
+  JsonInfo json;
+  TextInfo text;
+  const ShowProblemList problems =
+      Describe(document, o.file, o.json ? static_cast<InfoWriter&>(json) : text);
+  const bool noSlides = document.Slides().empty();
+  return o.strict && (problems.Total() > 0 || noSlides) ? kExitStrict : kExitOk;
 }
 
 CommandRunner DefineInfo(CLI::App& app) {

@@ -3,6 +3,7 @@
 // stdout; Ctrl-C presses its Cancel button.
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -192,11 +193,28 @@ int RunPrint(const PrintOptions& o) {
   ui::UseServer(nullptr);
   Progress::ClearLine();
 
-  if (!chosen.dc->FirstError().empty()) {
-    ReportError(chosen.destination, chosen.dc->FirstError());
-    return kExitFailure;
+  const auto overrun = ReportOverruns(show, o.file, {.strict = o.strict});
+  // A slide that fails is named; the others were printed all the same. When
+  // every job failed for one reason, that is the destination's: one line.
+  const auto& failed = chosen.dc->JobErrors();
+  const bool allAlike =
+      failed.size() == static_cast<size_t>(chosen.dc->JobsBegun()) &&
+      std::all_of(failed.begin(), failed.end(), [&](const printing::PrinterDC::JobError& e) {
+        return e.reason == failed.front().reason;
+      });
+  if (failed.empty() || allAlike) {
+    if (!chosen.dc->FirstError().empty()) ReportError(chosen.destination, chosen.dc->FirstError());
+  } else {
+    for (const printing::PrinterDC::JobError& e : failed) {
+      const size_t page = static_cast<size_t>(e.job) - 1;
+      const std::string slide =
+          page < slides.size() ? "slide " + std::to_string(slides[page]) + ": " : std::string();
+      ReportError(chosen.destination, slide + e.reason);
+    }
   }
-  return wasInterrupted ? kExitInterrupted : kExitOk;
+  if (!chosen.dc->FirstError().empty()) return kExitFailure;
+  if (wasInterrupted) return kExitInterrupted;
+  return overrun.value_or(kExitOk);
 }
 
 CommandRunner DefinePrint(CLI::App& app) {

@@ -106,42 +106,131 @@ int RenderSvg(const RenderJob& job) {
   return kExitOk;
 }
 
-// One PDF of the slides `pages`, written to `path`.
+// A slide whose page the PDF surface refused, and why.
+struct FailedPage {
+  int32_t slide;
+  std::string reason;
+};
+
+// The PDF documents of a render: pages of the slide's size at 96 pixels per
+// inch, a device of DPI dots per inch across each.
+class PdfPages {
+ public:
+  explicit PdfPages(const RenderJob& job) : job_(job) {
+    const double widthInches = static_cast<double>(job.size.cx) / kScreenDpi;
+    const double heightInches = static_cast<double>(job.size.cy) / kScreenDpi;
+    const auto dots = [&](double inches) {
+      return std::max(1, static_cast<int32_t>(std::lround(inches * job.dpi)));
+    };
+    width_ = dots(widthInches);
+    height_ = dots(heightInches);
+    widthPt_ = widthInches * 72.0;
+    heightPt_ = heightInches * 72.0;
+    options_ = job.options;
+    options_.dpi = job.dpi;
+    // The document's pages are printed pages: text is sized for paper.
+    options_.printing = true;
+  }
+
+  std::unique_ptr<gdi::VectorDocument> Create(gdi::ByteSink sink) const {
+    return gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, std::move(sink), width_,
+                                       height_, options_, widthPt_, heightPt_);
+  }
+
+  // Draws slide `page` on the next page of `pdf` (nothing: a blank page);
+  // false when there is no memory for the page.
+  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page) const {
+    gdi::DeviceContext* dc = pdf.StartPage();
+    if (dc == nullptr) return false;
+    if (page) job_.document->PrintPage(*dc, *page);
+    pdf.EndPage();
+    return true;
+  }
+
+  // Why slide `page` fails on a PDF page of its own (empty: it does not),
+  // drawn into a document that is thrown away.
+  std::string Try(int32_t page) const {
+    auto scratch = Create([](const uint8_t*, size_t) { return true; });
+    if (!scratch || !AddPage(*scratch, page)) return "no memory for its page";
+    return scratch->Failure();
+  }
+
+ private:
+  const RenderJob& job_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  double widthPt_ = 0;
+  double heightPt_ = 0;
+  gdi::CairoOptions options_;
+};
+
+// One PDF of the slides `pages`, written to `path`. Each slide is drawn on its
+// own: a slide whose page the PDF surface refuses (which leaves the document
+// unable to take anything more) is reported by its number and left as a
+// blank page, and the document is written again from its start without it,
+// each slide from then on tried alone before it is drawn into it.
 int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const std::string& path,
                   Progress& progress, int32_t* position) {
-  // The page is the slide's size at 96 pixels per inch; the device has DPI dots
-  // per inch across it.
-  const double widthInches = static_cast<double>(job.size.cx) / kScreenDpi;
-  const double heightInches = static_cast<double>(job.size.cy) / kScreenDpi;
-  const auto dots = [&](double inches) {
-    return std::max(1, static_cast<int32_t>(std::lround(inches * job.dpi)));
+  const PdfPages maker(job);
+  std::vector<FailedPage> failed;
+  const auto hasFailed = [&](int32_t page) {
+    return std::any_of(failed.begin(), failed.end(),
+                       [&](const FailedPage& f) { return f.slide == page; });
   };
-  gdi::CairoOptions options = job.options;
-  options.dpi = job.dpi;
-  // The document's pages are printed pages: text is sized for paper.
-  options.printing = true;
-  OutputFile out(path);
-  if (!out.Open()) return out.ReportFailure();
-  std::unique_ptr<gdi::VectorDocument> pdf = gdi::VectorDocument::Create(
-      gdi::VectorDocument::Kind::kPdf, out.Sink(), dots(widthInches), dots(heightInches), options,
-      widthInches * 72.0, heightInches * 72.0);
-  if (!pdf) {
-    ReportError(path, "no memory for a PDF document");
-    return kExitFailure;
-  }
-  for (int32_t page : pages) {
-    progress.Show(++*position);
-    gdi::DeviceContext* dc = pdf->StartPage();
-    if (dc == nullptr) {
-      ReportError(path, "no memory for page " + std::to_string(page));
+  // Standard output cannot be written again: there each slide is tried first.
+  bool tryFirst = path == kStandardOutputName;
+  const int32_t start = *position;
+  for (;;) {
+    *position = start;
+    OutputFile out(path);
+    if (!out.Open()) return out.ReportFailure();
+    std::unique_ptr<gdi::VectorDocument> pdf = maker.Create(out.Sink());
+    if (!pdf) {
+      ReportError(path, "no memory for a PDF document");
       return kExitFailure;
     }
-    job.document->PrintPage(*dc, page);
-    pdf->EndPage();
+    bool again = false;
+    for (int32_t page : pages) {
+      progress.Show(++*position);
+      if (!hasFailed(page) && tryFirst) {
+        if (std::string reason = maker.Try(page); !reason.empty()) {
+          failed.push_back({page, std::move(reason)});
+        }
+      }
+      const bool drawn = !hasFailed(page);
+      if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt)) {
+        ReportError(path, "no memory for page " + std::to_string(page));
+        return kExitFailure;
+      }
+      const std::string failure = pdf->Failure();
+      if (failure.empty()) continue;
+      // A file that cannot be written fails as a whole.
+      if (!out.Reason().empty()) return out.ReportFailure();
+      if (!drawn) {
+        ReportError(path, failure);
+        return kExitFailure;
+      }
+      failed.push_back({page, failure});
+      again = true;
+      break;
+    }
+    if (again) {
+      // The file is made again; its half-written first version goes.
+      pdf.reset();
+      out.Close();
+      tryFirst = true;
+      continue;
+    }
+    const bool closed = pdf->Close();
+    if (!out.Close() || !closed) return out.ReportFailure();
+    break;
   }
-  const bool closed = pdf->Close();
-  if (!out.Close() || !closed) return out.ReportFailure();
-  return kExitOk;
+  for (const FailedPage& f : failed) {
+    ReportError(path == kStandardOutputName ? "standard output" : path,
+                "slide " + std::to_string(f.slide) + " cannot be drawn into a PDF (" + f.reason +
+                    "); its page is left blank");
+  }
+  return failed.empty() ? kExitOk : kExitFailure;
 }
 
 // One PDF of every slide, or with %d in OUT a PDF per slide.
@@ -151,11 +240,14 @@ int RenderPdf(const RenderJob& job) {
   if (!job.out.Numbered() || job.toStandardOutput) {
     return RenderPdfFile(job, job.pages, SlidePath(job, job.pages.front()), progress, &position);
   }
+  // A slide that fails leaves the others' files.
+  int result = kExitOk;
   for (int32_t page : job.pages) {
-    const int result = RenderPdfFile(job, {page}, SlidePath(job, page), progress, &position);
-    if (result != kExitOk) return result;
+    if (RenderPdfFile(job, {page}, SlidePath(job, page), progress, &position) != kExitOk) {
+      result = kExitFailure;
+    }
   }
-  return kExitOk;
+  return result;
 }
 
 int RunRender(const RenderOptions& o) {
@@ -238,15 +330,23 @@ int RunRender(const RenderOptions& o) {
   job.options.dpi = kScreenDpi;
   job.dpi = dpi;
   job.quiet = o.quiet;
+  int result = kExitFailure;
   switch (*format) {
     case OutputFormat::kPng:
-      return RenderPng(job);
+      result = RenderPng(job);
+      break;
     case OutputFormat::kSvg:
-      return RenderSvg(job);
+      result = RenderSvg(job);
+      break;
     case OutputFormat::kPdf:
-      return RenderPdf(job);
+      result = RenderPdf(job);
+      break;
   }
-  return kExitFailure;
+  // What was drawn is written; a slide that was drawn only in part is told.
+  if (const auto stop = ReportOverruns(document, o.file, {.strict = o.strict})) {
+    return result != kExitOk ? result : *stop;
+  }
+  return result;
 }
 
 CommandRunner DefineRender(CLI::App& app) {

@@ -1,6 +1,12 @@
 #include "cli/show_problems.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "document/slide_entries.h"
+#include "platform/gdi/work_budget.h"
 
 namespace qsx::cli {
 namespace {
@@ -76,14 +82,16 @@ const char* TableName(ShowTableId id) {
   return "";
 }
 
-void FindLoadProblems(const ShowDocument& document, std::vector<ShowProblemLine>* out) {
+void FindLoadProblems(const ShowDocument& document, ShowProblemList& out) {
   for (const ShowProblem& p : document.Problems()) {
     const ShowTable& table = document.Table(p.table);
-    out->push_back({ProblemKindText(p.kind), ProblemMessage(p, table.count, table.entrySize)});
+    const std::string kind = ProblemKindText(p.kind);
+    out.Add(kind.c_str(), [&] { return ProblemMessage(p, table.count, table.entrySize); });
   }
+  out.Count(document.ProblemsNotKept());
 }
 
-void FindSlideProblems(ShowDocument& document, size_t index, std::vector<ShowProblemLine>* out) {
+void FindSlideProblems(ShowDocument& document, size_t index, ShowProblemList& out) {
   const SlideRecord& slide = document.Slides()[index];
   const std::string where = "slide " + std::to_string(index + 1);
   SlideEntryWalk walk(slide.bytes);
@@ -96,25 +104,26 @@ void FindSlideProblems(ShowDocument& document, size_t index, std::vector<ShowPro
     const bool named = table == ShowTableId::kNamedFigures;
     const int32_t position = named ? entry.figureNumber - 1 : entry.figureNumber;
     if (document.FigureAt(table, position) != nullptr) continue;
-    out->push_back({"entry-names-no-figure", where + ", entry at " + std::to_string(entry.offset) +
-                                                 ": kind " + std::to_string(entry.kind) +
-                                                 " names figure " +
-                                                 std::to_string(entry.figureNumber) + ", which " +
-                                                 TableName(table) + " does not hold"});
+    out.Add("entry-names-no-figure", [&] {
+      return where + ", entry at " + std::to_string(entry.offset) + ": kind " +
+             std::to_string(entry.kind) + " names figure " + std::to_string(entry.figureNumber) +
+             ", which " + TableName(table) + " does not hold";
+    });
   }
   if (slide.present && walk.End() != SlideEntryWalk::EndReason::kEndValue) {
-    out->push_back(
-        {"entry-list-damaged", where + ": the entry list " +
-                                   (walk.End() == SlideEntryWalk::EndReason::kUnknownKind
-                                        ? "meets an entry of unknown kind (" +
-                                              std::to_string(slide.bytes[walk.EndOffset()]) + ")"
-                                        : std::string("runs past the record")) +
-                                   " at " + std::to_string(walk.EndOffset())});
+    out.Add("entry-list-damaged", [&] {
+      return where + ": the entry list " +
+             (walk.End() == SlideEntryWalk::EndReason::kUnknownKind
+                  ? "meets an entry of unknown kind (" +
+                        std::to_string(slide.bytes[walk.EndOffset()]) + ")"
+                  : std::string("runs past the record")) +
+             " at " + std::to_string(walk.EndOffset());
+    });
   }
 }
 
 void FindFigureProblems(ShowDocument& document, ShowTableId table, size_t position,
-                        std::vector<ShowProblemLine>* out) {
+                        ShowProblemList& out) {
   const FigureList* figures = document.Figures(table);
   if (figures == nullptr || position >= figures->size()) return;
   const FigureEntry& figure = (*figures)[position];
@@ -123,33 +132,81 @@ void FindFigureProblems(ShowDocument& document, ShowTableId table, size_t positi
       std::string(TableName(table)) + " item " + std::to_string(ItemOfPosition(table, position));
   const uint16_t status = document.CheckFigurePrefix(figure);
   if (status == kStatusEncrypted) {
-    out->push_back({"figure-encrypted", where + ": the figure is encrypted"});
+    out.Add("figure-encrypted", [&] { return where + ": the figure is encrypted"; });
   } else if (status != kStatusLoaded) {
-    out->push_back(
-        {"figure-prefix-fails", where + ": not a figure (its prefix fails" +
-                                    (figure.length < kFigureRecordsOffset ? ", too short)" : ")")});
+    out.Add("figure-prefix-fails", [&] {
+      return where + ": not a figure (its prefix fails" +
+             (figure.length < kFigureRecordsOffset ? ", too short)" : ")");
+    });
   }
   if (table == ShowTableId::kNamedFigures && figure.link >= 1 &&
       document.FigureAt(table, figure.link - 1) == nullptr) {
-    out->push_back({"link-names-no-item",
-                    where + ": link " + std::to_string(figure.link) + " names no figure"});
+    out.Add("link-names-no-item",
+            [&] { return where + ": link " + std::to_string(figure.link) + " names no figure"; });
   }
 }
 
 ShowProblemList FindShowProblems(ShowDocument& document) {
   ShowProblemList list;
-  FindLoadProblems(document, &list.lines);
-  for (size_t k = 0; k < document.Slides().size(); ++k) FindSlideProblems(document, k, &list.lines);
+  FindLoadProblems(document, list);
+  for (size_t k = 0; k < document.Slides().size(); ++k) FindSlideProblems(document, k, list);
   for (ShowTableId id : kFigureTables) {
     if (const FigureList* figures = document.Figures(id)) {
-      for (size_t p = 0; p < figures->size(); ++p) FindFigureProblems(document, id, p, &list.lines);
+      for (size_t p = 0; p < figures->size(); ++p) FindFigureProblems(document, id, p, list);
     }
   }
-  list.notListed = document.ProblemsNotKept();
   // The figure checks left the last figure's prefix in the document: put the
   // show's own back, as the load left it.
   document.CheckFilePrefix();
   return list;
+}
+
+namespace {
+
+// "1,234,567": counts of work are large.
+std::string Grouped(double value) {
+  const std::string digits =
+      std::to_string(static_cast<uint64_t>(std::max(0.0, std::round(value))));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+ShowProblemLine WorkOverrunProblem(const WorkOverrun& overrun) {
+  // What the slide's work went on, the largest shares first.
+  struct Share {
+    double units;
+    std::string text;
+  };
+  const gdi::WorkCount& t = overrun.taken;
+  const gdi::WorkWeights& w = gdi::kWorkWeights;
+  std::vector<Share> shares = {
+      {t.entries * w.entry, Grouped(t.entries) + " entries"},
+      {t.records * w.record, Grouped(t.records) + " records"},
+      {t.calls * w.call, Grouped(t.calls) + " drawing calls"},
+      {t.edgeRows * w.edgeRow, Grouped(t.edgeRows) + " edge rows"},
+      {t.crossings * w.crossing, Grouped(t.crossings) + " edge crossings"},
+      {t.dashes * w.dash, Grouped(t.dashes) + " dash segments"},
+      {t.pixels * w.pixel + t.bitmapPixels * w.bitmapPixel,
+       Grouped(t.pixels + t.bitmapPixels) + " pixels"},
+      {t.textBytes * w.textByte, Grouped(t.textBytes) + " bytes of text"},
+  };
+  std::stable_sort(shares.begin(), shares.end(),
+                   [](const Share& a, const Share& b) { return a.units > b.units; });
+  std::string spent;
+  for (size_t i = 0; i < 3 && shares[i].units > 0; ++i) {
+    spent += (i == 0 ? "" : ", ") + shares[i].text;
+  }
+  return {"slide-work-budget",
+          "slide " + std::to_string(overrun.slide + 1) + ": drawn only up to entry " +
+              std::to_string(overrun.entry) + " (offset " + std::to_string(overrun.entryOffset) +
+              "): the slide's work budget of " + Grouped(static_cast<double>(overrun.limit)) +
+              " units ran out" + (spent.empty() ? "" : " on " + spent)};
 }
 
 }  // namespace qsx::cli

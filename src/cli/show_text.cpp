@@ -1,5 +1,7 @@
 #include "cli/show_text.h"
 
+#include <functional>
+
 #include "text/run_text.h"
 #include "text/text_run.h"
 #include "text/text_sink.h"
@@ -7,9 +9,10 @@
 namespace qsx::cli {
 namespace {
 
-class CollectingSink final : public text::TextSink {
+// Hands each line on as it comes: nothing of a slide's text is kept.
+class LineSink final : public text::TextSink {
  public:
-  explicit CollectingSink(std::vector<TextLineInfo>& lines) : lines_(lines) {}
+  explicit LineSink(const std::function<void(const TextLineInfo&)>& take) : take_(take) {}
 
   void AddTextLines(const gdi::Rect& frame, const text::TextLineList& lines) override {
     (void)frame;
@@ -35,21 +38,20 @@ class CollectingSink final : public text::TextSink {
         }
         info.runs.push_back(std::move(run));
       }
-      lines_.push_back(std::move(info));
+      take_(info);
     }
   }
 
  private:
-  std::vector<TextLineInfo>& lines_;
+  const std::function<void(const TextLineInfo&)>& take_;
 };
 
 }  // namespace
 
-std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page) {
-  std::vector<TextLineInfo> lines;
-  CollectingSink sink(lines);
+void ForEachTextLine(ShowDocument& document, int32_t page,
+                     const std::function<void(const TextLineInfo&)>& take) {
+  LineSink sink(take);
   document.CollectSlideText(page - 1, kTextSlideSize, sink);
-  return lines;
 }
 
 }  // namespace qsx::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ struct TextLineInfo {
 constexpr gdi::Size kTextSlideSize{1024, 768};
 
 // The lines of slide `page` (1 to the page count), top to bottom in each text
-// record and the records in drawing order.
-std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page);
+// record and the records in drawing order, each handed to `take` as the
+// slide is played: none is kept. The slide is drawn within its work budget,
+// as every drawing is (the document's Overrun tells where it stopped).
+void ForEachTextLine(ShowDocument& document, int32_t page,
+                     const std::function<void(const TextLineInfo&)>& take);
 
 }  // namespace qsx::cli

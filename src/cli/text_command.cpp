@@ -10,6 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/json_stream.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
 
@@ -35,15 +36,15 @@ std::string ColorText(gdi::ColorRef c) {
   return text;
 }
 
-Json RunJson(const TextRunInfo& run) {
-  if (run.tab) return Json{{"tab", run.tabInches}};
-  return Json{{"text", run.text},
-              {"face", run.face},
-              {"size", run.pointSize},
-              {"bold", run.bold},
-              {"italic", run.italic},
-              {"underline", run.underline},
-              {"color", ColorText(run.color)}};
+// A run as dump(2) writes it; made by hand, since a slide can have millions.
+std::string RunJson(const TextRunInfo& run) {
+  if (run.tab) return "{\n  \"tab\": " + Json(run.tabInches).dump() + "\n}";
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  return "{\n  \"text\": " + JsonStream::Quoted(run.text) +
+         ",\n  \"face\": " + JsonStream::Quoted(run.face) +
+         ",\n  \"size\": " + std::to_string(run.pointSize) + ",\n  \"bold\": " + flag(run.bold) +
+         ",\n  \"italic\": " + flag(run.italic) + ",\n  \"underline\": " + flag(run.underline) +
+         ",\n  \"color\": \"" + ColorText(run.color) + "\"\n}";
 }
 
 constexpr char kName[] = "text";
@@ -63,31 +64,56 @@ int RunText(const TextOptions& o) {
     return *stop;
   }
 
-  const bool json = o.json;
-  Json slides = Json::array();
+  // Each line is written as the slide's text records give it: a slide's text
+  // can be as long as its records make it, and nothing of it is kept.
+  JsonStream out(stdout);
+  if (o.json) {
+    out.BeginObject();
+    out.Key("file");
+    out.Value(o.file);
+    out.Key("slides");
+    out.BeginArray();
+  }
   bool first = true;
   for (int32_t page : pages) {
-    const std::vector<TextLineInfo> lines = CollectSlideText(document, page);
-    if (json) {
-      Json lineList = Json::array();
-      for (const TextLineInfo& line : lines) {
-        Json runs = Json::array();
-        for (const TextRunInfo& run : line.runs) runs.push_back(RunJson(run));
-        lineList.push_back(Json{{"text", line.text},
-                                {"alignment", AlignmentName(line.alignment)},
-                                {"runs", std::move(runs)}});
-      }
-      slides.push_back(Json{{"slide", page}, {"lines", std::move(lineList)}});
-      continue;
+    if (o.json) {
+      out.BeginObject();
+      out.Key("slide");
+      out.Value(page);
+      out.Key("lines");
+      out.BeginArray();
+    } else if (!first) {
+      std::fputc('\f', stdout);
     }
-    if (!first) std::fputc('\f', stdout);
     first = false;
-    for (const TextLineInfo& line : lines) std::printf("%s\n", line.text.c_str());
+    ForEachTextLine(document, page, [&](const TextLineInfo& line) {
+      if (!o.json) {
+        std::printf("%s\n", line.text.c_str());
+        return;
+      }
+      // A line may hold hundreds of thousands of runs: they are written one
+      // by one too.
+      out.BeginObject();
+      out.Key("text");
+      out.Value(line.text);
+      out.Key("alignment");
+      out.Value(AlignmentName(line.alignment));
+      out.Key("runs");
+      out.BeginArray();
+      for (const TextRunInfo& run : line.runs) out.Dumped(RunJson(run));
+      out.EndArray();
+      out.EndObject();
+    });
+    if (o.json) {
+      out.EndArray();
+      out.EndObject();
+    }
   }
-  if (json) {
-    const Json out{{"file", o.file}, {"slides", std::move(slides)}};
-    std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+  if (o.json) {
+    out.EndArray();
+    out.EndObject();
   }
+  if (const auto stop = ReportOverruns(document, o.file, {.strict = o.strict})) return *stop;
   return kExitOk;
 }
 

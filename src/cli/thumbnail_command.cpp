@@ -57,6 +57,7 @@ int RunThumbnail(const ThumbnailOptions& o) {
   }
   OutputFile out(o.out);
   if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
+  if (const auto stop = ReportOverruns(document, o.in, {.strict = o.strict})) return *stop;
   return kExitOk;
 }
 

@@ -41,15 +41,18 @@ int RunTrace(const TraceOptions& o) {
     return *stop;
   }
   for (int32_t page : pages) {
-    gdi::TraceLog log;
-    {
-      std::unique_ptr<gdi::DeviceContext> dc =
-          gdi::CreateTraceDC(log, {size.cx, size.cy, kScreenDpi, gdi::kRcStretchBlt});
-      document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size.cx, size.cy});
-    }
     std::printf("# slide %d\n", page);
-    for (const std::string& line : log.Lines()) std::printf("%s\n", line.c_str());
+    // Each call's line is written as it is made: nothing of the trace is kept.
+    gdi::TraceLog log;
+    log.StreamTo([](const gdi::TraceRecord& r) {
+      std::fwrite(r.line.data(), 1, r.line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+    std::unique_ptr<gdi::DeviceContext> dc =
+        gdi::CreateTraceDC(log, {size.cx, size.cy, kScreenDpi, gdi::kRcStretchBlt});
+    document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size.cx, size.cy});
   }
+  if (const auto stop = ReportOverruns(document, o.file, {.strict = o.strict})) return *stop;
   return kExitOk;
 }
 

@@ -96,8 +96,10 @@ struct WorkOverrun {
   int32_t entry = 0;         // the entry being drawn, from 1
   uint32_t entryOffset = 0;  // its offset in the slide record
   int64_t limit = 0;         // the budget's units
-  gdi::WorkCount taken;      // what the slide took before it stopped
-  gdi::WorkCount refused;    // the ask that did not fit
+  // What the slide took before it stopped, and the ask that did not fit, as
+  // on the reference slide (gdi::WorkBudget::OnReferenceSlide).
+  gdi::WorkCount taken;
+  gdi::WorkCount refused;
 };
 
 class ShowDocument final : public ViewerDocument {

@@ -162,8 +162,12 @@ void ShowDocument::DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi:
       figureDrawn = 1;
     }
     if (pass.work.Spent()) {
-      overrun = WorkOverrun{
-          index, number, entry.offset, pass.work.Limit(), pass.work.Taken(), pass.work.Refused()};
+      overrun = WorkOverrun{index,
+                            number,
+                            entry.offset,
+                            pass.work.Limit(),
+                            pass.work.OnReferenceSlide(pass.work.Taken()),
+                            pass.work.OnReferenceSlide(pass.work.Refused())};
       break;
     }
   }

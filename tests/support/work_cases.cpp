@@ -203,6 +203,27 @@ Bytes MissingFigureShow(const MissingFigureCase& c) {
   return show.Build();
 }
 
+Bytes WideBitmapAmongOthersShow(uint16_t width) {
+  Format2Figure box;
+  box.Header(kSlideBox);
+  box.Add(PenColorRec(0x000000)).Add(SolidFill(0x3060C0)).Add(WholeSlideBox());
+  box.End();
+  std::vector<uint8_t> rows(size_t{width} * 2);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
+  Format2Figure bitmap;
+  bitmap.Header(kSlideBox);
+  bitmap.Add(Rec(27).Object(Obj()).Point(100, 100).Point(900, 650).Child(
+      Rec(14).U16(width).U16(2).U8(12).U8(0).Bytes(rows)));
+  bitmap.End();
+  ShowBuilder show;
+  const int32_t a = show.AddFigure(ShowTableId::kFigures7, Figure(box.Records()));
+  const int32_t b = show.AddFigure(ShowTableId::kFigures7, Figure(bitmap.Records()));
+  show.AddSlide(Slide().Figure7(static_cast<int16_t>(a)));
+  show.AddSlide(Slide().Figure7(static_cast<int16_t>(b)));
+  show.AddSlide(Slide().Figure7(static_cast<int16_t>(a)));
+  return show.Build();
+}
+
 Bytes DamagedThreeSlideShow() {
   Format2Figure f;
   f.Header(kSlideBox);

@@ -106,4 +106,8 @@ Bytes MissingFigureShow(const MissingFigureCase& c);
 // data, the second draws, the third draws.
 Bytes DamagedThreeSlideShow();
 
+// Three slides, the second of them a bitmap of `width` x 2 pixels (which a
+// PDF surface may refuse), the others a filled rectangle.
+Bytes WideBitmapAmongOthersShow(uint16_t width = 32692);
+
 }  // namespace qsx::test

@@ -79,6 +79,10 @@ class VectorDocument {
   void EndPage();
   // Finishes the file; answers whether it was written.
   bool Close();
+  // Why the document can no longer be written, in the words of the library
+  // that writes it: something drawn was refused, and nothing drawn from then
+  // on reaches the file. Empty while it can.
+  std::string Failure() const;
 
   struct Impl;
 
@@ -114,7 +118,16 @@ class TraceLog {
   // Records whose call is `call`.
   std::vector<TraceRecord> Calls(const std::string& call) const;
   void Clear() { records_.clear(); }
-  void Add(TraceRecord r) { records_.push_back(std::move(r)); }
+  void Add(TraceRecord r) {
+    if (stream_) {
+      stream_(r);
+      return;
+    }
+    records_.push_back(std::move(r));
+  }
+  // From now on each record goes to `write` as it is made and is not kept:
+  // a trace as long as a slide's drawing in flat memory.
+  void StreamTo(std::function<void(const TraceRecord&)> write) { stream_ = std::move(write); }
   // Numbers of memory contexts and bitmaps, counted per log so that a trace
   // does not depend on what ran before it.
   int NewContextNumber() { return ++contexts_; }
@@ -122,6 +135,7 @@ class TraceLog {
 
  private:
   std::vector<TraceRecord> records_;
+  std::function<void(const TraceRecord&)> stream_;
   int contexts_ = 0;
   int bitmaps_ = 0;
 };

@@ -56,6 +56,15 @@ double WorkBudget::Units(const WorkCount& c) const {
          c.bitmapPixels * w.bitmapPixel + static_cast<double>(c.textBytes) * w.textByte;
 }
 
+WorkCount WorkBudget::OnReferenceSlide(const WorkCount& count) const {
+  WorkCount c = count;
+  c.edgeRows *= lineScale_;
+  c.crossings *= lineScale_;
+  c.dashes *= lineScale_;
+  c.pixels *= pixelScale_;
+  return c;
+}
+
 bool WorkBudget::Take(const WorkCount& count) {
   if (spent_) return false;
   const double units = Units(count);

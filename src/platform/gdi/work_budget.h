@@ -84,6 +84,9 @@ class WorkBudget {
   double Units(const WorkCount& count) const;
   // Reference units of length per device unit of this budget's slide.
   double LineScale() const { return lineScale_; }
+  // `count` with its rows, lengths and pixels as on the reference slide: what
+  // a report shows, the same on every device.
+  WorkCount OnReferenceSlide(const WorkCount& count) const;
 
  private:
   int64_t limit_;

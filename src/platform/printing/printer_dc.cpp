@@ -134,11 +134,20 @@ PrinterDC::~PrinterDC() { AbortDoc(); }
 int32_t PrinterDC::Fail(std::string reason) {
   lastError_ = std::move(reason);
   if (firstError_.empty()) firstError_ = lastError_;
+  if (inJob_ && (jobErrors_.empty() || jobErrors_.back().job != jobsBegun_)) {
+    try {
+      jobErrors_.push_back(JobError{jobsBegun_, lastError_});
+    } catch (const std::bad_alloc&) {
+      // The first error still tells.
+    }
+  }
   return kSpoolError;
 }
 
 int32_t PrinterDC::StartDoc(const DocInfo& info) {
   if (document_) return Fail("a document is already open");
+  ++jobsBegun_;
+  inJob_ = true;
   try {
     auto doc = std::make_unique<OpenDocument>();
     doc->title = info.docName;
@@ -184,8 +193,15 @@ int32_t PrinterDC::EndPage() {
 
 int32_t PrinterDC::EndDoc() {
   if (!document_) return Fail("no document is open");
+  struct JobEnd {
+    bool& inJob;
+    ~JobEnd() { inJob = false; }
+  } jobEnd{inJob_};
   if (document_->pageOpen) EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
+  // What the surface refused, if it did, is the reason the file is not
+  // written.
+  const std::string refused = doc->pdf->Failure();
   const bool written = doc->pdf->Close();
   doc->pdf.reset();
   if (doc->pages == 0) {
@@ -194,7 +210,7 @@ int32_t PrinterDC::EndDoc() {
   }
   if (!written) {
     sink_->Abandon(doc->path);
-    return Fail("cannot write " + doc->path);
+    return Fail("cannot write " + doc->path + (refused.empty() ? "" : " (" + refused + ")"));
   }
   try {
     std::string error;
@@ -208,6 +224,7 @@ int32_t PrinterDC::EndDoc() {
 }
 
 int32_t PrinterDC::AbortDoc() {
+  inJob_ = false;
   if (!document_) return 1;
   device_->SetPage(nullptr);
   std::unique_ptr<OpenDocument> doc = std::move(document_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/device_context.h"
 
@@ -76,6 +77,14 @@ class PrinterDC {
   const std::string& FirstError() const { return firstError_; }
   // Jobs handed to the destination so far.
   int32_t JobsSent() const { return jobsSent_; }
+  // The jobs that failed, each with the first reason: job k is the one the
+  // k-th StartDoc began (a print run's page k), whether or not it started.
+  struct JobError {
+    int32_t job = 0;
+    std::string reason;
+  };
+  const std::vector<JobError>& JobErrors() const { return jobErrors_; }
+  int32_t JobsBegun() const { return jobsBegun_; }
 
  private:
   class PageDevice;
@@ -90,6 +99,9 @@ class PrinterDC {
   std::unique_ptr<OpenDocument> document_;
   int32_t documentsStarted_ = 0;
   int32_t jobsSent_ = 0;
+  int32_t jobsBegun_ = 0;  // StartDoc calls
+  bool inJob_ = false;     // from StartDoc to EndDoc or AbortDoc
+  std::vector<JobError> jobErrors_;
   std::string lastError_;
   std::string firstError_;
 };

@@ -246,4 +246,11 @@ bool VectorDocument::Close() {
   return ok;
 }
 
+std::string VectorDocument::Failure() const {
+  const Impl& d = *impl_;
+  if (d.surface == nullptr) return d.closed ? std::string() : "the document was not made";
+  const cairo_status_t status = cairo_surface_status(d.surface);
+  return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+}
+
 }  // namespace qsx::gdi
