@@ -117,14 +117,18 @@ std::string JsonStream::Quoted(std::string_view text) {
 
 void JsonStream::Dumped(std::string_view text) {
   NextItem();
-  // The value's own lines move in to the depth it is written at.
+  // The value's own lines move in to the depth it is written at; written in
+  // one piece, as listings are made of millions of small values.
+  const size_t indent = levels_.size() * kIndent;
+  buffer_.clear();
   size_t from = 0;
   for (size_t at; (at = text.find('\n', from)) != std::string_view::npos; from = at + 1) {
-    std::fwrite(text.data() + from, 1, at + 1 - from, out_);
-    Indent(levels_.size());
+    buffer_.append(text.substr(from, at + 1 - from));
+    buffer_.append(indent, ' ');
   }
-  std::fwrite(text.data() + from, 1, text.size() - from, out_);
-  if (levels_.empty()) std::fputc('\n', out_);
+  buffer_.append(text.substr(from));
+  if (levels_.empty()) buffer_ += '\n';
+  std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }
 
 void JsonStream::Begin(char open) {

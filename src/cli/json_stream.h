@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,7 @@ class JsonStream {
   };
   std::vector<Level> levels_;
   bool afterKey_ = false;
+  std::string buffer_;  // of Dumped
 };
 
 }  // namespace qsx::cli

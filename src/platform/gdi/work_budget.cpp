@@ -8,18 +8,22 @@
 
 namespace qsx::gdi {
 
-// Measured with bench/work_bench.cpp on cairo images of 1024 x 768.
+// Measured with bench/work_bench.cpp on cairo images of 1024 x 768, where a
+// unit is about a nanosecond. A call and a byte of text weigh what they cost
+// where they cost most: a call in a PDF or SVG document (about 3 us and half a
+// kilobyte kept until the page ends), a byte of text that opens a run of its
+// own and is written out as one (`qsx text --json`).
 const WorkWeights kWorkWeights = {
     .entry = 25,
     .record = 40,
-    .call = 400,
+    .call = 4000,
     .point = 5,
     .edgeRow = 25,
     .crossing = 1,
     .dash = 420,
     .pixel = 0.25,
     .bitmapPixel = 1.2,
-    .textByte = 100,
+    .textByte = 200,
 };
 
 WorkCount& WorkCount::operator+=(const WorkCount& o) {

@@ -42,9 +42,10 @@ struct WorkCount {
 // larger pays for the same drawing at the size of this one.
 constexpr Size kReferenceSlide{1024, 768};
 
-// Units of one item of each kind: about a nanosecond of drawing on an image
-// of the reference size in the release build (bench/work_bench.cpp measures
-// them).
+// Units of one item of each kind: a unit is about a nanosecond of drawing on
+// an image of the reference size in the release build (bench/work_bench.cpp
+// measures them); calls and text weigh what they cost on the devices and in
+// the commands where they cost most.
 struct WorkWeights {
   double entry;
   double record;

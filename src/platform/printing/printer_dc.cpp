@@ -151,7 +151,9 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
   try {
     auto doc = std::make_unique<OpenDocument>();
     doc->title = info.docName;
-    const int32_t number = documentsStarted_ + 1;
+    // Job k is document k, whether the jobs before it started or not: a PDF
+    // file destination names its files by it.
+    const int32_t number = jobsBegun_;
     std::string error;
     doc->path = sink_->DocumentPath(number, error);
     if (doc->path.empty()) return Fail(error.empty() ? "no file for the document" : error);

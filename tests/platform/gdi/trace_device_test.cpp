@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/devices.h"
 
@@ -177,6 +179,32 @@ TEST(Palettes, DeviceContextGoneBeforeItsPaletteIsForgotten) {
   EXPECT_EQ(kept->PaletteEntries().size(), 1u);
   palette.reset();  // reaches only the device context that is still there
   EXPECT_EQ(kept->CurrentPalette(), &Palette::SystemDefault());
+}
+
+}  // namespace
+}  // namespace qsx::gdi
+
+namespace qsx::gdi {
+namespace {
+
+// A streamed trace hands each line on as the call is made and keeps none:
+// the same lines, in the same order, as a kept trace.
+TEST(TraceDevice, AStreamedTraceKeepsNothing) {
+  const auto draw = [](DeviceContext& dc) {
+    for (int32_t y = 0; y < 500; ++y)
+      dc.FillRect(Rect{0, y, 100, y + 1}, Brush(Rgb(0, 0, y % 256)));
+    const Point line[] = {{1, 2}, {3, 4}};
+    dc.Polyline(line);
+  };
+  TraceLog kept;
+  draw(*CreateTraceDC(kept));
+
+  TraceLog streamed;
+  std::vector<std::string> lines;
+  streamed.StreamTo([&](const TraceRecord& r) { lines.push_back(r.line); });
+  draw(*CreateTraceDC(streamed));
+  EXPECT_TRUE(streamed.Records().empty());
+  EXPECT_EQ(lines, kept.Lines());
 }
 
 }  // namespace
