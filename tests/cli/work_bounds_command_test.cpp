@@ -153,7 +153,7 @@ TEST_F(WorkBoundsCommand, ASlideThatFailsLeavesTheOthers) {
 // slide.
 TEST_F(WorkBoundsCommand, APageThePdfSurfaceRefusesLeavesTheOthers) {
   const std::string show = dir.Write("wide.qsx", test::WideBitmapAmongOthersShow());
-  for (const std::string out : {dir.File("all.pdf"), std::string("-")}) {
+  for (const std::string& out : {dir.File("all.pdf"), std::string("-")}) {
     SCOPED_TRACE(out);
     const test::CommandResult r = Qsx({"render", show, "-F", "pdf", "-o", out});
     if (out != "-") {
