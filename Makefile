@@ -94,6 +94,7 @@ test: build asan
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/work_bounds.sh"; bash bench/work_bounds.sh $(BUILD)
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
