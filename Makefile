@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
-            emscripten chromium nodejs
+            emscripten chromium nodejs zip
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +17,7 @@ CMAKE_ARGS ?=
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps web-deps build asan web web-test demo test bench fuzz clean
+.PHONY: all deps web-deps build asan web web-extension web-test demo test bench fuzz clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -60,13 +60,22 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The viewer for web pages: web/dist (the page script, its worker, the wasm,
-# the fonts, the standalone viewer).
+# the fonts, the standalone viewer), and the browser extension that brings it
+# to every page, unpacked: web/dist-extension.
 web: web-deps
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DQSX_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The viewer in Debian's Chromium, checked against the native build.
-web-test: build web
+# The browser extension as the stores take it: a zip of the unpacked folder
+# that `make web` writes (web/dist-extension), its manifest at the top.
+web-extension: web
+	rm -f web/qsx-extension.zip
+	cd web/dist-extension && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ ../qsx-extension.zip
+	@echo "wrote web/qsx-extension.zip"
+
+# The viewer and the extension in Debian's Chromium, checked against the
+# native build.
+web-test: build web-extension
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
 
 demo: build
@@ -92,4 +101,4 @@ fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) web/dist out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) web/dist web/dist-extension web/qsx-extension.zip out
