@@ -13,7 +13,7 @@
 namespace qsx::cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 struct StatusText {
   ShowStatus status;

@@ -27,6 +27,8 @@ std::vector<std::string> FileNames(const std::string& folder) {
   return names;
 }
 
+}  // namespace
+
 bool MakeFolders(const std::string& folder, std::string* error) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
@@ -43,8 +45,6 @@ bool MakeFolders(const std::string& folder, std::string* error) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string TemporaryName(const std::string& finalPath) {
   const size_t slash = finalPath.rfind('/');

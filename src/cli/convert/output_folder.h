@@ -19,6 +19,9 @@ bool IsConvertOutput(std::string_view fileName);
 // error text; the temporary file is removed then.
 bool CommitOutput(const std::string& finalPath, std::string* error);
 
+// Makes a folder and the folders above it. False with the reason.
+bool MakeFolders(const std::string& folder, std::string* error);
+
 // Makes the show's folder (and the folders above it) and removes what an earlier
 // conversion of the show left in it: its outputs and temporary files, nothing
 // else (another show's folder may lie inside). False with the reason.

@@ -39,10 +39,11 @@ TEST(ConvertManifest, LineHoldsEveryFieldAndReadsBack) {
   const std::string line = ManifestLine(e);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(line,
-            "{\"error\":\"17 problems, first: slide 3 ends early\",\"outputs\":[\"sub/a "
-            "show/slide-1.png\",\"sub/a show/info.json\"],\"path\":\"archive/sub/a "
-            "show.qsx\",\"problems\":17,\"seconds\":0.25,\"sha256\":\"" +
-                std::string(64, 'a') + "\",\"size\":5120,\"slides\":7,\"status\":\"problems\"}");
+            "{\"path\":\"archive/sub/a show.qsx\",\"size\":5120,\"sha256\":\"" +
+                std::string(64, 'a') +
+                "\",\"status\":\"problems\",\"slides\":7,\"problems\":17,\"outputs\":[\"sub/a "
+                "show/slide-1.png\",\"sub/a show/info.json\"],\"seconds\":0.25,\"error\":\"17 "
+                "problems, first: slide 3 ends early\"}");
   const auto back = ParseManifestLine(line);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->path, e.path);
