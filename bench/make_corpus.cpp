@@ -1,6 +1,7 @@
-// Writes a corpus for batch conversion: make_corpus FOLDER [SHOWS] [SEED]
-// and FOLDER/expected.tsv, a line per file: its path below FOLDER, its kind,
-// the statuses its manifest line may have ("-": not an input of a search).
+// Writes a corpus for batch conversion: make_corpus FOLDER [SHOWS] [SEED] [--no-hooks]
+// (--no-hooks: without the hanging and the crashing show) and FOLDER/expected.tsv, a line per file:
+// its path below FOLDER, its kind, the statuses its manifest line may have ("-": not an input of a
+// search).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,11 +9,15 @@
 #include "support/corpus.h"
 
 int main(int argc, char** argv) {
+  qsx::test::CorpusOptions options;
+  if (argc > 1 && std::string(argv[argc - 1]) == "--no-hooks") {
+    options.hooks = false;
+    --argc;
+  }
   if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: make_corpus FOLDER [SHOWS] [SEED]\n");
+    std::fprintf(stderr, "usage: make_corpus FOLDER [SHOWS] [SEED] [--no-hooks]\n");
     return 2;
   }
-  qsx::test::CorpusOptions options;
   if (argc > 2) options.shows = std::atoi(argv[2]);
   if (argc > 3) options.seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
   if (options.shows < 1 || options.shows > 1000000) {
