@@ -1,5 +1,6 @@
 #include "cli/convert/convert_worker.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -44,6 +45,17 @@ bool HookNames(const char* variable, const std::string& input) {
   return name != nullptr && *name != '\0' && BaseName(input) == name;
 }
 
+// Why an image could not be made: within a memory limit (--memory) most
+// likely the limit, else its size.
+std::string ImageRefusal(const gdi::Size& size) {
+  struct rlimit space;
+  const std::string image = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    return "not enough memory for a " + image + " image within --memory";
+  }
+  return "the image is too large (" + image + ")";
+}
+
 // A conversion in progress: the outputs written so far, relative to the folder.
 class Writer {
  public:
@@ -78,7 +90,7 @@ class Writer {
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "png");
       std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
-      if (!image) return Fail(name, "the image is too large");
+      if (!image) return Fail(name, ImageRefusal(size));
       {
         std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, Options());
         document_.DrawSlide(*dc, page - 1, SlideRect());
