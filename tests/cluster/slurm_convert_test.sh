@@ -53,14 +53,22 @@ cpus=$(($(nproc) / tasks))
 [ "$cpus" -ge 1 ] || cpus=1
 hang=$(awk -F'\t' '$2 == "hangs" { n = split($1, p, "/"); print p[n] }' "$dir/corpus/expected.tsv")
 crash=$(awk -F'\t' '$2 == "crashes" { n = split($1, p, "/"); print p[n] }' "$dir/corpus/expected.tsv")
-timeout 600 sbatch --parsable --wait --array=0-$((tasks - 1)) --cpus-per-task="$cpus" \
+job=$(sbatch --parsable --array=0-$((tasks - 1)) --cpus-per-task="$cpus" \
   -D "$dir" -o "$dir/slurm-%A_%a.out" \
   --export=ALL,QSX="$qsx",QSX_TEST_HANG_ON="$hang",QSX_TEST_ABORT_ON="$crash" \
   "$source_dir/contrib/slurm/convert.sbatch" "$dir/inputs.txt" "$dir/out" \
-  --timeout 5 -F png,txt -s 320x240 >"$dir/job-id"
-status=$?
+  --timeout 5 -F png,txt -s 320x240) || fail "sbatch"
+# Polled rather than `sbatch --wait`, which looks only every few seconds.
+for ((i = 0; ; i++)); do
+  [ -n "$(squeue -h -j "$job" -o %i 2>/dev/null)" ] || break
+  [ "$i" -lt 1200 ] || fail "the array did not end within 10 minutes"
+  sleep 0.5
+done
 cat "$dir"/slurm-*.out
-[ "$status" -eq 0 ] || fail "the array ended with status $status"
+# Every task completed with status 0.
+states=$(scontrol -o show job "$job" | grep -o 'JobState=[A-Z_]* \|ExitCode=[0-9:]*' | paste -d' ' - -)
+[ "$(grep -c 'JobState=COMPLETED  *ExitCode=0:0' <<<"$states")" -eq "$tasks" ] ||
+  fail "the array's tasks did not all complete: $states"
 echo "array of $tasks tasks done in $(($(date +%s) - start)) s since the start"
 
 "$source_dir/contrib/slurm/merge" "$dir/out" "$dir/inputs.txt" || fail "merge"
