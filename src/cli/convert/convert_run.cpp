@@ -56,7 +56,7 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
 int RunConvert(const ConvertOptions& options) {
   std::vector<std::string> warnings;
   std::vector<ConvertInput> inputs =
-      CollectInputs(options.names, options.lists, &std::cin, &warnings);
+      CollectInputs(options.names, options.lists, &std::cin, &warnings, options.outDir);
   for (const std::string& warning : warnings) std::fprintf(stderr, "qsx: %s\n", warning.c_str());
   // Folders are made unique over the whole list, so that every share agrees.
   std::set<std::string> reserved = {ManifestName(std::nullopt)};

@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace qsx::cli {
 namespace {
@@ -67,6 +69,7 @@ struct Collector {
   std::vector<ConvertInput> inputs;
   std::set<std::string> seen;
   std::vector<std::string>* warnings;
+  std::optional<std::pair<dev_t, ino_t>> skip;  // the batch's output folder
 
   void Add(const std::string& path, const std::string& folder) {
     if (seen.insert(path).second) inputs.push_back({path, folder});
@@ -95,7 +98,9 @@ struct Collector {
       struct stat info;
       if (lstat(path.c_str(), &info) != 0) continue;
       if (S_ISDIR(info.st_mode)) {
-        Walk(path, below, depth + 1);
+        if (!skip || *skip != std::make_pair(info.st_dev, info.st_ino)) {
+          Walk(path, below, depth + 1);
+        }
         continue;
       }
       // A link to a plain file is followed; a link to a folder is not.
@@ -142,9 +147,14 @@ bool HasShowName(std::string_view path) {
 std::vector<ConvertInput> CollectInputs(const std::vector<std::string>& names,
                                         const std::vector<std::string>& lists,
                                         std::istream* standardInput,
-                                        std::vector<std::string>* warnings) {
+                                        std::vector<std::string>* warnings,
+                                        const std::string& outputFolder) {
   Collector collector;
   collector.warnings = warnings;
+  struct stat info;
+  if (!outputFolder.empty() && stat(outputFolder.c_str(), &info) == 0) {
+    collector.skip = std::make_pair(info.st_dev, info.st_ino);
+  }
   for (const std::string& name : names) collector.Name(name);
   for (const std::string& list : lists) {
     if (list == "-") {

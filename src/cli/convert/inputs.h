@@ -36,10 +36,13 @@ bool HasShowName(std::string_view path);
 //   "-" is `standardInput`.
 // A path met twice is one input. Folders that cannot be read, and lists that
 // cannot be opened, are reported in `warnings` ("PATH: REASON") and skipped.
+// `outputFolder`, when it lies inside a directory searched, is not searched:
+// a batch does not walk its own outputs.
 std::vector<ConvertInput> CollectInputs(const std::vector<std::string>& names,
                                         const std::vector<std::string>& lists,
                                         std::istream* standardInput,
-                                        std::vector<std::string>* warnings);
+                                        std::vector<std::string>* warnings,
+                                        const std::string& outputFolder = {});
 
 // The output folder of a show: the path below the directory it was found in
 // (`relative`) with ".qsx" removed; for a name given directly, the name itself

@@ -42,8 +42,12 @@ TEST(ConvertInputs, DirectoriesAreSearchedByNameAndContent) {
   ASSERT_EQ(symlink(root.c_str(), (root + "/deep/loop").c_str()), 0);
   ASSERT_EQ(symlink((root + "/deep/unnamed").c_str(), (root + "/link.qsx").c_str()), 0);
 
+  // The batch's own output folder inside the tree is not searched.
+  ASSERT_EQ(mkdir((root + "/converted").c_str(), 0755), 0);
+  dir.Write("archive/converted/leftover.qsx", kShowStart);
+
   std::vector<std::string> warnings;
-  const auto inputs = CollectInputs({root}, {}, nullptr, &warnings);
+  const auto inputs = CollectInputs({root}, {}, nullptr, &warnings, root + "/converted");
   EXPECT_TRUE(warnings.empty());
   const std::map<std::string, std::string> expected = {
       {root + "/B.QSX", "B"},
