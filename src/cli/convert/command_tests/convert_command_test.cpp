@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -60,6 +61,26 @@ class ConvertCommand : public ::testing::Test {
     }
     if (lines) *lines = n;
     return byPath;
+  }
+
+  // Processes (not zombies) whose command line names `text`.
+  static std::vector<std::string> ProcessesNaming(const std::string& text) {
+    std::vector<std::string> found;
+    DIR* d = opendir("/proc");
+    while (const dirent* e = d ? readdir(d) : nullptr) {
+      const std::string pid = e->d_name;
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream cmdline("/proc/" + pid + "/cmdline");
+      std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string state;
+      std::getline(stat, state);
+      const size_t paren = state.rfind(')');
+      if (paren == std::string::npos || state.compare(paren + 2, 1, "Z") == 0) continue;
+      if (args.find(text) != std::string::npos) found.push_back(pid);
+    }
+    if (d) closedir(d);
+    return found;
   }
 
   // Every file below `folder`, relative to it.
@@ -170,18 +191,32 @@ TEST_F(ConvertCommand, KilledHalfWayAndResumedConvertsNoShowTwiceAndLeavesNoPart
     _exit(127);
   }
   ASSERT_GT(pid, 0);
-  // Kill the batch, without a chance to tidy up, once a third of the shows have lines.
-  size_t lines = 0;
-  for (int tries = 0; tries < 6000 && lines < 70; ++tries) {
+  // Kill the batch, without a chance to tidy up, while the hanging show's
+  // worker runs: past the middle of the list (it sorts after the 2001 and 2002
+  // folders), and with a worker that would never end by itself.
+  const std::string hanging = corpus + "/misc/" + test::kHangingShowName;
+  bool running = false;
+  for (int tries = 0; tries < 6000 && !running; ++tries) {
     usleep(5000);
-    Manifest(manifestPath, &lines);
+    running = !ProcessesNaming(hanging).empty();
   }
+  ASSERT_TRUE(running) << "the hanging show's worker never ran";
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   int status = 0;
   waitpid(pid, &status, 0);
+  // Its workers die with it (the hanging one would wait forever).
+  std::vector<std::string> left = ProcessesNaming(out);
+  for (int tries = 0; tries < 200 && !left.empty(); ++tries) {
+    usleep(10000);
+    left = ProcessesNaming(out);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " workers outlived the batch";
+  size_t lines = 0;
   const auto first = Manifest(manifestPath, &lines);
-  ASSERT_GE(lines, 70u);
-  ASSERT_LT(lines, 200u) << "the batch ended before it was killed";
+  size_t inputs = 0;
+  for (const test::CorpusFile& file : files) inputs += file.statuses.empty() ? 0 : 1;
+  ASSERT_GT(lines, inputs / 4);
+  ASSERT_LT(lines, inputs) << "the batch ended before it was killed";
 
   // The files of the shows done, with their times: resuming must not write them again.
   std::map<std::string, struct timespec> done;
@@ -201,8 +236,6 @@ TEST_F(ConvertCommand, KilledHalfWayAndResumedConvertsNoShowTwiceAndLeavesNoPart
   size_t total = 0;
   const auto manifest = Manifest(manifestPath, &total);
   EXPECT_EQ(total, manifest.size()) << "a show has two lines";
-  size_t inputs = 0;
-  for (const test::CorpusFile& file : files) inputs += file.statuses.empty() ? 0 : 1;
   EXPECT_EQ(total, inputs);
   for (const auto& [output, time] : done) {
     struct stat info;
