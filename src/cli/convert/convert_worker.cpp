@@ -130,6 +130,8 @@ class Writer {
     };
     gdi::CairoOptions options = Options();
     options.dpi = r.printDpi;
+    // The document's pages are printed pages: text is sized for paper.
+    options.printing = true;
     std::unique_ptr<gdi::VectorDocument> pdf = gdi::VectorDocument::Create(
         gdi::VectorDocument::Kind::kPdf, Temporary(name), dots(widthInches), dots(heightInches),
         options, widthInches * 72.0, heightInches * 72.0);
@@ -137,7 +139,6 @@ class Writer {
     for (int32_t page : pages) {
       gdi::DeviceContext* dc = pdf->StartPage();
       if (dc == nullptr) return Fail(name, "cannot write the file");
-      dc->SetPrinting(true);
       document_.PrintPage(*dc, page);
       pdf->EndPage();
     }
