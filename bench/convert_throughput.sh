@@ -3,7 +3,7 @@
 # shows per second at -j 1, 2, 4 ... up to the cores, and what a worker costs
 # per show against one `qsx render` of the same show.
 #
-#   bench/convert_throughput.sh QSX MAKE_CORPUS [SHOWS] [FORMATS]
+#   bench/convert_throughput.sh build/qsx build/make_corpus [SHOWS] [FORMATS]
 #
 # SHOWS defaults to 1000, FORMATS to png. The corpus is the test corpus's mix
 # (good shows of both generations, damaged, foreign, empty) without the hooks.

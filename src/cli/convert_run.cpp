@@ -1,4 +1,4 @@
-#include "cli/convert/convert_run.h"
+#include "cli/convert_run.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,10 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/command.h"
 #include "cli/convert/batch.h"
 #include "cli/convert/output_folder.h"
+#include "cli/output_file.h"
 
 namespace qsx::cli {
 namespace {
@@ -38,11 +40,12 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
                                          const ConvertInput& input, const std::string& folder) {
   const RenderSettings& r = options.render;
   std::vector<std::string> args = {
-      self,       "convert",
-      "--worker", folder,
-      "-F",       FormatNames(options.formats),
-      "-s",       std::to_string(r.size.cx) + "x" + std::to_string(r.size.cy),
-      "-r",       std::to_string(r.printDpi)};
+      self,          "convert",
+      "--worker",    folder,
+      "-F",          FormatNames(options.formats),
+      "-s",          std::to_string(r.size.cx) + "x" + std::to_string(r.size.cy),
+      "--image-dpi", std::to_string(r.imageDpi),
+      "--print-dpi", std::to_string(r.printDpi)};
   if (!r.antialias) args.push_back("--no-antialias");
   if (!r.pages.empty()) {
     args.push_back("-p");
@@ -66,7 +69,7 @@ int RunConvert(const ConvertOptions& options) {
 
   if (options.listOnly) {
     for (const ConvertInput& input : inputs) std::printf("%s\n", input.path.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return FinishStandardOutput(kExitOk);
   }
 
   BatchOptions batch;
@@ -86,7 +89,7 @@ int RunConvert(const ConvertOptions& options) {
   std::string error;
   if (!MakeFolders(options.outDir, &error)) {
     std::fprintf(stderr, "qsx: %s\n", error.c_str());
-    return 1;
+    return kExitFailure;
   }
 
   struct sigaction action = {}, oldInt = {}, oldTerm = {};
@@ -104,7 +107,12 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stderr, "qsx: %s\n", SummaryLine(summary).c_str());
   }
   if (summary.interrupted) return kExitSignalBase + gStopSignal;
-  return summary.AnyFailed() || !summary.error.empty() ? 1 : 0;
+  if (summary.AnyFailed() || !summary.error.empty()) return kExitFailure;
+  const auto problems = summary.counts.find(ShowStatus::kProblems);
+  if (options.strict && problems != summary.counts.end() && problems->second > 0) {
+    return kExitStrict;
+  }
+  return kExitOk;
 }
 
 }  // namespace qsx::cli

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/convert/convert_worker.h"
 #include "cli/convert/inputs.h"
+#include "cli/convert_worker.h"
 
 namespace qsx::cli {
 
@@ -25,7 +25,8 @@ struct ConvertOptions {
   bool resume = false;
   std::optional<Shard> shard;
   bool listOnly = false;  // --list: print the inputs, convert nothing
-  bool quiet = false;     // no progress line and no summary
+  bool quiet = false;     // no progress line; the summary only when a show failed
+  bool strict = false;    // a show with problems makes the exit status kExitStrict
   std::string self;       // the qsx binary that workers run; empty: this one
 };
 
@@ -39,8 +40,9 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
                                          const ConvertInput& input, const std::string& folder);
 
 // Exit status: 0 every show converted (some may have problems), 1 some show
-// failed, timed out or crashed, or the manifest could not be written; 130 or
-// 143 when stopped by SIGINT or SIGTERM.
+// failed, timed out or crashed, or the manifest could not be written; 3 with
+// --strict when none failed but some had problems; 130 or 143 when stopped by
+// SIGINT or SIGTERM.
 int RunConvert(const ConvertOptions& options);
 
 }  // namespace qsx::cli

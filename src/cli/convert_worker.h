@@ -20,12 +20,17 @@ enum class ConvertFormat { kPng, kSvg, kPdf, kTxt, kJson };
 std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::string* error);
 std::string FormatNames(const std::set<ConvertFormat>& formats);  // "png,pdf"
 
-// How slides are drawn: the options `qsx render` takes.
+// How slides are drawn: the options `qsx render` takes. PNG and SVG images are
+// the slide's size at 96 ppi scaled by imageDpi / 96; PDF pages are drawn on a
+// printing device of printDpi.
 struct RenderSettings {
   gdi::Size size{1024, 768};
+  int32_t imageDpi = 96;
   int32_t printDpi = 300;
   bool antialias = true;
-  std::string pages;  // a page list; empty: every slide
+  std::string pages;  // a slide list; empty: every slide
+
+  gdi::Size ImageSize() const;
 };
 
 struct ConvertRequest {

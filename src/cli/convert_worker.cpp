@@ -1,4 +1,4 @@
-#include "cli/convert/convert_worker.h"
+#include "cli/convert_worker.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 
 #include "cli/cli_common.h"
 #include "cli/convert/output_folder.h"
+#include "cli/show_info.h"
+#include "cli/show_problems.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
@@ -86,14 +88,14 @@ class Writer {
   }
 
   bool Png(const std::vector<int32_t>& pages) {
-    const gdi::Size size = request_.render.size;
+    const gdi::Size size = request_.render.ImageSize();
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "png");
       std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
       if (!image) return Fail(name, ImageRefusal(size));
       {
         std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, Options());
-        document_.DrawSlide(*dc, page - 1, SlideRect());
+        document_.DrawSlide(*dc, page - 1, ImageRect());
       }
       if (!image->WritePng(Temporary(name))) return Fail(name, "cannot write the file");
       if (!Commit(name)) return false;
@@ -102,7 +104,7 @@ class Writer {
   }
 
   bool Svg(const std::vector<int32_t>& pages) {
-    const gdi::Size size = request_.render.size;
+    const gdi::Size size = request_.render.ImageSize();
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "svg");
       std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
@@ -110,8 +112,8 @@ class Writer {
       gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
       if (dc == nullptr) return Fail(name, "cannot write the file");
       // An SVG page is transparent where nothing is drawn; a slide is white there.
-      dc->FillRect(SlideRect(), gdi::Brush(0xFFFFFF));
-      document_.DrawSlide(*dc, page - 1, SlideRect());
+      dc->FillRect(ImageRect(), gdi::Brush(0xFFFFFF));
+      document_.DrawSlide(*dc, page - 1, ImageRect());
       svg->EndPage();
       if (!svg->Close()) return Fail(name, "cannot write the file");
       if (!Commit(name)) return false;
@@ -166,36 +168,20 @@ class Writer {
     return WriteText("text.txt", text);
   }
 
+  // As `qsx text --json`.
   bool TextJson(const std::vector<int32_t>& pages) {
     Json slides = Json::array();
-    for (int32_t page : pages) {
-      Json lines = Json::array();
-      for (const TextLineInfo& line : CollectSlideText(document_, page)) {
-        Json runs = Json::array();
-        for (const TextRunInfo& run : line.runs) {
-          if (run.tab) continue;
-          runs.push_back(Json{{"text", run.text},
-                              {"face", run.face},
-                              {"size", run.pointSize},
-                              {"bold", run.bold},
-                              {"italic", run.italic},
-                              {"underline", run.underline}});
-        }
-        lines.push_back(Json{{"text", line.text}, {"runs", std::move(runs)}});
-      }
-      slides.push_back(Json{{"slide", page}, {"lines", std::move(lines)}});
-    }
+    for (int32_t page : pages)
+      slides.push_back(SlideTextJson(page, CollectSlideText(document_, page)));
     const Json out{{"file", request_.input}, {"slides", std::move(slides)}};
     return WriteText("text.json", out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
   }
 
-  bool Info(int32_t problems) {
-    const Json out{{"file", request_.input},
-                   {"slides", document_.GetPageCount(nullptr)},
-                   {"problems", problems}};
+  // As `qsx info --json`.
+  bool Info() {
+    const Json out = DescribeShow(document_, request_.input);
     return WriteText("info.json", out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
   }
-
   std::vector<std::string> outputs;
   std::string error;
 
@@ -206,8 +192,9 @@ class Writer {
     options.dpi = kScreenDpi;
     return options;
   }
-  gdi::Rect SlideRect() const {
-    return gdi::Rect{0, 0, request_.render.size.cx, request_.render.size.cy};
+  gdi::Rect ImageRect() const {
+    const gdi::Size size = request_.render.ImageSize();
+    return gdi::Rect{0, 0, size.cx, size.cy};
   }
 
   const ConvertRequest& request_;
@@ -215,6 +202,14 @@ class Writer {
 };
 
 }  // namespace
+
+gdi::Size RenderSettings::ImageSize() const {
+  const auto scaled = [&](int32_t side) {
+    return std::max(
+        1, static_cast<int32_t>(std::lround(static_cast<double>(side) * imageDpi / kScreenDpi)));
+  };
+  return gdi::Size{scaled(size.cx), scaled(size.cy)};
+}
 
 std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::string* error) {
   std::set<ConvertFormat> formats;
@@ -260,12 +255,12 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
   }
   const int32_t pageCount = document.GetPageCount(nullptr);
   report.slides = pageCount;
-  const uint64_t problems = document.Problems().size() + document.ProblemsNotKept();
-  report.problems = static_cast<int32_t>(std::min<uint64_t>(problems, INT32_MAX));
-  std::vector<int32_t> pages = AllPages(pageCount);
+  const ShowProblemList problems = FindShowProblems(document);
+  report.problems = static_cast<int32_t>(std::min<uint64_t>(problems.Total(), INT32_MAX));
+  std::vector<int32_t> pages = AllSlides(pageCount);
   if (!request.render.pages.empty()) {
     std::string error;
-    const auto list = ParsePageList(request.render.pages, pageCount, &error);
+    const auto list = ParseSlideList(request.render.pages, pageCount, &error);
     if (!list) {
       report.status = ShowStatus::kFailed;
       report.error = error;
@@ -274,7 +269,7 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
     pages = *list;
   }
   Writer writer(request, document);
-  bool written = writer.Info(report.problems);
+  bool written = writer.Info();
   if (written && !pages.empty()) {
     const auto& f = request.formats;
     written = (!f.count(ConvertFormat::kPng) || writer.Png(pages)) &&
@@ -288,10 +283,15 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
     report.status = ShowStatus::kFailed;
     report.error = writer.error;
   } else if (report.problems > 0) {
+    // The words of every command's warning line.
     report.status = ShowStatus::kProblems;
     report.error = std::to_string(report.problems) +
-                   (report.problems == 1 ? " problem" : " problems") + "; see 'qsx info " +
-                   request.input + "'";
+                   (report.problems == 1 ? " problem" : " problems") +
+                   ", first: " + (problems.lines.empty() ? "" : problems.lines.front().message) +
+                   "; see 'qsx info " + request.input + "'";
+  } else if (pageCount == 0) {
+    report.status = ShowStatus::kProblems;
+    report.error = "the show has no slides";
   } else {
     report.status = ShowStatus::kOk;
   }
