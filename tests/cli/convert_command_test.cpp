@@ -63,6 +63,18 @@ class ConvertCommand : public ::testing::Test {
     return byPath;
   }
 
+  // A file of /proc: empty when the process has gone meanwhile (a stream
+  // would throw on the read that fails then).
+  static std::string ProcFile(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(fd);
+    return text;
+  }
+
   // Processes (not zombies) whose command line names `text`.
   static std::vector<std::string> ProcessesNaming(const std::string& text) {
     std::vector<std::string> found;
@@ -70,11 +82,8 @@ class ConvertCommand : public ::testing::Test {
     while (const dirent* e = d ? readdir(d) : nullptr) {
       const std::string pid = e->d_name;
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream cmdline("/proc/" + pid + "/cmdline");
-      std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-      std::ifstream stat("/proc/" + pid + "/stat");
-      std::string state;
-      std::getline(stat, state);
+      const std::string args = ProcFile("/proc/" + pid + "/cmdline");
+      const std::string state = ProcFile("/proc/" + pid + "/stat");
       const size_t paren = state.rfind(')');
       if (paren == std::string::npos || state.compare(paren + 2, 1, "Z") == 0) continue;
       if (args.find(text) != std::string::npos) found.push_back(pid);
