@@ -7,7 +7,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
-            emscripten chromium nodejs zip
+            emscripten chromium nodejs zip \
+            libssl-dev slurm-wlm munge jq
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -20,7 +21,7 @@ PREFIX     ?= /usr/local
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps web-deps configure build asan web web-extension web-test demo test bench fuzz install deb clean
+.PHONY: bench-convert all deps web-deps configure build asan web web-extension web-test demo test bench fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -103,6 +104,10 @@ test: build asan
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+# Shows per second of qsx convert at -j 1 up to the cores over 1,000 generated shows.
+bench-convert: build
+	bash bench/convert_throughput.sh $(BUILD)/qsx $(BUILD)/make_corpus 1000
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
