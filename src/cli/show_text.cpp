@@ -1,7 +1,11 @@
 #include "cli/show_text.h"
 
+#include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
 
+#include "cli/json_stream.h"
 #include "text/run_text.h"
 #include "text/text_run.h"
 #include "text/text_sink.h"
@@ -52,6 +56,93 @@ void ForEachTextLine(ShowDocument& document, int32_t page,
                      const std::function<void(const TextLineInfo&)>& take) {
   LineSink sink(take);
   document.CollectSlideText(page - 1, kTextSlideSize, sink);
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* AlignmentName(int16_t alignment) {
+  switch (alignment) {
+    case 2:
+      return "centre";
+    case 3:
+      return "right";
+    default:
+      return "left";
+  }
+}
+
+std::string ColorText(gdi::ColorRef c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", gdi::RedOf(c), gdi::GreenOf(c), gdi::BlueOf(c));
+  return text;
+}
+
+// A run as dump(2) writes it; made by hand, since a slide can have millions.
+std::string RunJson(const TextRunInfo& run) {
+  if (run.tab) return "{\n  \"tab\": " + Json(run.tabInches).dump() + "\n}";
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  return "{\n  \"text\": " + JsonStream::Quoted(run.text) +
+         ",\n  \"face\": " + JsonStream::Quoted(run.face) +
+         ",\n  \"size\": " + std::to_string(run.pointSize) + ",\n  \"bold\": " + flag(run.bold) +
+         ",\n  \"italic\": " + flag(run.italic) + ",\n  \"underline\": " + flag(run.underline) +
+         ",\n  \"color\": \"" + ColorText(run.color) + "\"\n}";
+}
+
+}  // namespace
+
+void WriteShowText(ShowDocument& document, const std::string& file,
+                   const std::vector<int32_t>& pages, bool asJson, std::FILE* out) {
+  // Each line is written as the slide's text records give it: a slide's text
+  // can be as long as its records make it, and nothing of it is kept.
+  JsonStream json(out);
+  if (asJson) {
+    json.BeginObject();
+    json.Key("file");
+    json.Value(file);
+    json.Key("slides");
+    json.BeginArray();
+  }
+  bool first = true;
+  for (int32_t page : pages) {
+    if (asJson) {
+      json.BeginObject();
+      json.Key("slide");
+      json.Value(page);
+      json.Key("lines");
+      json.BeginArray();
+    } else if (!first) {
+      std::fputc('\f', out);
+    }
+    first = false;
+    ForEachTextLine(document, page, [&](const TextLineInfo& line) {
+      if (!asJson) {
+        std::fprintf(out, "%s\n", line.text.c_str());
+        return;
+      }
+      // A line may hold hundreds of thousands of runs: they are written one
+      // by one too.
+      json.BeginObject();
+      json.Key("text");
+      json.Value(line.text);
+      json.Key("alignment");
+      json.Value(AlignmentName(line.alignment));
+      json.Key("runs");
+      json.BeginArray();
+      for (const TextRunInfo& run : line.runs) json.Dumped(RunJson(run));
+      json.EndArray();
+      json.EndObject();
+    });
+    if (asJson) {
+      json.EndArray();
+      json.EndObject();
+    }
+  }
+  if (asJson) {
+    json.EndArray();
+    json.EndObject();
+  }
 }
 
 }  // namespace qsx::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,5 +41,12 @@ constexpr gdi::Size kTextSlideSize{1024, 768};
 // as every drawing is (the document's Overrun tells where it stopped).
 void ForEachTextLine(ShowDocument& document, int32_t page,
                      const std::function<void(const TextLineInfo&)>& take);
+
+// What `qsx text` writes of the slides `pages` of the show `file`, to `out` as
+// it comes: a line per text line, slides separated by a form feed; with
+// `asJson` one JSON object of the slides with their lines and runs (text,
+// face, size, bold, italic, underline, colour; a gap as its width in inches).
+void WriteShowText(ShowDocument& document, const std::string& file,
+                   const std::vector<int32_t>& pages, bool asJson, std::FILE* out);
 
 }  // namespace qsx::cli
