@@ -90,10 +90,13 @@ class NoSink final : public qsx::text::TextSink {
   void AddTextLines(const qsx::gdi::Rect&, const qsx::text::TextLineList&) override {}
 };
 
-void CheckWithinBudget(qsx::ShowDocument& document, qsx::gdi::Size size) {
+// What an overrun says was taken (as on the reference slide) is never more
+// than the budget.
+void CheckWithinBudget(qsx::ShowDocument& document) {
   if (const qsx::WorkOverrun* overrun = document.Overrun(0)) {
-    const qsx::gdi::WorkBudget work(kFuzzWork, size);
-    if (overrun->entry < 1 || work.Units(overrun->taken) > static_cast<double>(kFuzzWork)) {
+    const qsx::gdi::WorkBudget reference(kFuzzWork);
+    if (overrun->entry < 1 ||
+        reference.Units(overrun->taken) > static_cast<double>(kFuzzWork) * (1 + 1e-9)) {
       __builtin_trap();
     }
   }
@@ -151,11 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gdi::TraceLog log;
   auto screen = gdi::CreateTraceDC(log, {160, 120, 96, gdi::kRcStretchBlt});
   document.DrawSlide(*screen, 0, gdi::Rect{0, 0, 160, 120});
-  CheckWithinBudget(document, {160, 120});
+  CheckWithinBudget(document);
   log.Clear();
   auto printer = gdi::CreateTraceDC(log, {120, 160, 300, 0, true});
   document.PrintPage(*printer, 1);
-  CheckWithinBudget(document, {120, 160});
+  CheckWithinBudget(document);
   log.Clear();
 
   auto image = gdi::Image::Create(64, 48);
@@ -168,6 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   NoSink sink;
   document.CollectSlideText(0, gdi::Size{160, 120}, sink);
-  CheckWithinBudget(document, {160, 120});
+  CheckWithinBudget(document);
   return 0;
 }

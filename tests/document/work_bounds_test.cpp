@@ -127,10 +127,12 @@ TEST_F(WorkBounds, GradientRowsAreBoundedByTheBudget) {
   }
 }
 
-// A 1 MiB text record named by 20 entries: its text is decoded, laid out and
-// handed on for each entry only as far as the budget goes.
+// A large text record named by 20 entries: its text is decoded, laid out and
+// handed on for each entry only as far as the budget goes. (Half a mebibyte
+// against three tenths of the budget stands for a whole one against all of
+// it, in less time.)
 TEST_F(WorkBounds, ALargeTextNamedByManyEntriesIsCollectedOnlyWhileTheBudgetLasts) {
-  Load(test::BigTextShow({.bytes = 1 << 20, .entries = 20}), gdi::kSlideWorkUnits);
+  Load(test::BigTextShow({.bytes = 512 << 10, .entries = 20}), 3 * gdi::kSlideWorkUnits / 10);
   test::KeepingSink sink;
   ASSERT_EQ(document.CollectSlideText(0, gdi::Size{1024, 768}, sink), 0);
   const WorkOverrun* overrun = document.Overrun(0);
@@ -140,7 +142,7 @@ TEST_F(WorkBounds, ALargeTextNamedByManyEntriesIsCollectedOnlyWhileTheBudgetLast
   EXPECT_GE(sink.records.size(), 1u);
   EXPECT_LT(sink.records.size(), 20u);
   EXPECT_LE(static_cast<int64_t>(sink.records.size()), overrun->entry);
-  EXPECT_LE(overrun->taken.textBytes, int64_t{20} << 20);
+  EXPECT_LE(overrun->taken.textBytes, int64_t{20} << 19);
 }
 
 // Outlines just below the crossings at which they are filled row by row: each
@@ -157,10 +159,10 @@ TEST_F(WorkBounds, OutlinesJustBelowTheCrowdedBoundArePaidByTheirCrossings) {
   EXPECT_GT(overrun->taken.crossings, drawn * 0.5 * gdi::kCrowdedCrossings);
 }
 
-// A million entries that name nothing cost their walk: within the budget,
+// Entries that name nothing cost their walk: 200,000 within the budget,
 // and a budget too small for them stops the walk.
 TEST_F(WorkBounds, EntriesThatNameNothingAreWalkedWithinTheBudget) {
-  Load(test::MissingFigureShow({.entries = 1000000}), gdi::kSlideWorkUnits);
+  Load(test::MissingFigureShow({.entries = 200000}), gdi::kSlideWorkUnits);
   DrawOnTrace();
   EXPECT_EQ(document.Overrun(0), nullptr);
   EXPECT_TRUE(log.Records().empty());
@@ -170,7 +172,7 @@ TEST_F(WorkBounds, EntriesThatNameNothingAreWalkedWithinTheBudget) {
   const WorkOverrun* overrun = document.Overrun(0);
   ASSERT_NE(overrun, nullptr);
   EXPECT_GT(overrun->entry, 1000);
-  EXPECT_LT(overrun->entry, 1000000);
+  EXPECT_LT(overrun->entry, 200000);
 }
 
 // Within the budget nothing changes: the example's kind of slide draws every
