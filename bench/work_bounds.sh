@@ -24,7 +24,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$cases" "$dir" > "$dir/sizes"
 
-printf '%-26s %-9s %-20s %8s %9s %5s  %s\n' case bytes command "wall s" "peak MB" exit ""
+printf '%-26s %-9s %-28s %8s %9s %5s  %s\n' case bytes command "wall s" "peak MB" exit ""
 over=0
 run() {
   local name=$1 command=$2
@@ -35,8 +35,12 @@ run() {
   for a in "$@"; do args+=("${a//@/$out}"); done
   local size
   size=$(awk -v n="$name" '$1 == n { print $2 }' "$dir/sizes")
+  # Standard output is kept only for print's status lines: a listing's
+  # hundreds of megabytes would time the disk.
+  local keep=/dev/null
+  if [ "$command" = print ]; then keep="$dir/stdout"; fi
   /usr/bin/time -f '%e %M' -o "$dir/time" timeout "$limit" "$qsx" "$command" "$show" "${args[@]}" \
-    > "$dir/stdout" 2> "$dir/err"
+    > "$keep" 2> "$dir/err"
   local code=$?
   local wall kb
   read -r wall kb < <(tail -n 1 "$dir/time")
@@ -53,7 +57,7 @@ run() {
     mark="${mark:-OVER}"
     over=$((over + 1))
   fi
-  printf '%-26s %-9s %-20s %8s %9s %5s  %s\n' "$name" "$size" "$command ${args[*]//$out\//}" \
+  printf '%-26s %-9s %-28s %8s %9s %5s  %s\n' "$name" "$size" "$command ${args[*]//$out\//}" \
     "$wall" "$mb" "$code" "$mark"
 }
 

@@ -23,7 +23,7 @@ const WorkWeights kWorkWeights = {
     .dash = 420,
     .pixel = 0.25,
     .bitmapPixel = 1.2,
-    .textByte = 200,
+    .textByte = 300,
 };
 
 WorkCount& WorkCount::operator+=(const WorkCount& o) {
