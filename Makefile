@@ -2,10 +2,12 @@
 # missing first (see README.md for what each package is for).
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
-            libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
+            libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
+# What `make speed` compares qsx with, and runs the comparison in.
+SPEED_PACKAGES := mupdf-tools poppler-utils librsvg2-bin python3
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,12 +17,13 @@ CMAKE_ARGS ?=
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build asan demo test bench fuzz clean
+.PHONY: all deps speed-deps build asan demo test bench speed fuzz clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the packages of $(1) that are missing (as root), or names them.
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -33,6 +36,13 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+speed-deps:
+	$(call install-missing,$(SPEED_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -57,6 +67,11 @@ test: build asan
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+# Whole-process figures against mutool, pdftoppm, rsvg-convert and pdfinfo
+# (bench/speed.py; SPEED_ARGS=--full for all 1,000 slides everywhere).
+speed: build speed-deps
+	python3 bench/speed.py --build $(BUILD) $(SPEED_ARGS)
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)

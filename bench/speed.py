@@ -21,8 +21,8 @@ a ratio alike. What it measures:
            peak memory (maximum resident set) on a show of 36 MiB of bitmaps;
   start    `qsx info` of a one-slide show against `pdfinfo` of a one-page PDF.
 
-Needs mupdf-tools, poppler-utils and librsvg2-bin (`make bench-deps`), and a
-release build with qsx, make_tour and make_bench_shows.
+Needs mupdf-tools, poppler-utils and librsvg2-bin (`make speed` installs them
+and runs this) and a release build with qsx, make_tour and make_bench_shows.
 """
 
 import argparse
@@ -84,7 +84,7 @@ def compare(title, commands, rounds, reference=0, before=None):
 def tool(path):
     found = shutil.which(path)
     if not found:
-        sys.exit(f"speed.py: {path} not found (make bench-deps installs it)")
+        sys.exit(f"speed.py: {path} not found (make speed-deps installs it)")
     return found
 
 

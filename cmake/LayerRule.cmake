@@ -11,6 +11,8 @@ set(QSX_LIBRARY_HEADERS
     cairo.h cairo-deprecated.h cairo-features.h cairo-ft.h cairo-gobject.h cairo-pdf.h
     cairo-ps.h cairo-script.h cairo-script-interpreter.h cairo-svg.h cairo-tee.h
     cairo-version.h cairo-xcb.h cairo-xlib.h cairo-xlib-xrender.h
+    # libdeflate
+    libdeflate.h
     # fontconfig
     fontconfig/fontconfig.h fontconfig/fcfreetype.h fontconfig/fcprivate.h
     # FreeType (its headers are reached through the macros of ft2build.h)

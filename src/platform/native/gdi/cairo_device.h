@@ -11,6 +11,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
+#include "platform/native/gdi/png_writer.h"
 
 namespace qsx::gdi {
 
@@ -29,6 +30,8 @@ class CairoBitmap final : public Bitmap::Storage {
 
 struct Image::Impl {
   cairo_surface_t* surface = nullptr;  // CAIRO_FORMAT_RGB24
+  // Made by the first WritePng and kept, with its buffers, for the next.
+  std::unique_ptr<PngWriter> png;
 };
 
 // Where a cairo device draws: a surface, the transform from device units to

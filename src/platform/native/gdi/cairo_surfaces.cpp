@@ -60,7 +60,14 @@ void Image::Fill(ColorRef color) {
 
 bool Image::WritePng(const std::string& path) const {
   cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  try {
+    if (!impl_->png) impl_->png = std::make_unique<PngWriter>();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const RgbRows rows{cairo_image_surface_get_data(impl_->surface),
+                     cairo_image_surface_get_stride(impl_->surface), Width(), Height()};
+  return impl_->png->Write(rows, path);
 }
 
 void Image::Blit(const Image& src, int32_t x, int32_t y) {

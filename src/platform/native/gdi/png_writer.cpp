@@ -1,4 +1,4 @@
-#include "platform/gdi/png_writer.h"
+#include "platform/native/gdi/png_writer.h"
 
 #include <libdeflate.h>
 
