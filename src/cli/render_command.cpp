@@ -70,13 +70,17 @@ struct RenderJob {
 gdi::Rect SlideRect(const gdi::Size& size) { return gdi::Rect{0, 0, size.cx, size.cy}; }
 
 int RenderPng(const RenderJob& job) {
-  for (int32_t page : job.pages) {
+  // One image for every slide, cleared between them: a new one costs more to
+  // map and fill than the slide costs to draw.
+  std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.size.cx, job.size.cy);
+  if (!image) {
+    ReportError(OutputPath(job.out, job.pages.front()), "the image is too large");
+    return kExitFailure;
+  }
+  for (size_t i = 0; i < job.pages.size(); ++i) {
+    const int32_t page = job.pages[i];
     const std::string path = OutputPath(job.out, page);
-    std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.size.cx, job.size.cy);
-    if (!image) {
-      ReportError(path, "the image is too large");
-      return kExitFailure;
-    }
+    if (i > 0) image->Fill(0xFFFFFF);
     {
       std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, job.options);
       job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
