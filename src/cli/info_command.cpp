@@ -2,10 +2,11 @@
 // prefix, the slides with their entries and the figures they name, the figure
 // tables, the faces the text asks for with what each resolves to, and every
 // problem found.
-#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "cli/cli_common.h"
 #include "cli/show_text.h"
@@ -149,18 +150,20 @@ Json DescribeFonts(ShowDocument& document) {
     uint64_t runs;
   };
   std::vector<Asked> asked;
+  // Where each (face, bold, italic) stands in `asked`: a crafted show may ask
+  // for thousands of faces.
+  std::map<std::tuple<std::string, bool, bool>, size_t> known;
   const int32_t pageCount = document.GetPageCount(nullptr);
   for (int32_t page = 1; page <= pageCount; ++page) {
     for (const TextLineInfo& line : CollectSlideText(document, page)) {
       for (const TextRunInfo& run : line.runs) {
         if (run.tab) continue;
-        auto it = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) {
-          return a.face == run.face && a.bold == run.bold && a.italic == run.italic;
-        });
-        if (it == asked.end()) {
+        const auto [it, added] =
+            known.try_emplace(std::make_tuple(run.face, run.bold, run.italic), asked.size());
+        if (added) {
           asked.push_back(Asked{run.face, run.bold, run.italic, 1});
         } else {
-          ++it->runs;
+          ++asked[it->second].runs;
         }
       }
     }
@@ -358,9 +361,10 @@ void PrintText(const Json& info) {
       if (!figure.is_null()) {
         const std::string table = figure["table"].get<std::string>();
         std::printf(" -> %s item %d", table.c_str(), figure["item"].get<int>());
-        for (const Json& f : tables[table]) {
-          if (f["position"] == figure["position"]) std::printf(" (%s)", FigureText(f).c_str());
-        }
+        // The figure tables list their items by position.
+        const Json& list = tables[table];
+        const auto position = figure["position"].get<size_t>();
+        if (position < list.size()) std::printf(" (%s)", FigureText(list[position]).c_str());
       } else if (!e["table"].is_null() && s["type"] == kFigureSlideType) {
         std::printf(" -> no figure");
       }

@@ -179,10 +179,11 @@ class ShowDocument final : public ViewerDocument {
   // What the figures of the slide being drawn share (slide_renderer.cpp).
   struct SlidePass;
   bool EnsurePlayer();
+  // `skipBitmapPixels`: the device draws nothing, so bitmaps are not decoded.
   uint16_t DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                        text::TextSink* textSink);
+                        text::TextSink* textSink, bool skipBitmapPixels = false);
   void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect,
-                   text::TextSink* textSink);
+                   text::TextSink* textSink, bool skipBitmapPixels = false);
   void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number);
   // `position` is the figure number - 1: list position p holds item p + 1.
   void DrawNamedEntry(SlidePass& pass, int32_t position);

@@ -101,33 +101,36 @@ uint16_t ShowDocument::CollectSlideText(int32_t index, gdi::Size size, text::Tex
   const std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateMeasuringDC(
       gdi::DeviceCaps{size.cx, size.cy, kTextScreenDpi, kTextScreenDpi, gdi::kRcStretchBlt});
   if (!dc) return kNotDrawn;
-  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink);
+  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink, true);
 }
 
 uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                                    text::TextSink* textSink) {
+                                    text::TextSink* textSink, bool skipBitmapPixels) {
   if (!EnsurePlayer()) return kNotDrawn;
   if (index < 0 || static_cast<size_t>(index) >= slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(index)];
   if (!slide.present) return kNotDrawn;
   figureDrawn = 0;
-  DrawEntries(dc, slide.bytes, rect, textSink);
+  DrawEntries(dc, slide.bytes, rect, textSink, skipBitmapPixels);
   return kDrawn;
 }
 
 // What the figures of one slide share: where and how large the slide is drawn,
 // one bitmap budget (a slide costs at most one bitmap of the largest size,
-// whatever its figures ask for) and where its text goes.
+// whatever its figures ask for), where its text goes and whether the device
+// draws at all.
 struct ShowDocument::SlidePass {
   gdi::DeviceContext& dc;
   const gdi::Rect& rect;
   player::BitmapBudget bitmaps;
   text::TextSink* textSink = nullptr;
+  bool skipBitmapPixels = false;
 };
 
 void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide,
-                               const gdi::Rect& rect, text::TextSink* textSink) {
-  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), textSink};
+                               const gdi::Rect& rect, text::TextSink* textSink,
+                               bool skipBitmapPixels) {
+  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), textSink, skipBitmapPixels};
   SlideEntryWalk walk(slide);
   for (SlideEntry entry; walk.Next(entry);) {
     ShowTableId table;
@@ -184,6 +187,7 @@ void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_
   options.playFlags = flags;
   options.textSink = pass.textSink;
   options.bitmapBudget = &pass.bitmaps;
+  options.skipBitmapPixels = pass.skipBitmapPixels;
   player->Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length), prefix.majorVersion,
                options);
 }

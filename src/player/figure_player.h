@@ -216,6 +216,10 @@ struct PlayOptions {
   // The budget of the figure's slide; null: the figure has a whole one of its
   // own.
   BitmapBudget* bitmapBudget = nullptr;
+  // The device draws nothing (text is being collected): bitmap records are
+  // read past as the drawing would read them, with their budget, but their
+  // pixels are neither kept nor decoded.
+  bool skipBitmapPixels = false;
 };
 
 class FigurePlayer : public text::DrawElement {
