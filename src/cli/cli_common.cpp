@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/storage/compound_file.h"
+
 namespace qsx::cli {
 namespace {
 
@@ -71,6 +73,8 @@ std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const s
                                            : "cannot open " + path;
         case ShowStream::Failure::kDamagedContainer:
           return "damaged compound file";
+        case ShowStream::Failure::kNoContainerLibrary:
+          return "compound files cannot be read: " + storage::CompoundFilesUnavailable();
         case ShowStream::Failure::kNoStream:
           return std::string("compound file without a ") + kShowStreamName + " stream";
         case ShowStream::Failure::kCannotRead:
