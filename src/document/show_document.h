@@ -127,6 +127,8 @@ class ShowDocument final : public ViewerDocument {
   // 0 valid, 1 not a figure (also: absent, or shorter than its prefix and the
   // 10 bytes after it), 4 encrypted. Leaves the figure's prefix in `prefix`.
   uint16_t CheckFigurePrefix(const FigureEntry& figure);
+  // The same test, leaving the figure's prefix in `figurePrefix`.
+  static uint16_t CheckFigurePrefix(const FigureEntry& figure, FilePrefix& figurePrefix);
   // 1, or 2 when the index lies outside the show data (then no table is located).
   int32_t ReadIndex();
   // 1, or 2 when memory for the list cannot be had (the slides listed stay).
@@ -176,19 +178,27 @@ class ShowDocument final : public ViewerDocument {
   ShowTable* TableField(ShowTableId id);
   void AddProblem(const ShowProblem& problem);
 
+  friend class SlideDrawer;
+  // What a slide driver keeps from figure to figure: the document's own
+  // fields, or a SlideDrawer's (slide_renderer.cpp).
+  struct DriverState;
   // What the figures of the slide being drawn share (slide_renderer.cpp).
   struct SlidePass;
   bool EnsurePlayer();
+  DriverState OwnDriverState();
   // `skipBitmapPixels`: the device draws nothing, so bitmaps are not decoded.
   uint16_t DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
                         text::TextSink* textSink, bool skipBitmapPixels = false);
-  void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect,
-                   text::TextSink* textSink, bool skipBitmapPixels = false);
-  void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number);
+  // The entry walk reads the show and writes only `state`: drivers with states
+  // of their own may walk one document at once.
+  void DrawEntries(const DriverState& state, gdi::DeviceContext& dc, std::span<const uint8_t> slide,
+                   const gdi::Rect& rect, text::TextSink* textSink,
+                   bool skipBitmapPixels = false) const;
+  void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) const;
   // `position` is the figure number - 1: list position p holds item p + 1.
-  void DrawNamedEntry(SlidePass& pass, int32_t position);
-  void DrawNamedFigure(SlidePass& pass, int32_t position);
-  void PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags);
+  void DrawNamedEntry(SlidePass& pass, int32_t position) const;
+  void DrawNamedFigure(SlidePass& pass, int32_t position) const;
+  void PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) const;
 
   std::vector<SlideRecord> slides;
   ShowStream showStream;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "document/show_document.h"
+#include "document/slide_drawer.h"
 #include "document/slide_entries.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
@@ -44,6 +45,17 @@ bool WindowClientRect(gdi::DeviceContext& dc, gdi::Rect* rect) {
 
 }  // namespace
 
+struct ShowDocument::DriverState {
+  player::FigurePlayer& player;
+  int16_t& figureDrawn;
+  int16_t& namedFlags;
+  FilePrefix& prefix;  // of the figure being played, left by CheckFigurePrefix
+};
+
+ShowDocument::DriverState ShowDocument::OwnDriverState() {
+  return DriverState{*player, figureDrawn, namedFlags, prefix};
+}
+
 bool ShowDocument::EnsurePlayer() {
   if (player) return true;
   try {
@@ -74,7 +86,7 @@ uint16_t ShowDocument::DrawSlides(gdi::DeviceContext& dc) {
                          static_cast<int32_t>(top + height)};
     if (!dc.RectVisible(rect)) continue;  // outside the region being painted
     figureDrawn = 0;
-    DrawEntries(dc, slides[k].bytes, rect, nullptr);
+    DrawEntries(OwnDriverState(), dc, slides[k].bytes, rect, nullptr);
   }
   return kDrawn;
 }
@@ -87,7 +99,7 @@ uint16_t ShowDocument::PrintPage(gdi::DeviceContext& dc, int32_t page) {
   if (page < 1 || static_cast<size_t>(page) > slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(page) - 1];
   if (!slide.present) return kNotDrawn;
-  DrawEntries(dc, slide.bytes, gdi::Rect{0, 0, width, height}, nullptr);
+  DrawEntries(OwnDriverState(), dc, slide.bytes, gdi::Rect{0, 0, width, height}, nullptr);
   return kDrawn;
 }
 
@@ -111,7 +123,7 @@ uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const
   const SlideRecord& slide = slides[static_cast<size_t>(index)];
   if (!slide.present) return kNotDrawn;
   figureDrawn = 0;
-  DrawEntries(dc, slide.bytes, rect, textSink, skipBitmapPixels);
+  DrawEntries(OwnDriverState(), dc, slide.bytes, rect, textSink, skipBitmapPixels);
   return kDrawn;
 }
 
@@ -120,6 +132,7 @@ uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const
 // whatever its figures ask for), where its text goes and whether the device
 // draws at all.
 struct ShowDocument::SlidePass {
+  const DriverState& state;
   gdi::DeviceContext& dc;
   const gdi::Rect& rect;
   player::BitmapBudget bitmaps;
@@ -127,10 +140,10 @@ struct ShowDocument::SlidePass {
   bool skipBitmapPixels = false;
 };
 
-void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide,
-                               const gdi::Rect& rect, text::TextSink* textSink,
-                               bool skipBitmapPixels) {
-  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), textSink, skipBitmapPixels};
+void ShowDocument::DrawEntries(const DriverState& state, gdi::DeviceContext& dc,
+                               std::span<const uint8_t> slide, const gdi::Rect& rect,
+                               text::TextSink* textSink, bool skipBitmapPixels) const {
+  SlidePass pass{state, dc, rect, player::BitmapBudget(bitmapBudget), textSink, skipBitmapPixels};
   SlideEntryWalk walk(slide);
   for (SlideEntry entry; walk.Next(entry);) {
     ShowTableId table;
@@ -140,38 +153,38 @@ void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> 
     } else {
       DrawTableFigure(pass, table, entry.figureNumber);
     }
-    figureDrawn = 1;
+    state.figureDrawn = 1;
   }
 }
 
-void ShowDocument::DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) {
+void ShowDocument::DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) const {
   const FigureEntry* figure = FigureAt(table, number);
-  if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return;
+  if (figure == nullptr || CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
   PlayFigure(pass, *figure, 0);
 }
 
-void ShowDocument::DrawNamedEntry(SlidePass& pass, int32_t position) {
+void ShowDocument::DrawNamedEntry(SlidePass& pass, int32_t position) const {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
   if (figure == nullptr) return;
   const int16_t link = figure->link;
   if (link == kLinkToFirstItem) {
     DrawNamedFigure(pass, 0);
     if (position >= kFirstOwnFigureLeftOut && position <= kLastOwnFigureLeftOut) return;
-    figureDrawn = 1;
+    pass.state.figureDrawn = 1;
   }
-  if (CheckFigurePrefix(*figure) != kStatusLoaded) return;
-  namedFlags = static_cast<int16_t>(namedFlags | player::kPlayNoText);
-  PlayFigure(pass, *figure, namedFlags);
+  if (CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
+  pass.state.namedFlags = static_cast<int16_t>(pass.state.namedFlags | player::kPlayNoText);
+  PlayFigure(pass, *figure, pass.state.namedFlags);
   if (link > kLinkToFirstItem) DrawNamedFigure(pass, int32_t{link} - 1);
 }
 
-void ShowDocument::DrawNamedFigure(SlidePass& pass, int32_t position) {
+void ShowDocument::DrawNamedFigure(SlidePass& pass, int32_t position) const {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
-  if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return;
+  if (figure == nullptr || CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
   PlayFigure(pass, *figure, kLinkedItemFlags);
 }
 
-void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) {
+void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) const {
   // The records follow the prefix and ten further bytes; they must lie inside
   // the show data, which is all the player will read.
   const std::span<const uint8_t> data = Data();
@@ -183,13 +196,37 @@ void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_
   const size_t length = bytes.size() - kFigureRecordsOffset;
   if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return;
   player::PlayOptions options;
-  options.skipBackground = figureDrawn != 0;
+  options.skipBackground = pass.state.figureDrawn != 0;
   options.playFlags = flags;
   options.textSink = pass.textSink;
   options.bitmapBudget = &pass.bitmaps;
   options.skipBitmapPixels = pass.skipBitmapPixels;
-  player->Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length), prefix.majorVersion,
-               options);
+  pass.state.player.Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length),
+                         pass.state.prefix.majorVersion, options);
+}
+
+uint16_t SlideDrawer::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect) {
+  if (index < 0 || static_cast<size_t>(index) >= show_.slides.size()) return kNotDrawn;
+  const SlideRecord& slide = show_.slides[static_cast<size_t>(index)];
+  if (!slide.present) return kNotDrawn;
+  std::unique_ptr<player::FigurePlayer> player;
+  try {
+    player = std::make_unique<player::FigurePlayer>();
+  } catch (const std::bad_alloc&) {
+    return kNotDrawn;
+  }
+  int16_t figureDrawn = 0;
+  int16_t namedFlags = 0;
+  FilePrefix prefix;
+  show_.DrawEntries(ShowDocument::DriverState{*player, figureDrawn, namedFlags, prefix}, dc,
+                    slide.bytes, rect, nullptr);
+  return kDrawn;
+}
+
+uint16_t SlideDrawer::PrintPage(gdi::DeviceContext& dc, int32_t page) {
+  return DrawSlide(
+      dc, page - 1,
+      gdi::Rect{0, 0, dc.GetDeviceCaps(gdi::kHorzRes), dc.GetDeviceCaps(gdi::kVertRes)});
 }
 
 }  // namespace qsx
