@@ -11,13 +11,14 @@ SPEED_PACKAGES := mupdf-tools poppler-utils librsvg2-bin python3
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps speed-deps build asan demo test bench speed fuzz clean
+.PHONY: all deps speed-deps build asan tsan demo test bench speed fuzz clean
 
 all: build
 
@@ -52,6 +53,14 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSX_SANITIZE=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# ThreadSanitizer over the tests of drawing one show on several threads: only
+# their executable is built. With clang: GCC's runtime reports std::mutex
+# unlocks it did not see locked when cairo's races are suppressed.
+tsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQSX_TSAN=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_document
+
 demo: build
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
@@ -59,10 +68,12 @@ demo: build
 	$(BUILD)/qsx render examples/tour.qsx -o out/tour.pdf
 	@echo "wrote:"; ls out
 
-test: build asan
+test: build asan tsan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  $(TSAN_BUILD)/test_document --gtest_filter='SlideDrawer*'
 	bash fuzz/run.sh $(FUZZ_SLICE)
 
 bench: build
@@ -77,4 +88,4 @@ fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) out
