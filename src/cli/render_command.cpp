@@ -1,22 +1,26 @@
-// qsx render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [--no-antialias]
+// qsx render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [-j N] [--no-antialias]
 //
 // In the manner of mutool draw: OUT holds %d for the slide number when several
 // slides are written. PNG and SVG show each slide as the view does: a screen
 // device context of 96 pixels per inch, the slide alone in a W x H image. PDF is
 // one file with a page per slide, each drawn as the print path draws it: on a
 // printing device context of DPI dots per inch, the page the slide's size at 96
-// pixels per inch.
+// pixels per inch. PNG and SVG slides are drawn on N threads (-j, by default
+// as many as the process may use), each slide as if it were drawn alone.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/slide_jobs.h"
 #include "document/show_document.h"
+#include "document/slide_drawer.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::cli {
@@ -26,6 +30,7 @@ constexpr gdi::Size kDefaultSize{1024, 768};
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
 constexpr int32_t kMaxPrintDpi = 1200;
+constexpr int32_t kMaxThreads = 1024;
 
 enum class Format { kPng, kSvg, kPdf };
 
@@ -59,60 +64,80 @@ std::string OutputPath(const std::string& pattern, int32_t page) {
 }
 
 struct RenderJob {
-  ShowDocument* document;
+  const ShowDocument* document;
   std::string out;
   gdi::Size size;
   std::vector<int32_t> pages;
   gdi::CairoOptions options;
   int32_t printDpi;
+  int threads;
 };
 
 gdi::Rect SlideRect(const gdi::Size& size) { return gdi::Rect{0, 0, size.cx, size.cy}; }
 
+// Runs `draw` for each page on the job's threads; reports the failure of the
+// first page that failed.
+int RenderPages(const RenderJob& job, const std::function<SlideJob()>& makeWorker) {
+  const auto failure = RunSlideJobs(job.pages.size(), job.threads, makeWorker);
+  if (!failure) return kExitOk;
+  ReportError(OutputPath(job.out, job.pages[failure->index]), failure->error);
+  return kExitFailure;
+}
+
 int RenderPng(const RenderJob& job) {
-  // One image for every slide, cleared between them: a new one costs more to
-  // map and fill than the slide costs to draw.
-  std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.size.cx, job.size.cy);
-  if (!image) {
-    ReportError(OutputPath(job.out, job.pages.front()), "the image is too large");
-    return kExitFailure;
-  }
-  for (size_t i = 0; i < job.pages.size(); ++i) {
-    const int32_t page = job.pages[i];
-    const std::string path = OutputPath(job.out, page);
-    if (i > 0) image->Fill(0xFFFFFF);
-    {
-      std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, job.options);
-      job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
-    }
-    if (!image->WritePng(path)) {
-      ReportError(path, "cannot write the file");
-      return kExitFailure;
-    }
-  }
-  return kExitOk;
+  return RenderPages(job, [&job]() -> SlideJob {
+    // One image per worker, cleared between slides: a new one costs more to
+    // map and fill than most slides cost to draw.
+    auto image = std::make_shared<std::unique_ptr<gdi::Image>>();
+    auto drawer = std::make_shared<SlideDrawer>(*job.document);
+    return [&job, image, drawer](size_t index, std::string& error) {
+      const int32_t page = job.pages[index];
+      if (!*image) {
+        *image = gdi::Image::Create(job.size.cx, job.size.cy);
+        if (!*image) {
+          error = "the image is too large";
+          return false;
+        }
+      } else {
+        (*image)->Fill(0xFFFFFF);
+      }
+      {
+        std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(**image, job.options);
+        drawer->DrawSlide(*dc, page - 1, SlideRect(job.size));
+      }
+      if (!(*image)->WritePng(OutputPath(job.out, page))) {
+        error = "cannot write the file";
+        return false;
+      }
+      return true;
+    };
+  });
 }
 
 int RenderSvg(const RenderJob& job) {
-  for (int32_t page : job.pages) {
-    const std::string path = OutputPath(job.out, page);
-    std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
-        gdi::VectorDocument::Kind::kSvg, path, job.size.cx, job.size.cy, job.options);
-    gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
-    if (dc == nullptr) {
-      ReportError(path, "cannot write the file");
-      return kExitFailure;
-    }
-    // An SVG page is transparent where nothing is drawn; a slide is white there.
-    dc->FillRect(SlideRect(job.size), gdi::Brush(0xFFFFFF));
-    job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
-    svg->EndPage();
-    if (!svg->Close()) {
-      ReportError(path, "cannot write the file");
-      return kExitFailure;
-    }
-  }
-  return kExitOk;
+  return RenderPages(job, [&job]() -> SlideJob {
+    auto drawer = std::make_shared<SlideDrawer>(*job.document);
+    return [&job, drawer](size_t index, std::string& error) {
+      const int32_t page = job.pages[index];
+      std::unique_ptr<gdi::VectorDocument> svg =
+          gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kSvg, OutputPath(job.out, page),
+                                      job.size.cx, job.size.cy, job.options);
+      gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
+      if (dc == nullptr) {
+        error = "cannot write the file";
+        return false;
+      }
+      // An SVG page is transparent where nothing is drawn; a slide is white there.
+      dc->FillRect(SlideRect(job.size), gdi::Brush(0xFFFFFF));
+      drawer->DrawSlide(*dc, page - 1, SlideRect(job.size));
+      svg->EndPage();
+      if (!svg->Close()) {
+        error = "cannot write the file";
+        return false;
+      }
+      return true;
+    };
+  });
 }
 
 int RenderPdf(const RenderJob& job) {
@@ -136,13 +161,17 @@ int RenderPdf(const RenderJob& job) {
     ReportError(job.out, "cannot write the file");
     return kExitFailure;
   }
+  // One file, its pages in order, on one thread: almost all of the time goes
+  // into compressing the page images inside cairo, which drawing slides on
+  // other threads would not shorten.
+  SlideDrawer drawer(*job.document);
   for (int32_t page : job.pages) {
     gdi::DeviceContext* dc = pdf->StartPage();
     if (dc == nullptr) {
       ReportError(job.out, "cannot write the file");
       return kExitFailure;
     }
-    job.document->PrintPage(*dc, page);
+    drawer.PrintPage(*dc, page);
     pdf->EndPage();
   }
   if (!pdf->Close()) {
@@ -158,7 +187,7 @@ int RunRender(const CommandArgs& args) {
   const Command& command = RenderCommand();
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, {"-o", "-s", "-p", "-F", "-r"}, {"--no-antialias"}, &parsed, &error)) {
+  if (!ParseArgs(args, {"-o", "-s", "-p", "-F", "-r", "-j"}, {"--no-antialias"}, &parsed, &error)) {
     return UsageError(command, error);
   }
   if (parsed.positional.size() != 1) return UsageError(command, "give one show file");
@@ -186,6 +215,15 @@ int RunRender(const CommandArgs& args) {
     }
     dpi = *r;
   }
+  int threads = AvailableCores();
+  if (parsed.values.count("-j")) {
+    const auto j = ParseInt(parsed.values["-j"], 1, kMaxThreads);
+    if (!j) {
+      return UsageError(command, "bad thread count '" + parsed.values["-j"] + "' (1 to " +
+                                     std::to_string(kMaxThreads) + ")");
+    }
+    threads = *j;
+  }
 
   ShowDocument document;
   int exitCode = kExitOk;
@@ -199,7 +237,7 @@ int RunRender(const CommandArgs& args) {
     return UsageError(command, "several slides need %d in OUT for the slide number");
   }
 
-  RenderJob job{&document, out, *size, *pages, {}, dpi};
+  RenderJob job{&document, out, *size, *pages, {}, dpi, threads};
   job.options.antialias = !parsed.flags.count("--no-antialias");
   job.options.dpi = kScreenDpi;
   switch (*format) {
@@ -214,7 +252,8 @@ int RunRender(const CommandArgs& args) {
 }
 
 const CommandRegistrar registrar(
-    {"render", "render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [--no-antialias]",
+    {"render",
+     "render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [-j N] [--no-antialias]",
      "draws slides to PNG or SVG images or to one PDF", RunRender});
 
 const Command& RenderCommand() { return *FindCommand("render"); }

@@ -237,6 +237,23 @@ class CairoDevice final : public Device {
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     // Never antialiased: abutting rows of a gradient must leave no seams.
+    UseClip(s);
+    if (clipMask_ == nullptr) {
+      // The rows of a gradient, hundreds a figure: without the save and
+      // restore of a Scope, which copy the clip through a pool of cairo's that
+      // every thread drawing at once shares. The colour stays the source;
+      // every call sets its own.
+      const cairo_antialias_t was = cairo_get_antialias(cr_);
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                      Coord(r.bottom) - Coord(r.top));
+      SetColor(cr_, brush.color & 0x00FFFFFF);
+      cairo_fill(cr_);
+      cairo_set_antialias(cr_, was);
+      Check();
+      return;
+    }
     Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &r);
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));

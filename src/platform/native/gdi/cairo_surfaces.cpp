@@ -5,8 +5,14 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/gdi/devices.h"
 #include "platform/native/gdi/cairo_device.h"
@@ -111,9 +117,66 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
 
 // --- VectorDocument -----------------------------------------------------------------
 
+namespace {
+
+// cairo names the images and surfaces of an SVG document after numbers that
+// it counts over the whole process, so the same slide would come out under
+// other names after other drawing, or on another thread. They are numbered
+// anew in the order they appear. Only ids and references to them ("#name")
+// are touched: neither '"' nor '#' occurs in the base64 data of images.
+std::string RenumberSvgNames(const std::string& svg) {
+  static constexpr std::string_view kKinds[] = {"image", "surface"};
+  std::map<std::pair<size_t, std::string>, size_t> names;
+  size_t counts[std::size(kKinds)] = {};
+  std::string out;
+  out.reserve(svg.size());
+  size_t copied = 0;
+  for (size_t i = 0; i < svg.size(); ++i) {
+    size_t at;
+    if (svg[i] == '#') {
+      at = i + 1;
+    } else if (svg.compare(i, 4, "id=\"") == 0) {
+      at = i + 4;
+    } else {
+      continue;
+    }
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      if (svg.compare(at, kKinds[k].size(), kKinds[k]) != 0) continue;
+      const size_t digits = at + kKinds[k].size();
+      size_t end = digits;
+      while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+      if (end == digits) break;
+      const auto [it, added] =
+          names.try_emplace({k, svg.substr(digits, end - digits)}, counts[k] + 1);
+      if (added) ++counts[k];
+      out.append(svg, copied, digits - copied);
+      out += std::to_string(it->second);
+      copied = end;
+      i = end - 1;
+      break;
+    }
+  }
+  out.append(svg, copied, std::string::npos);
+  return out;
+}
+
+cairo_status_t AppendSvg(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
+  // SVG: the document is kept until Close, then numbered and written here.
+  std::FILE* file = nullptr;
+  std::string svg;
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
@@ -124,7 +187,10 @@ struct VectorDocument::Impl {
 
 VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
 
-VectorDocument::~VectorDocument() { Close(); }
+VectorDocument::~VectorDocument() {
+  Close();
+  if (impl_->file != nullptr) std::fclose(impl_->file);
+}
 
 std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
                                                        int32_t width, int32_t height,
@@ -134,23 +200,25 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::str
   const double scale = 72.0 / options.dpi;
   const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
   const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
+  std::unique_ptr<VectorDocument> doc;
+  try {
+    doc.reset(new VectorDocument());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   cairo_surface_t* surface = nullptr;
   if (kind == Kind::kPdf) {
     surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
   } else {
-    surface = cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
+    // Opened now, so that a file that cannot be made fails here as the PDF does.
+    doc->impl_->file = std::fopen(path.c_str(), "wb");
+    if (doc->impl_->file == nullptr) return nullptr;
+    surface = cairo_svg_surface_create_for_stream(AppendSvg, &doc->impl_->svg, widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  std::unique_ptr<VectorDocument> doc;
-  try {
-    doc.reset(new VectorDocument());
-  } catch (const std::bad_alloc&) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
@@ -198,13 +266,24 @@ void VectorDocument::EndPage() {
 
 bool VectorDocument::Close() {
   Impl& d = *impl_;
-  if (d.closed) return false;
+  if (d.closed || d.surface == nullptr) return false;
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);
-  const bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
+  bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
+  if (d.file != nullptr) {
+    try {
+      const std::string svg = RenumberSvgNames(d.svg);
+      ok = ok && std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size();
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    ok = std::fclose(d.file) == 0 && ok;
+    d.file = nullptr;
+    d.svg.clear();
+  }
   return ok;
 }
 
