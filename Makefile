@@ -5,20 +5,26 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
-            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
+            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
+            emscripten chromium nodejs
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools poppler-utils librsvg2-bin python3
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps speed-deps build asan tsan demo test bench speed fuzz clean
+.PHONY: all deps speed-deps web-deps build asan tsan web web-test demo test bench speed fuzz clean
+
+# Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
+# node modules.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 all: build
 
@@ -45,6 +51,17 @@ deps:
 speed-deps:
 	$(call install-missing,$(SPEED_PACKAGES))
 
+# npm comes with the nodejs package of some sources and as a package of its own
+# in Debian; the browser tests' packages come from web/package-lock.json.
+web-deps: deps
+	@command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm; \
+	  else echo "qsx needs npm. Run as root:"; echo "  apt-get install -y npm"; exit 1; fi; }
+	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/cfb ] || \
+	    [ web/package-lock.json -nt web/node_modules ]; then \
+	  cd web && npm ci --no-audit --no-fund --loglevel=error && touch node_modules; \
+	fi
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,6 +78,16 @@ tsan: deps
 	  -DQSX_TSAN=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_document
 
+# The viewer for web pages: web/dist (the page script, its worker, the wasm,
+# the fonts, the standalone viewer).
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DQSX_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The viewer in Debian's Chromium, checked against the native build.
+web-test: build web
+	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
+
 demo: build
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
@@ -74,6 +101,9 @@ test: build asan tsan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	  $(TSAN_BUILD)/test_document --gtest_filter='SlideDrawer*'
+	@if command -v emcmake >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web-test; \
+	else echo "web tool chain not installed: web-test skipped"; fi
 	bash fuzz/run.sh $(FUZZ_SLICE)
 
 bench: build
@@ -88,4 +118,4 @@ fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WEB_BUILD) web/dist out

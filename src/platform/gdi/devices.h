@@ -1,5 +1,6 @@
 // The devices behind a DeviceContext: cairo over an image, a PDF document or an
-// SVG document; the trace device; the measuring device; the recording device.
+// SVG document (native backend); a canvas of the page (web backend); the trace
+// device; the measuring device; the recording device.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +126,22 @@ std::unique_ptr<DeviceContext> CreateTraceDC(TraceLog& log, const TraceOptions& 
 // do: for laying text out without drawing it (the text of a slide). Null when
 // memory runs out.
 std::unique_ptr<DeviceContext> CreateMeasuringDC(const DeviceCaps& caps);
+
+// The web backend's device: Canvas 2D on a canvas of the page (in the worker
+// that runs the viewer, an OffscreenCanvas). The calls go straight to the
+// canvas through small JavaScript functions: the canvas lives in the thread
+// that runs the system, so batching them into a buffer to replay would only
+// add a copy, and nothing a call asks of the canvas needs an answer except
+// the ids of new bitmaps.
+struct CanvasOptions {
+  int32_t canvas = 0;  // the canvas, by the number the page gave it (0: the viewer's)
+  int32_t width = 0;   // HORZRES / VERTRES
+  int32_t height = 0;
+  int32_t dpi = 96;
+  bool antialias = true;
+  bool printing = false;  // a printed page (DeviceContextOptions)
+};
+std::unique_ptr<DeviceContext> CreateCanvasDC(const CanvasOptions& options);
 
 // The recording device keeps the calls made on it and can replay them on another
 // device context; used to measure what interpretation costs over drawing.
