@@ -1,11 +1,12 @@
-# Set-up, build and test for qsx. `make demo` and `make test` install what is
-# missing first (see README.md for what each package is for).
+# Set-up, build, test, install and package qsx. `make demo` and `make test`
+# install what is missing first (see README.md for what each package is for).
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
-            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
+            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium nodejs
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools poppler-utils librsvg2-bin python3
@@ -16,11 +17,14 @@ TSAN_BUILD ?= build-tsan
 WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Where `make install` puts qsx (DESTDIR above it, for staging).
+PREFIX     ?= /usr/local
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps speed-deps web-deps build asan tsan web web-test demo test bench speed fuzz clean
+.PHONY: all deps speed-deps web-deps configure build asan tsan web web-test demo test bench speed \
+        fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -62,8 +66,10 @@ web-deps: deps
 	  cd web && npm ci --no-audit --no-fund --loglevel=error && touch node_modules; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: deps
@@ -88,7 +94,9 @@ web: web-deps
 web-test: build web
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
 
-demo: build
+# Only what the demo runs: qsx and the example show's writer.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qsx make_tour
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
 	$(BUILD)/qsx render examples/tour.qsx -o out/slide-%d.png
@@ -104,7 +112,7 @@ test: build asan tsan
 	@if command -v emcmake >/dev/null && command -v chromium >/dev/null; then \
 	  $(MAKE) --no-print-directory web-test; \
 	else echo "web tool chain not installed: web-test skipped"; fi
-	bash fuzz/run.sh $(FUZZ_SLICE)
+	bash fuzz/run.sh --slice $(FUZZ_SLICE)
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
@@ -116,6 +124,21 @@ speed: build speed-deps
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# cmake --install underneath: qsx, the plug-in, the manual page, the bash
+# completion, the MIME type and the thumbnailer. Installed into the running
+# system (no DESTDIR), the MIME database is brought up to date.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database $(PREFIX)/share/mime; \
+	fi
+
+# A Debian package of the release build (CPack; its dependencies from the
+# shared libraries the programs link).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WEB_BUILD) web/dist out

@@ -161,17 +161,17 @@ TEST(QsxRender, Errors) {
     const char* inErr;
   };
   const Case cases[] = {
-      {{"render", show}, 2, "-o OUT"},
+      {{"render", show}, 2, "-o OUT is required"},
       {{"render", show, "-o", dir.File("x.png")}, 2, "%d"},
-      {{"render", show, "-o", dir.File("x.png"), "-p", "4"}, 2, "page 4 does not exist"},
-      {{"render", show, "-o", dir.File("x.png"), "-p", "0"}, 2, "pages count from 1"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "4"}, 2, "slide 4 does not exist"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "0"}, 2, "slides count from 1"},
       {{"render", show, "-o", dir.File("x.tif")}, 2, "-F"},
       {{"render", show, "-o", dir.File("x.png"), "-F", "gif"}, 2, "unknown format"},
       {{"render", show, "-o", dir.File("x.pdf"), "-r", "0"}, 2, "bad resolution"},
       {{"render", show, "-o", dir.File("x-%d.png"), "-s", "0x10"}, 2, "bad size"},
       {{"render", show, "-o", dir.File("x-%d.png"), "-j", "0"}, 2, "bad thread count"},
       {{"render", dir.File("missing.qsx"), "-o", dir.File("x.png")}, 1, "missing.qsx: "},
-      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "cannot write"},
+      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -203,13 +203,15 @@ TEST(QsxRender, SlidesOnSeveralThreadsComeOutAsOnOne) {
     r = Qsx({"render", path, "-o", dir.File("four-%d" + ext), "-s", "120x90", "-j", "4"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (int page = 1; page <= 12; ++page) {
-      const std::string one = ReadFile(dir.File("one-" + std::to_string(page) + ext));
+      // Slide numbers are padded to the width of the last.
+      const std::string number = (page < 10 ? "0" : "") + std::to_string(page);
+      const std::string one = ReadFile(dir.File("one-" + number + ext));
       ASSERT_FALSE(one.empty()) << page;
-      EXPECT_TRUE(one == ReadFile(dir.File("four-" + std::to_string(page) + ext))) << page;
+      EXPECT_TRUE(one == ReadFile(dir.File("four-" + number + ext))) << page;
     }
   }
   // The slides repeat: slide 4 is slide 1 drawn after three others.
-  EXPECT_TRUE(ReadFile(dir.File("four-1.png")) == ReadFile(dir.File("four-4.png")));
+  EXPECT_TRUE(ReadFile(dir.File("four-01.png")) == ReadFile(dir.File("four-04.png")));
 }
 
 TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {
@@ -220,7 +222,7 @@ TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {
   std::filesystem::create_directory(dir.File("d1"));
   const auto r = Qsx({"render", show, "-o", dir.File("d%d/s.png"), "-j", "3"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "qsx: " + dir.File("d2/s.png") + ": cannot write the file\n");
+  EXPECT_EQ(r.err, "qsx: " + dir.File("d2/s.png") + ": No such file or directory\n");
   EXPECT_NE(gdi::Image::ReadPng(dir.File("d1/s.png")), nullptr);
 }
 

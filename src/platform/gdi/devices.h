@@ -3,7 +3,9 @@
 // device; the measuring device; the recording device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,11 @@
 #include "platform/gdi/device_context.h"
 
 namespace qsx::gdi {
+
+// Where the bytes of a PNG, PDF or SVG go when they are not written to a path
+// (standard output, a file the caller opened): each block in order. False
+// stops the writing; the writer then answers failure.
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
 // An RGB image owned by the layer (a cairo image surface underneath). White
 // where nothing is drawn.
@@ -24,6 +31,7 @@ class Image {
   ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
   void Fill(ColorRef color);
   bool WritePng(const std::string& path) const;
+  bool WritePng(const ByteSink& sink) const;
   // A PNG file as an image (what the file leaves transparent is white); null
   // when it cannot be read or its size is refused.
   static std::unique_ptr<Image> ReadPng(const std::string& path);
@@ -60,6 +68,10 @@ class VectorDocument {
   static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path, int32_t width,
                                                 int32_t height, const CairoOptions& options = {},
                                                 double pageWidthPt = 0, double pageHeightPt = 0);
+  // The same, its bytes handed to `sink` as they are made (and at Close).
+  static std::unique_ptr<VectorDocument> Create(Kind kind, ByteSink sink, int32_t width,
+                                                int32_t height, const CairoOptions& options = {},
+                                                double pageWidthPt = 0, double pageHeightPt = 0);
   ~VectorDocument();
   // A device context for the next page (SVG: only one page). The page is
   // finished by EndPage; at most one page is open at a time.
@@ -72,6 +84,10 @@ class VectorDocument {
 
  private:
   VectorDocument();
+  static std::unique_ptr<VectorDocument> CreateDocument(Kind kind, const std::string& path,
+                                                        ByteSink* sink, int32_t width,
+                                                        int32_t height, const CairoOptions& options,
+                                                        double pageWidthPt, double pageHeightPt);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi/devices.h"
 #include "platform/native/gdi/cairo_device.h"
@@ -64,16 +65,46 @@ void Image::Fill(ColorRef color) {
   cairo_destroy(cr);
 }
 
-bool Image::WritePng(const std::string& path) const {
-  cairo_surface_flush(impl_->surface);
+namespace {
+
+// The image's writer, made by the first write and kept, with its buffers, for
+// the next; null when memory runs out.
+PngWriter* WriterOf(Image::Impl& impl) {
   try {
-    if (!impl_->png) impl_->png = std::make_unique<PngWriter>();
+    if (!impl.png) impl.png = std::make_unique<PngWriter>();
   } catch (const std::bad_alloc&) {
-    return false;
+    return nullptr;
   }
-  const RgbRows rows{cairo_image_surface_get_data(impl_->surface),
-                     cairo_image_surface_get_stride(impl_->surface), Width(), Height()};
-  return impl_->png->Write(rows, path);
+  return impl.png.get();
+}
+
+RgbRows RowsOf(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  return RgbRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+}  // namespace
+
+bool Image::WritePng(const std::string& path) const {
+  PngWriter* writer = WriterOf(*impl_);
+  return writer != nullptr && writer->Write(RowsOf(impl_->surface), path);
+}
+
+namespace {
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const ByteSink& sink = *static_cast<const ByteSink*>(closure);
+  return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool Image::WritePng(const ByteSink& sink) const {
+  PngWriter* writer = WriterOf(*impl_);
+  if (writer == nullptr) return false;
+  std::vector<uint8_t> png;
+  return writer->Encode(RowsOf(impl_->surface), png) && sink(png.data(), png.size());
 }
 
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
@@ -174,15 +205,19 @@ cairo_status_t AppendSvg(void* closure, const unsigned char* data, unsigned int 
 struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
-  // SVG: the document is kept until Close, then numbered and written here.
-  std::FILE* file = nullptr;
-  std::string svg;
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
   std::unique_ptr<DeviceContext> page;
   int pages = 0;
   bool closed = false;
+  // Where the bytes go when the document was made for a sink; the surface
+  // holds a pointer to it until it is destroyed.
+  std::unique_ptr<ByteSink> sink;
+  // SVG: the document is kept until Close, then numbered (RenumberSvgNames)
+  // and written to `file` or `sink`.
+  std::FILE* file = nullptr;
+  std::string svg;
 };
 
 VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
@@ -192,10 +227,48 @@ VectorDocument::~VectorDocument() {
   if (impl_->file != nullptr) std::fclose(impl_->file);
 }
 
+namespace {
+
+// A PDF surface on `path`, or on `sink` when it is given; an SVG surface on
+// `svg`, kept until the document is closed.
+cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::string& path,
+                                     ByteSink* sink, std::string* svg, double widthPt,
+                                     double heightPt) {
+  cairo_surface_t* surface = nullptr;
+  if (kind == VectorDocument::Kind::kPdf) {
+    surface = sink ? cairo_pdf_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+    // 1.4 keeps page objects out of compressed object streams.
+    cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
+  } else {
+    surface = cairo_svg_surface_create_for_stream(AppendSvg, svg, widthPt, heightPt);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  }
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
+
 std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
                                                        int32_t width, int32_t height,
                                                        const CairoOptions& options,
                                                        double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, path, nullptr, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, ByteSink sink, int32_t width,
+                                                       int32_t height, const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, {}, &sink, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::CreateDocument(
+    Kind kind, const std::string& path, ByteSink* sink, int32_t width, int32_t height,
+    const CairoOptions& options, double pageWidthPt, double pageHeightPt) {
   if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
   const double scale = 72.0 / options.dpi;
   const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
@@ -203,25 +276,18 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::str
   std::unique_ptr<VectorDocument> doc;
   try {
     doc.reset(new VectorDocument());
+    if (sink) doc->impl_->sink = std::make_unique<ByteSink>(std::move(*sink));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  cairo_surface_t* surface = nullptr;
-  if (kind == Kind::kPdf) {
-    surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
-    // 1.4 keeps page objects out of compressed object streams.
-    cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
-  } else {
+  if (kind == Kind::kSvg && !sink) {
     // Opened now, so that a file that cannot be made fails here as the PDF does.
     doc->impl_->file = std::fopen(path.c_str(), "wb");
     if (doc->impl_->file == nullptr) return nullptr;
-    surface = cairo_svg_surface_create_for_stream(AppendSvg, &doc->impl_->svg, widthPt, heightPt);
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   }
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
+  cairo_surface_t* surface =
+      CreateVectorSurface(kind, path, doc->impl_->sink.get(), &doc->impl_->svg, widthPt, heightPt);
+  if (surface == nullptr) return nullptr;
   doc->impl_->kind = kind;
   doc->impl_->surface = surface;
   doc->impl_->width = width;
@@ -273,14 +339,19 @@ bool VectorDocument::Close() {
   bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
-  if (d.file != nullptr) {
+  if (d.kind == Kind::kSvg) {
     try {
       const std::string svg = RenumberSvgNames(d.svg);
-      ok = ok && std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size();
+      const auto* bytes = reinterpret_cast<const uint8_t*>(svg.data());
+      if (d.file != nullptr) {
+        ok = std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size() && ok;
+      } else if (d.sink) {
+        ok = ok && (*d.sink)(bytes, svg.size());
+      }
     } catch (const std::bad_alloc&) {
       ok = false;
     }
-    ok = std::fclose(d.file) == 0 && ok;
+    if (d.file != nullptr) ok = std::fclose(d.file) == 0 && ok;
     d.file = nullptr;
     d.svg.clear();
   }
