@@ -38,14 +38,17 @@ SIZES = [(1024, 768), (4000, 3000)]
 SCREEN_DPI = 96
 
 
-def run(cmd, cwd=None):
-    """Runs `cmd` (a list, or a string for sh); answers (seconds, max RSS in KiB)."""
+def run(cmd, cwd=None, cpu=None):
+    """Runs `cmd` (a list, or a string for sh); answers (seconds, max RSS in KiB).
+    `cpu`, a list, gets the process's user and system seconds appended."""
     shell = isinstance(cmd, str)
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, shell=shell, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
     seconds = time.perf_counter() - start
+    if cpu is not None:
+        cpu.append(usage.ru_utime + usage.ru_stime)
     err = proc.stderr.read().decode(errors="replace")
     proc.stderr.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
@@ -118,7 +121,8 @@ def main():
     one_thread = ["-j", "1"] if has_jobs else []
 
     work = tempfile.mkdtemp(prefix="qsx-speed-")
-    md = [f"Cores this process may use: {cores}. Rounds: {args.rounds}.", ""]
+    md = [f"Cores this process may use: {cores}. Rounds: {args.rounds}. Load average at the "
+          f"start: {os.getloadavg()[0]:.1f}.", ""]
     try:
         def path(name):
             return os.path.join(work, name)
@@ -176,14 +180,28 @@ def main():
             if has_jobs:
                 src = path("many1000.qsx")
                 base = [qsx, "render", src, "-o", path("out") + "/q-%d.png"]
+                load = os.getloadavg()[0]
                 rows = compare(f"render many1000 1024x768, -j {cores} against -j 1",
                                {"-j 1": base + ["-j", "1"], f"-j {cores}": base + ["-j", str(cores)]},
                                args.rounds, before=clean_out)
                 speedup = rows[1][2]
-                print(f"  speed-up {speedup:.2f} x on {cores} cores = {speedup / cores:.2f} x the cores")
+                # The processor time of each: what the threads cost on top of the work itself,
+                # whatever else the machine runs.
+                cpu1, cpun = [], []
+                for _ in range(3):
+                    clean_out()
+                    run(base + ["-j", "1"], cpu=cpu1)
+                    clean_out()
+                    run(base + ["-j", str(cores)], cpu=cpun)
+                cost = statistics.median(cpun) / statistics.median(cpu1)
+                print(f"  speed-up {speedup:.2f} x on {cores} cores = {speedup / cores:.2f} x the cores"
+                      f" (load average {load:.1f} before); processor time -j {cores} / -j 1 = "
+                      f"{cost:.2f}")
                 md += [f"-j {cores} against -j 1 (many1000, 1024x768): {rows[0][1]:.3f} s against "
                        f"{rows[1][1]:.3f} s, speed-up {speedup:.2f} = {speedup / cores:.2f} x the "
-                       f"core count.", ""]
+                       f"core count, with a load average of {load:.1f} from other work on the "
+                       f"machine before the run; processor time of -j {cores} over -j 1: "
+                       f"{cost:.2f}.", ""]
             else:
                 print("\njobs: this qsx has no -j (one thread only)")
                 md += ["-j: this qsx has no -j.", ""]
