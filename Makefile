@@ -7,7 +7,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
-            emscripten chromium nodejs
+            emscripten chromium nodejs \
+            libssl-dev slurm-wlm munge jq
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools poppler-utils librsvg2-bin python3
 
@@ -24,7 +25,7 @@ FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps speed-deps web-deps configure build asan tsan web web-test demo test bench speed \
-        fuzz install deb clean
+        bench-convert fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -121,6 +122,10 @@ bench: build
 # (bench/speed.py; SPEED_ARGS=--full for all 1,000 slides everywhere).
 speed: build speed-deps
 	python3 bench/speed.py --build $(BUILD) $(SPEED_ARGS)
+
+# Shows per second of qsx convert at -j 1 up to the cores over 1,000 generated shows.
+bench-convert: build
+	bash bench/convert_throughput.sh $(BUILD)/qsx $(BUILD)/make_corpus 1000
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
