@@ -27,6 +27,7 @@ and runs this) and a release build with qsx, make_tour and make_bench_shows.
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -158,12 +159,14 @@ def main():
                          path(show + ".pdf")]
                     p = [pdftoppm, "-png", "-scale-to-x", str(w), "-scale-to-y", str(h),
                          path(show + ".pdf"), out + "/p"]
-                    svgs = "s-*.svg"
+                    # The SVGs by slide number, whatever padding qsx gave the numbers.
+                    numbered = sorted((int(re.sub(r"\D", "", n)), n) for n in os.listdir(svgdir))
                     if pages:
                         q += ["-p", f"{pages[0]}-{pages[1]}"]
                         m.append(f"{pages[0]}-{pages[1]}")
                         p[1:1] = ["-f", str(pages[0]), "-l", str(pages[1])]
-                        svgs = " ".join(f"s-{k}.svg" for k in range(pages[0], pages[1] + 1))
+                        numbered = [(k, n) for k, n in numbered if pages[0] <= k <= pages[1]]
+                    svgs = " ".join(n for _, n in numbered)
                     r = (f"cd {svgdir} && for f in {svgs}; do {rsvg} -w {w} -h {h} "
                          f"-o {out}/r-${{f%.svg}}.png $f || exit 1; done")
                     label = f"{show} {w}x{h}" + (f" slides {pages[0]}-{pages[1]}" if pages else "")
