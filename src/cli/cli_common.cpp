@@ -12,7 +12,6 @@
 
 #include "cli/progress.h"
 #include "cli/show_problems.h"
-
 #include "platform/storage/compound_file.h"
 
 namespace qsx::cli {
