@@ -11,6 +11,7 @@
 #include "player/figure_player.h"
 #include "text/format2_text.h"
 #include "text/text_context.h"
+#include "text/view_proportions.h"
 
 namespace qsx::player {
 
@@ -25,6 +26,11 @@ constexpr int64_t kWideHeaderLength = 39;
 constexpr uint8_t kAlternativeForThisPlayer = 2;
 
 constexpr uint16_t kMaxPenStyle = 10;
+
+// The frame of text at an anchor point: its top this far above the anchor, its
+// bottom this far below (in device units of the view, before the y flip).
+constexpr int32_t kAnchorFrameTop = 50;
+constexpr int32_t kAnchorFrameBottom = 150;
 
 // Restores a saved value when the scope ends, also on an early return.
 template <typename T>
@@ -419,9 +425,15 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
     if (!ReadBytes(unusedBytes, 2) || !ReadDword(unusedDword)) return false;
     rec.length -= 6;
     if (!Skip(rec.length)) return false;
-    // A frame around the anchor, wide enough for any line.
-    c0 = gdi::Point{anchor.x, anchor.y + 50};
-    c1 = gdi::Point{TextFrameRight(anchor.x), anchor.y - 150};
+    // A frame around the anchor, wide enough for any line. Its offsets are
+    // units of the view, so that the text sits where the view has it on a
+    // printed page too.
+    const int32_t top = text::ViewHeightOn(dc, kAnchorFrameTop);
+    const int32_t bottom = text::ViewHeightOn(dc, kAnchorFrameBottom);
+    const int32_t width = text::ViewWidthOn(dc, TextFrameRight(0));
+    c0 = gdi::Point{anchor.x, ClampCoordinate(static_cast<double>(anchor.y) + top)};
+    c1 = gdi::Point{ClampCoordinate(static_cast<double>(anchor.x) + width),
+                    ClampCoordinate(static_cast<double>(anchor.y) - bottom)};
   } else {
     gdi::Point a, b;
     rec.length -= ReadPoint(a);

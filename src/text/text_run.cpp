@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/text_line.h"
+#include "text/view_proportions.h"
 
 namespace qsx::text {
 
@@ -111,8 +112,9 @@ void TextRun::SetStyle(uint32_t flags) {
 int32_t SpaceRun::WidthOn(const gdi::DeviceContext& dc) const {
   const double units = inches * dc.GetDeviceCaps(gdi::kLogPixelsX);
   if (!std::isfinite(units)) return 0;
-  return ClampTextCoordinate(static_cast<int64_t>(
-      std::clamp(std::trunc(units), -double{kMaxTextCoordinate}, double{kMaxTextCoordinate})));
+  const double bounded = std::clamp(units, -double{kMaxTextCoordinate}, double{kMaxTextCoordinate});
+  return ClampTextCoordinate(dc.IsPrinting() ? TruncatePrinted(bounded)
+                                             : static_cast<int64_t>(std::trunc(bounded)));
 }
 
 uint16_t SpaceRun::Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,

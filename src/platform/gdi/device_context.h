@@ -17,6 +17,10 @@
 
 namespace qsx::gdi {
 
+// The resolution of the view (a screen): shows are made for it, and text and
+// one-unit pens keep its proportions on devices of other resolutions.
+constexpr int32_t kViewDpi = 96;
+
 // What a device answers to GetDeviceCaps, and how it draws.
 struct DeviceCaps {
   int32_t horzRes = 0;  // pixels
