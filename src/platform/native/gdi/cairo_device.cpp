@@ -32,7 +32,8 @@ cairo_fill_rule_t FillRule(int32_t mode) {
 }
 
 // Strokes (and consumes) the current path with the pen; a crowded outline (of
-// the current path) is stroked one segment at a time.
+// the current path) is stroked one segment at a time, and a dashed one only
+// where it can be seen.
 void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
             const CrowdedOutline* crowded = nullptr) {
   cairo_set_line_width(cr, pen.width);
@@ -47,12 +48,21 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
     StrokeInRuns(cr, s, pen, *crowded);
     return;
   }
+  if (!pen.Dashes().empty()) {
+    if (cairo_path_t* flat = cairo_copy_path_flat(cr)) {
+      if (flat->status == CAIRO_STATUS_SUCCESS) {
+        cairo_new_path(cr);
+        StrokeVisible(cr, s, pen, *flat, 0);
+        cairo_path_destroy(flat);
+        return;
+      }
+      cairo_path_destroy(flat);
+    }
+  }
   if (FillsGaps(pen, s)) {
     SetColor(cr, s.bkColor);
     cairo_stroke_preserve(cr);
   }
-  if (!pen.dashes.empty())
-    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
   SetColor(cr, pen.color);
   cairo_stroke(cr);
 }
@@ -118,12 +128,12 @@ class CairoDevice final : public Device {
   // --- shapes -----------------------------------------------------------------
 
   void Polyline(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || points.size() < 2) return;
     try {
       Scope scope(*this, s, ShapeAntialias(s));
       std::vector<double> xy = OffsetPoints(points, pen.offset);
-      if (pen.hairline) ExcludeLastPixel(xy);
+      if (pen.hairline) ExcludeLastPixel(xy, pen.width);
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
       Stroke(cr_, s, pen, Crowded(points.size()).get());
@@ -133,7 +143,7 @@ class CairoDevice final : public Device {
 
   void Polygon(const DrawState& s, std::span<const Point> points) override {
     if (cr_ == nullptr || points.size() < 2) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s, ShapeAntialias(s));
       const std::vector<double> xy = OffsetPoints(points, pen.offset);
@@ -148,7 +158,7 @@ class CairoDevice final : public Device {
   }
 
   void PolyBezier(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
       Scope scope(*this, s, ShapeAntialias(s));
@@ -163,7 +173,7 @@ class CairoDevice final : public Device {
 
   void Rectangle(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     // The brush covers the pixels from left to right - 1 and top to bottom - 1.
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
@@ -179,7 +189,7 @@ class CairoDevice final : public Device {
 
   void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     // The corner ellipse is cornerWidth by cornerHeight.
@@ -200,7 +210,7 @@ class CairoDevice final : public Device {
 
   void Ellipse(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
@@ -210,7 +220,7 @@ class CairoDevice final : public Device {
   }
 
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || r.IsEmpty()) return;
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
@@ -222,7 +232,7 @@ class CairoDevice final : public Device {
 
   void Pie(const DrawState& s, Rect r, Point start, Point end) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
@@ -255,7 +265,7 @@ class CairoDevice final : public Device {
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
     if (cr_ == nullptr) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
     const auto crowded = Crowded(0);
@@ -264,7 +274,7 @@ class CairoDevice final : public Device {
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible) return;
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
@@ -790,6 +800,54 @@ class CairoDevice final : public Device {
 };
 
 }  // namespace
+
+void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const cairo_path_t& flat,
+                   size_t maxSegments) {
+  const bool gapsFilled = FillsGaps(pen, s);
+  const std::span<const double> dashes = pen.Dashes();
+  const double period = pen.DashPeriod();
+  // What a stroke can touch: the clip (on any surface, within its extents),
+  // and the pen's reach beyond it.
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const double margin = pen.width / 2 + 2 * std::max(1.0, pen.width);
+  const Box box{std::min(x1, x2) - margin, std::min(y1, y2) - margin, std::max(x1, x2) + margin,
+                std::max(y1, y2) + margin};
+  VisiblePieces pieces(
+      box, maxSegments, [&](std::span<const double> xy, double along, bool closed) {
+        cairo_move_to(cr, xy[0], xy[1]);
+        for (size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr, xy[i], xy[i + 1]);
+        if (closed) cairo_close_path(cr);
+        if (gapsFilled) {
+          cairo_set_dash(cr, nullptr, 0, 0);
+          SetColor(cr, s.bkColor);
+          cairo_stroke_preserve(cr);
+        }
+        if (!dashes.empty()) {
+          const double phase = period > 0 ? std::fmod(along, period) : 0;
+          cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), phase);
+        }
+        SetColor(cr, pen.color);
+        cairo_stroke(cr);
+      });
+  for (int i = 0; i < flat.num_data; i += flat.data[i].header.length) {
+    const cairo_path_data_t& d = flat.data[i];
+    switch (d.header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        pieces.MoveTo(flat.data[i + 1].point.x, flat.data[i + 1].point.y);
+        break;
+      case CAIRO_PATH_LINE_TO:
+        pieces.LineTo(flat.data[i + 1].point.x, flat.data[i + 1].point.y);
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        pieces.Close();
+        break;
+      default:
+        break;  // a flattened path has no curves
+    }
+  }
+  pieces.Finish();
+}
 
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)

@@ -7,10 +7,12 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
+#include "platform/gdi/shape_geometry.h"
 
 namespace qsx::gdi {
 
@@ -50,6 +52,13 @@ std::unique_ptr<Device> CreateCairoDevice(const CairoTarget& target, const Devic
 inline void SetColor(cairo_t* cr, ColorRef c) {
   cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
 }
+
+// Strokes `flat` (a flattened path, in user units of `cr`) with the pen where
+// it can be seen on `cr`, a piece at a time: pieces of at most `maxSegments`
+// segments (0: any number), the dash pattern running on from piece to piece.
+// The pen's width, joins and caps are set on `cr` already.
+void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const cairo_path_t& flat,
+                   size_t maxSegments);
 
 // A new RGB image surface of the given size, or null when the size is refused
 // (non-positive, over kMaxSurfaceSide or kPixelBudget) or memory runs out.
