@@ -104,7 +104,7 @@ int RenderSvg(const RenderJob& job) {
     job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
     svg->EndPage();
     if (!svg->Close()) {
-      ReportError(path, "cannot write the file");
+      ReportError(path, svg->Error());
       return kExitFailure;
     }
   }
@@ -142,7 +142,7 @@ int RenderPdf(const RenderJob& job) {
     pdf->EndPage();
   }
   if (!pdf->Close()) {
-    ReportError(job.out, "cannot write the file");
+    ReportError(job.out, pdf->Error());
     return kExitFailure;
   }
   return kExitOk;

@@ -64,8 +64,11 @@ class VectorDocument {
   // finished by EndPage; at most one page is open at a time.
   DeviceContext* StartPage();
   void EndPage();
-  // Finishes the file; answers whether it was written.
+  // Finishes the file; answers whether it was written. When it was not,
+  // Error() names the cause: what the surface refused first ("the PDF surface
+  // refused an image of 32692 x 2 (...)"), or "cannot write the file".
   bool Close();
+  const std::string& Error() const;
 
   struct Impl;
 
@@ -114,7 +117,8 @@ struct TraceOptions {
   int32_t height = 768;  // VERTRES
   int32_t dpi = 96;
   int32_t rasterCaps = kRcStretchBlt;
-  bool printing = false;  // a printer's trace (DeviceContextOptions)
+  bool printing = false;       // a printer's trace (DeviceContextOptions)
+  int32_t shadeBlendCaps = 0;  // kSbGradRect: a vector device's trace
 };
 
 // A device context whose calls are written to `log` (not owned). Text extents

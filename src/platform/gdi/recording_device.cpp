@@ -24,6 +24,7 @@ enum class CallKind {
   kArc,
   kPie,
   kFillRect,
+  kGradientFill,
   kFillPath,
   kStrokeAndFillPath,
   kStrokePath,
@@ -44,6 +45,7 @@ struct Call {
   std::shared_ptr<const Font> font;
   std::shared_ptr<const Region> clip;
   std::shared_ptr<const Brush> fillBrush;  // FillRect's own brush
+  ColorRef top = 0, bottom = 0;            // GradientFill
   std::vector<Point> points;
   Rect rect;
   Point a, b;
@@ -174,6 +176,13 @@ class RecordingDevice final : public Device {
     Record(s, CallKind::kFillRect, [&](Call& c) {
       c.rect = r;
       c.fillBrush = std::make_shared<const Brush>(brush.color);
+    });
+  }
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    Record(s, CallKind::kGradientFill, [&](Call& c) {
+      c.rect = box;
+      c.top = top;
+      c.bottom = bottom;
     });
   }
   void FillPath(const DrawState& s, const PathData& path) override {
@@ -339,6 +348,9 @@ class Replayer {
         break;
       case CallKind::kFillRect:
         device.FillRect(s, c.rect, *c.fillBrush);
+        break;
+      case CallKind::kGradientFill:
+        device.GradientFill(s, c.rect, c.top, c.bottom);
         break;
       case CallKind::kFillPath:
         device.FillPath(s, c.path);

@@ -20,6 +20,8 @@ class PrinterDC::PageDevice final : public gdi::Device {
     caps_.logPixelsX = format.dpi;
     caps_.logPixelsY = format.dpi;
     caps_.rasterCaps = gdi::kRcStretchBlt;
+    // The pages are PDF documents: gradients are drawn as shadings.
+    caps_.shadeBlendCaps = gdi::kSbGradRect;
     idleImage_ = gdi::Image::Create(1, 1);
     if (idleImage_) {
       gdi::CairoOptions options;
@@ -58,6 +60,10 @@ class PrinterDC::PageDevice final : public gdi::Device {
   }
   void FillRect(const gdi::DrawState& s, gdi::Rect r, const gdi::Brush& brush) override {
     if (page_) page_->FillRect(s, r, brush);
+  }
+  void GradientFill(const gdi::DrawState& s, gdi::Rect box, gdi::ColorRef top,
+                    gdi::ColorRef bottom) override {
+    if (page_) page_->GradientFill(s, box, top, bottom);
   }
   void FillPath(const gdi::DrawState& s, const gdi::PathData& path) override {
     if (page_) page_->FillPath(s, path);
@@ -187,15 +193,19 @@ int32_t PrinterDC::EndDoc() {
   if (document_->pageOpen) EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
   const bool written = doc->pdf->Close();
-  doc->pdf.reset();
   if (doc->pages == 0) {
     sink_->Abandon(doc->path);
     return 1;
   }
   if (!written) {
+    // What the PDF surface refused names the cause; otherwise the file could
+    // not be written.
+    const std::string error = doc->pdf->Error();
     sink_->Abandon(doc->path);
-    return Fail("cannot write " + doc->path);
+    return Fail(error.empty() || error == "cannot write the file" ? "cannot write " + doc->path
+                                                                  : error);
   }
+  doc->pdf.reset();
   try {
     std::string error;
     if (!sink_->Finish(doc->title, doc->path, error))

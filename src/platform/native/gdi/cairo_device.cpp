@@ -5,6 +5,8 @@
 #include <new>
 #include <numbers>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/cp1252.h"
@@ -21,6 +23,9 @@ namespace {
 // Glyphs larger than this are filled as outlines on images: a rasterised glyph
 // of a huge font would be a huge bitmap.
 constexpr double kLargeGlyphEm = 256.0;
+// Images of a page wider or taller than this are drawn unpadded (see
+// PaintSurface).
+constexpr int32_t kMaxPaddedSide = 16384;
 constexpr double kPi = std::numbers::pi;
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
@@ -102,6 +107,59 @@ void AppendArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a
     cairo_curve_to(cr, cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
                    cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
     a = b;
+  }
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (uint32_t{static_cast<uint8_t>(bytes[i])} << 16) |
+                       (uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
+    if (i + 1 < bytes.size()) v |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Gives `image` the location an SVG page writes for it: its PNG data behind
+// the marker by which the SVG writer knows a bitmap drawn without smoothing.
+// Left as it is when memory runs out (the bitmap is then written plainly).
+void MarkUnsmoothed(cairo_surface_t* image) {
+  try {
+    std::string png;
+    if (cairo_surface_write_to_png_stream(image, AppendPng, &png) != CAIRO_STATUS_SUCCESS) return;
+    auto* uri = new std::string(std::string(kUnsmoothedImageMarker) + "data:image/png;base64," +
+                                Base64(png));
+    const auto release = [](void* data) { delete static_cast<std::string*>(data); };
+    if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_URI,
+                                    reinterpret_cast<const unsigned char*>(uri->data()),
+                                    uri->size(), release, uri) != CAIRO_STATUS_SUCCESS)
+      delete uri;
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -254,6 +312,38 @@ class CairoDevice final : public Device {
     cairo_fill(cr_);
   }
 
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    if (cr_ == nullptr || box.IsEmpty()) return;
+    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &box);
+    // Only the part of the box the surface can show is filled; the shading
+    // keeps the whole box's geometry, however far it reaches.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    const double left = std::max<double>(box.left, x1), right = std::min<double>(box.right, x2);
+    const double topEdge = std::max<double>(box.top, y1);
+    const double bottomEdge = std::min<double>(box.bottom, y2);
+    if (!(left < right) || !(topEdge < bottomEdge)) return;
+    // The rows of the gradient: row i (centre at top + i + 0.5) is i / H of the
+    // way from `top` to `bottom`; the last is (H - 1) / H of the way.
+    const double rows = static_cast<double>(Extent(box.top, box.bottom));
+    const double last = (rows - 1) / rows;
+    const auto component = [](ColorRef c, int shift) { return ((c >> shift) & 0xFF) / 255.0; };
+    cairo_pattern_t* shading =
+        cairo_pattern_create_linear(0, box.top + 0.5, 0, static_cast<double>(box.bottom) - 0.5);
+    cairo_pattern_add_color_stop_rgb(shading, 0, component(top, 0), component(top, 8),
+                                     component(top, 16));
+    const auto toward = [&](int shift) {
+      return component(top, shift) + last * (component(bottom, shift) - component(top, shift));
+    };
+    cairo_pattern_add_color_stop_rgb(shading, 1, toward(0), toward(8), toward(16));
+    cairo_pattern_set_extend(shading, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr_, shading);
+    cairo_rectangle(cr_, Coord(left), Coord(topEdge), Coord(right) - Coord(left),
+                    Coord(bottomEdge) - Coord(topEdge));
+    cairo_fill(cr_);
+    cairo_pattern_destroy(shading);
+  }
+
   // --- paths ------------------------------------------------------------------
 
   void FillPath(const DrawState& s, const PathData& path) override {
@@ -310,8 +400,12 @@ class CairoDevice final : public Device {
     if (image == nullptr) return;
     const bool sameSize = std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
                           std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
-    PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0,
-                 sameSize || s.stretchMode != kHalftone);
+    const bool nearest = sameSize || s.stretchMode != kHalftone;
+    if (target_.raster) {
+      PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest);
+    } else {
+      PaintOnPage(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest, sameSize);
+    }
     cairo_surface_destroy(image);
   }
 
@@ -323,6 +417,8 @@ class CairoDevice final : public Device {
       return;
     cairo_surface_t* pixels = storage->Surface();
     cairo_surface_t* copy = nullptr;
+    const bool recorded = cairo_surface_get_type(pixels) == CAIRO_SURFACE_TYPE_RECORDING;
+    if (pixels == target_.surface && recorded) return;  // a recording cannot hold itself
     if (pixels == target_.surface) {
       // Copying a bitmap onto itself: read from a snapshot.
       copy = CopySurface(pixels);
@@ -401,9 +497,14 @@ class CairoDevice final : public Device {
 
   // --- memory devices -----------------------------------------------------------
 
+  // A memory device compatible with a PDF or SVG page draws into bitmaps that
+  // record their drawing (cairo recording surfaces): blitted onto the page they
+  // stay vectors, whatever the page's resolution, instead of becoming images.
   std::unique_ptr<Device> CreateMemoryDevice() override {
     CairoTarget target;
-    target.raster = true;
+    target.raster = target_.raster;
+    target.kind = target_.kind;
+    target.errors = target_.errors;
     DeviceCaps caps = caps_;
     caps.horzRes = caps.vertRes = 1;
     try {
@@ -414,7 +515,8 @@ class CairoDevice final : public Device {
   }
 
   std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
-    cairo_surface_t* surface = CreateRgbSurface(width, height);
+    cairo_surface_t* surface =
+        target_.raster ? CreateRgbSurface(width, height) : CreateRecordedBitmap(width, height);
     if (surface == nullptr) return nullptr;
     std::unique_ptr<CairoBitmap> storage;
     try {
@@ -571,13 +673,24 @@ class CairoDevice final : public Device {
   }
 
   // A cairo context that failed (out of memory, a singular matrix) stays
-  // failed; start a fresh one so that one bad call does not end the page.
+  // failed; start a fresh one so that one bad call does not end the page. The
+  // first failure is named for the document to report.
   void Check() {
     if (cr_ != nullptr && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      NoteFailure(cairo_status(cr_));
       cairo_destroy(cr_);
       cr_ = nullptr;
       MakeContext();
     }
+    if (target_.surface != nullptr && cairo_surface_status(target_.surface) != CAIRO_STATUS_SUCCESS)
+      NoteFailure(cairo_surface_status(target_.surface));
+  }
+
+  void NoteFailure(cairo_status_t status) {
+    if (!target_.errors || !target_.errors->first.empty()) return;
+    target_.errors->first = std::string("the ") + target_.kind + " surface refused " +
+                            (drawing_.empty() ? std::string("a drawing call") : drawing_) + " (" +
+                            cairo_status_to_string(status) + ")";
   }
 
   void AppendPath(const PathData& path, double offset) {
@@ -679,7 +792,19 @@ class CairoDevice final : public Device {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_filter(pattern, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Images are padded at their edges; a recording is drawn as it is (a
+    // padded recording would be turned into an image).
+    // A PDF surface pads an image by copying it into a larger one, which it
+    // refuses beyond its side limit: images that wide are not padded there.
+    const bool recorded = cairo_surface_get_type(pixels) == CAIRO_SURFACE_TYPE_RECORDING;
+    const bool padded =
+        !recorded && (target_.raster || (cairo_image_surface_get_width(pixels) <= kMaxPaddedSide &&
+                                         cairo_image_surface_get_height(pixels) <= kMaxPaddedSide));
+    cairo_pattern_set_extend(pattern, padded ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    if (!recorded) {
+      drawing_ = "an image of " + std::to_string(cairo_image_surface_get_width(pixels)) + " x " +
+                 std::to_string(cairo_image_surface_get_height(pixels));
+    }
     {
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &dest);
       cairo_set_source(cr_, pattern);
@@ -687,7 +812,106 @@ class CairoDevice final : public Device {
                       std::abs(db - dt));
       cairo_fill(cr_);
     }
+    drawing_.clear();
     cairo_pattern_destroy(pattern);
+  }
+
+  // A bitmap on a PDF or SVG page (arguments as PaintSurface's). The page
+  // keeps no more of it than twice what the page can show along each side
+  // (larger bitmaps are reduced first, so that any bitmap inside the bounds of
+  // one can be written). On SVG a bitmap drawn without smoothing goes to the
+  // page as the pixels an image device shows for it, marked with the hint that
+  // keeps them crisp: viewers smooth images that are stretched.
+  void PaintOnPage(const DrawState& s, cairo_surface_t* image, Rect dest, double sl, double st,
+                   double sr, double sb, bool nearest, bool sameSize) {
+    const bool svg = std::string_view(target_.kind) == "SVG";
+    if (svg && nearest && !sameSize) {
+      Rect shown;
+      if (cairo_surface_t* pixels = ShownPixels(image, dest, sl, st, sr, sb, &shown)) {
+        MarkUnsmoothed(pixels);
+        PaintSurface(s, pixels, shown, 0, 0, shown.Width(), shown.Height(), true);
+        cairo_surface_destroy(pixels);
+        return;
+      }
+    }
+    const int32_t width = cairo_image_surface_get_width(image);
+    const int32_t height = cairo_image_surface_get_height(image);
+    const auto kept = [](int32_t side, double shown) {
+      const double most = std::ceil(2 * std::min(shown, double{kMaxSurfaceSide}));
+      return std::max(1, static_cast<int32_t>(std::min<double>(side, most)));
+    };
+    const int32_t keptWidth = kept(width, std::abs(Coord(dest.right) - Coord(dest.left)));
+    const int32_t keptHeight = kept(height, std::abs(Coord(dest.bottom) - Coord(dest.top)));
+    cairo_surface_t* reduced = nullptr;
+    if (keptWidth < width || keptHeight < height) {
+      reduced = Resized(image, keptWidth, keptHeight, nearest);
+      if (reduced == nullptr) return;
+      const double kx = static_cast<double>(keptWidth) / width;
+      const double ky = static_cast<double>(keptHeight) / height;
+      sl *= kx;
+      sr *= kx;
+      st *= ky;
+      sb *= ky;
+      image = reduced;
+    }
+    if (svg && nearest) MarkUnsmoothed(image);
+    PaintSurface(s, image, dest, sl, st, sr, sb, nearest);
+    if (reduced != nullptr) cairo_surface_destroy(reduced);
+  }
+
+  // `image` resized to width x height, sampled as the device draws it.
+  static cairo_surface_t* Resized(cairo_surface_t* image, int32_t width, int32_t height,
+                                  bool nearest) {
+    cairo_surface_t* out = CreateRgbSurface(width, height);
+    if (out == nullptr) return nullptr;
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, static_cast<double>(width) / cairo_image_surface_get_width(image),
+                static_cast<double>(height) / cairo_image_surface_get_height(image));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
+  }
+
+  // The device pixels of `dest` that the page shows, as an image device would
+  // draw `image` into them without smoothing (the source edges as
+  // PaintSurface takes them); `shown` gets where they lie. Null when nothing
+  // is shown or the pixels would be more than one bitmap may take.
+  cairo_surface_t* ShownPixels(cairo_surface_t* image, Rect dest, double sl, double st, double sr,
+                               double sb, Rect* shown) {
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    const double left = std::max(std::min(dl, dr), std::floor(x1));
+    const double right = std::min(std::max(dl, dr), std::ceil(x2));
+    const double top = std::max(std::min(dt, db), std::floor(y1));
+    const double bottom = std::min(std::max(dt, db), std::ceil(y2));
+    if (!(left < right) || !(top < bottom)) return nullptr;
+    if ((right - left) * (bottom - top) > static_cast<double>(kPixelBudget)) return nullptr;
+    *shown = Rect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                  static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    cairo_surface_t* out = CreateRgbSurface(shown->Width(), shown->Height());
+    if (out == nullptr) return nullptr;
+    const double sx = (sr - sl) / (dr - dl);
+    const double sy = (sb - st) / (db - dt);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, sx, 0, 0, sy, sl + (left - dl) * sx, st + (top - dt) * sy);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_pattern_destroy(pattern);
+    return out;
   }
 
   // Draws the laid-out glyphs_ of `text` in the current scope: the frame turns
@@ -797,6 +1021,9 @@ class CairoDevice final : public Device {
   Point clipMaskAt_;
   std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
   std::string keptText_;
+  // What the call being made draws, for the message of a failure ("an image
+  // of 32692 x 2"); empty: a drawing call.
+  std::string drawing_;
 };
 
 }  // namespace
@@ -847,6 +1074,22 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
     }
   }
   pieces.Finish();
+}
+
+cairo_surface_t* CreateRecordedBitmap(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  // Black where nothing is drawn, as a new bitmap of pixels is.
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return surface;
 }
 
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
@@ -16,7 +17,8 @@
 
 namespace qsx::gdi {
 
-// Pixels of a compatible bitmap: an RGB image surface.
+// Pixels of a compatible bitmap: an RGB image surface, or on a PDF or SVG page
+// a recording surface of its drawing.
 class CairoBitmap final : public Bitmap::Storage {
  public:
   explicit CairoBitmap(cairo_surface_t* surface) : surface_(surface) {}  // takes the reference
@@ -35,6 +37,12 @@ struct Image::Impl {
 
 // Where a cairo device draws: a surface, the transform from device units to
 // surface units and the part of the surface it may touch.
+// What went wrong on a document's surfaces: the first refusal, named, for the
+// document to report. Shared by a page's device and its memory devices.
+struct CairoErrors {
+  std::string first;  // empty while nothing failed
+};
+
 struct CairoTarget {
   cairo_surface_t* surface = nullptr;  // referenced by the device
   double scale = 1.0;                  // surface units per device unit
@@ -42,6 +50,10 @@ struct CairoTarget {
   bool clipped = false;
   Rect clip;           // in surface units, when `clipped`
   bool raster = true;  // an image (pixel-snapped, large glyphs as paths)
+  // The document's kind for messages ("PDF", "SVG", "image"); SVG pages also
+  // mark bitmaps drawn without smoothing (see VectorDocument).
+  const char* kind = "image";
+  std::shared_ptr<CairoErrors> errors;  // null: failures are not reported
 };
 
 // A device drawing on `target` (null surface: a memory device with no bitmap
@@ -59,6 +71,14 @@ inline void SetColor(cairo_t* cr, ColorRef c) {
 // The pen's width, joins and caps are set on `cr` already.
 void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const cairo_path_t& flat,
                    size_t maxSegments);
+
+// An SVG page writes the location of a bitmap drawn without smoothing with this
+// in front of its data; the SVG writer turns it into the rendering hint.
+inline constexpr char kUnsmoothedImageMarker[] = "qsx-unsmoothed:";
+
+// A bitmap of `width` x `height` device units on a PDF or SVG page: a recording
+// surface (black, as a new bitmap is), or null.
+cairo_surface_t* CreateRecordedBitmap(int32_t width, int32_t height);
 
 // A new RGB image surface of the given size, or null when the size is refused
 // (non-positive, over kMaxSurfaceSide or kPixelBudget) or memory runs out.

@@ -5,8 +5,11 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "platform/gdi/devices.h"
 #include "platform/native/gdi/cairo_device.h"
@@ -104,9 +107,73 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
 
 // --- VectorDocument -----------------------------------------------------------------
 
+namespace {
+
+// Writes what the SVG surface makes to the file, giving the bitmaps an SVG page
+// marked as drawn without smoothing (kUnsmoothedImageMarker in front of their
+// data) the rendering hint that keeps them crisp in viewers.
+class SvgWriter {
+ public:
+  explicit SvgWriter(FILE* file) : file_(file) {}
+  ~SvgWriter() { Close(); }
+  SvgWriter(const SvgWriter&) = delete;
+  SvgWriter& operator=(const SvgWriter&) = delete;
+
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* writer = static_cast<SvgWriter*>(closure);
+    try {
+      writer->pending_.append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+      return CAIRO_STATUS_NO_MEMORY;
+    }
+    return writer->Pass(false) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+
+  // Writes what is left and closes the file; false when a write failed.
+  bool Close() {
+    if (file_ == nullptr) return ok_;
+    Pass(true);
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+  }
+
+ private:
+  // Writes the pending text up to where a marked location could still begin,
+  // or all of it at the end.
+  bool Pass(bool end) {
+    static const std::string kMarked = std::string("xlink:href=\"") + kUnsmoothedImageMarker;
+    static const std::string kHinted =
+        "style=\"image-rendering:optimizeSpeed;image-rendering:pixelated\" xlink:href=\"";
+    size_t from = 0;
+    for (size_t at; (at = pending_.find(kMarked, from)) != std::string::npos;
+         from = at + kMarked.size()) {
+      Put(std::string_view(pending_).substr(from, at - from));
+      Put(kHinted);
+    }
+    const size_t keep = end ? 0 : std::min(pending_.size() - from, kMarked.size() - 1);
+    Put(std::string_view(pending_).substr(from, pending_.size() - from - keep));
+    pending_.erase(0, pending_.size() - keep);
+    return ok_;
+  }
+  void Put(std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+      ok_ = false;
+  }
+
+  FILE* file_;
+  std::string pending_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
 struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
+  std::shared_ptr<CairoErrors> errors = std::make_shared<CairoErrors>();
+  std::string error;                  // why Close failed
+  std::unique_ptr<SvgWriter> writer;  // an SVG's file
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
@@ -128,12 +195,22 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::str
   const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
   const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
   cairo_surface_t* surface = nullptr;
+  std::unique_ptr<SvgWriter> writer;
   if (kind == Kind::kPdf) {
     surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
   } else {
-    surface = cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return nullptr;
+    try {
+      writer = std::make_unique<SvgWriter>(file);
+    } catch (const std::bad_alloc&) {
+      std::fclose(file);
+      return nullptr;
+    }
+    surface =
+        cairo_svg_surface_create_for_stream(SvgWriter::Write, writer.get(), widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -147,6 +224,7 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::str
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  doc->impl_->writer = std::move(writer);
   doc->impl_->kind = kind;
   doc->impl_->surface = surface;
   doc->impl_->width = width;
@@ -164,11 +242,15 @@ DeviceContext* VectorDocument::StartPage() {
   target.surface = d.surface;
   target.scale = 72.0 / d.options.dpi;
   target.raster = false;
+  target.kind = d.kind == Kind::kPdf ? "PDF" : "SVG";
+  target.errors = d.errors;
   DeviceCaps caps;
   caps.horzRes = d.width;
   caps.vertRes = d.height;
   caps.logPixelsX = caps.logPixelsY = d.options.dpi;
   caps.rasterCaps = kRcStretchBlt;
+  // A gradient is one shading on the page, not a rectangle per row.
+  caps.shadeBlendCaps = kSbGradRect;
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
@@ -195,10 +277,25 @@ bool VectorDocument::Close() {
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);
-  const bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = cairo_surface_status(d.surface);
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
-  return ok;
+  if (d.writer && !d.writer->Close() && status == CAIRO_STATUS_SUCCESS)
+    status = CAIRO_STATUS_WRITE_ERROR;
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  // What the surface refused first names the cause; a surface that fails only
+  // when it is written out could not write the file.
+  if (!d.errors->first.empty()) {
+    d.error = d.errors->first;
+  } else if (status == CAIRO_STATUS_WRITE_ERROR) {
+    d.error = "cannot write the file";
+  } else {
+    d.error = std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+              cairo_status_to_string(status) + ")";
+  }
+  return false;
 }
+
+const std::string& VectorDocument::Error() const { return impl_->error; }
 
 }  // namespace qsx::gdi
