@@ -5,7 +5,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
-            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
+            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
+            poppler-utils librsvg2-bin
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

@@ -27,10 +27,26 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 gdi::LogFont TextRun::FontFor(const gdi::DeviceContext& dc) const {
+  return FontAt(dc.GetDeviceCaps(gdi::kLogPixelsY));
+}
+
+gdi::ViewLayout TextRun::LayoutFor(const gdi::DeviceContext& dc) const {
+  // On a printing device context the text is laid out as the view lays it out
+  // (its font, its whole pixels), enlarged: lines break, stack and align on
+  // paper as on the screen, whatever the printer's resolution.
+  if (!dc.IsPrinting()) return {};
+  const int32_t dpiX = dc.GetDeviceCaps(gdi::kLogPixelsX);
+  const int32_t dpiY = dc.GetDeviceCaps(gdi::kLogPixelsY);
+  if (dpiX <= 0 || dpiY <= 0) return {};
+  return gdi::ViewLayout{FontAt(gdi::kViewDpi).height, static_cast<double>(dpiX) / gdi::kViewDpi,
+                         static_cast<double>(dpiY) / gdi::kViewDpi};
+}
+
+gdi::LogFont TextRun::FontAt(int32_t logPixelsY) const {
   gdi::LogFont params;
   const int32_t points = std::clamp(pointSize, -kMaxRunPointSize, kMaxRunPointSize);
   // Negative: a character (em) height rather than a cell height.
-  params.height = -MulDiv(points, dc.GetDeviceCaps(gdi::kLogPixelsY), 72);
+  params.height = -MulDiv(points, logPixelsY, 72);
   params.width = width;
   params.escapement = escapement;
   params.orientation = orientation;
@@ -53,7 +69,7 @@ template <typename Work>
 gdi::Size TextRun::WithFont(gdi::DeviceContext& dc, Work&& work) {
   std::unique_ptr<gdi::Font> font;
   try {
-    font = std::make_unique<gdi::Font>(FontFor(dc));
+    font = std::make_unique<gdi::Font>(FontFor(dc), LayoutFor(dc));
   } catch (const std::bad_alloc&) {
     // Measured and drawn with the font already selected.
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "support/run_command.h"
@@ -45,6 +46,36 @@ std::unique_ptr<gdi::Image> RasterisePdfPage(const std::string& path, int page, 
   return Run("/usr/bin/pdftoppm", args, base + ".png", error);
 }
 
+std::vector<std::unique_ptr<gdi::Image>> RasterisePdf(const std::string& path, int width,
+                                                      int height, std::string* error) {
+  TempDir dir;
+  const std::string base = dir.File("page");
+  std::vector<std::unique_ptr<gdi::Image>> pages;
+  const CommandResult result =
+      RunCommand("/usr/bin/pdftoppm", {"-png", "-scale-to-x", std::to_string(width), "-scale-to-y",
+                                       std::to_string(height), path, base});
+  if (result.exitCode != 0) {
+    if (error) *error = "pdftoppm failed (" + std::to_string(result.exitCode) + "): " + result.err;
+    return pages;
+  }
+  // pdftoppm numbers the files with as many digits as the last page needs.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const std::string& file : files) {
+    auto image = gdi::Image::ReadPng(file);
+    if (!image) {
+      if (error) *error = "pdftoppm wrote an unreadable page: " + file;
+      return {};
+    }
+    pages.push_back(std::move(image));
+  }
+  return pages;
+}
+
 std::unique_ptr<gdi::Image> RasteriseSvg(const std::string& path, int width, int height,
                                          std::string* error) {
   TempDir dir;
@@ -70,7 +101,7 @@ int64_t DifferingPixels(const gdi::Image& a, const gdi::Image& b, int tolerance)
   return differing;
 }
 
-std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow, int columnGap) {
+std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow, int columnGap, int rowGap) {
   std::vector<InkBand> bands;
   const int32_t width = image.Width();
   std::vector<bool> inkedColumns(static_cast<size_t>(width));
@@ -96,6 +127,7 @@ std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow, int columnG
     std::fill(inkedColumns.begin(), inkedColumns.end(), false);
   };
   int32_t top = -1;
+  int32_t bottom = -1;  // below the last inked row of the band
   for (int32_t y = 0; y < image.Height(); ++y) {
     bool any = false;
     for (int32_t x = 0; x < width; ++x) {
@@ -104,13 +136,15 @@ std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow, int columnG
         any = true;
       }
     }
-    if (any && top < 0) top = y;
-    if (!any && top >= 0) {
-      finish(top, y);
+    if (any) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+    } else if (top >= 0 && y - bottom + 1 >= rowGap) {
+      finish(top, bottom);
       top = -1;
     }
   }
-  if (top >= 0) finish(top, image.Height());
+  if (top >= 0) finish(top, bottom);
   return bands;
 }
 

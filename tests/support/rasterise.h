@@ -18,6 +18,10 @@ namespace qsx::test {
 // the tool fails (`error` says why).
 std::unique_ptr<gdi::Image> RasterisePdfPage(const std::string& path, int page, int width,
                                              int height, std::string* error = nullptr);
+// Every page of the PDF at `path`, each at width x height pixels (one run of
+// the tool); empty when it fails.
+std::vector<std::unique_ptr<gdi::Image>> RasterisePdf(const std::string& path, int width,
+                                                      int height, std::string* error = nullptr);
 // The SVG document at `path` at width x height pixels.
 std::unique_ptr<gdi::Image> RasteriseSvg(const std::string& path, int width, int height,
                                          std::string* error = nullptr);
@@ -27,14 +31,16 @@ std::unique_ptr<gdi::Image> RasteriseSvg(const std::string& path, int width, int
 int64_t DifferingPixels(const gdi::Image& a, const gdi::Image& b, int tolerance);
 
 // Dark marks on a light ground, as text lines: bands of rows that hold ink (a
-// pixel darker than `inkBelow` in every component), split where a row holds
-// none; each with the box of its ink and the columns it is made of (runs of
-// inked columns split by gaps of at least `columnGap` pixels).
+// pixel darker than `inkBelow` in every component), split where at least
+// `rowGap` rows hold none (an underline a pixel below its text stays with it);
+// each with the box of its ink and the columns it is made of (runs of inked
+// columns split by gaps of at least `columnGap` pixels).
 struct InkBand {
   gdi::Rect box;
   std::vector<gdi::Rect> columns;
 };
-std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow = 160, int columnGap = 24);
+std::vector<InkBand> InkBands(const gdi::Image& image, int inkBelow = 160, int columnGap = 24,
+                              int rowGap = 3);
 
 // The runs of pixels darker than `inkBelow` along row `y` from x0 to x1: their
 // lengths, left to right.

@@ -73,8 +73,11 @@ PenSpec PenOf(const DrawState& s, int32_t logPixelsX) {
       default:
         break;
     }
+    // As long as the view's dashes: below the view's resolution the pen keeps
+    // a whole device unit of width, its dashes do not grow with it.
+    const double viewPixel = static_cast<double>(logPixelsX) / kViewDpi;
     p.dashCount = std::min(pattern.size(), p.dashes.size());
-    for (size_t i = 0; i < p.dashCount; ++i) p.dashes[i] = pattern[i] * pixel;
+    for (size_t i = 0; i < p.dashCount; ++i) p.dashes[i] = pattern[i] * viewPixel;
   }
   return p;
 }

@@ -55,8 +55,9 @@ struct PenSpec {
 
 // The pen of the call on a device of `logPixelsX` dots per inch; invisible
 // when there is none or it is a null pen. A one-unit (cosmetic) pen is one
-// pixel of the view wide, ViewPixel(logPixelsX) device units, and its dashes
-// are as long as the view's: printed outlines look like those on the screen.
+// pixel of the view wide, ViewPixel(logPixelsX) device units (never less than
+// one), and its dashes are as long as the view's (logPixelsX / 96 device units
+// a pixel): printed outlines look like those on the screen.
 PenSpec PenOf(const DrawState& s, int32_t logPixelsX = kViewDpi);
 
 // Styled lines fill their gaps with the background colour in opaque mode.

@@ -276,8 +276,8 @@ TEST(Pen, WidePenIsCentredOnTheOutlineAndInsideFrameStaysInside) {
 
 TEST(Pen, OneUnitPenIsOnePixelOfTheViewAtEveryResolution) {
   // On a device of D dots per inch a one-unit pen is max(1, D / 96) device
-  // units wide and its dashes are as many times as long: a printed outline
-  // looks like the view's.
+  // units wide and its dashes D / 96 times as long as the view's: a printed
+  // outline looks like the view's.
   struct Case {
     int32_t dpi;
     double pixel;  // device units of one pixel of the view
@@ -306,7 +306,7 @@ TEST(Pen, OneUnitPenIsOnePixelOfTheViewAtEveryResolution) {
     // The first dash: 18 pixels of the view from the line's start.
     int dash = 0;
     while (dash < 390 && canvas.At(10 + dash, 40) == kBlack) ++dash;
-    EXPECT_NEAR(dash, 18 * c.pixel, 1.0);
+    EXPECT_NEAR(dash, 18 * c.dpi / 96.0, 1.0);
     EXPECT_EQ(canvas.At(9, 40), kWhite);
   }
 }

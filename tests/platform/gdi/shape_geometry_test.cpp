@@ -25,8 +25,8 @@ TEST(PenOf, OneUnitPensAreOnePixelOfTheViewWithDashesAlike) {
       {kPsDash, 1, 300, 3.125, {56.25, 18.75}},
       {kPsDot, 1, 600, 6.25, {18.75, 18.75}},
       {kPsAlternate, 1, 1200, 12.5, {12.5, 12.5}},
-      {kPsDash, 1, 72, 1, {18, 6}},  // never thinner than a device unit
-      {kPsDash, 5, 300, 5, {}},      // wider pens are drawn as they are, solid
+      {kPsDash, 1, 72, 1, {13.5, 4.5}},  // never thinner than a device unit; dashes the view's
+      {kPsDash, 5, 300, 5, {}},          // wider pens are drawn as they are, solid
   };
   for (const Case& c : cases) {
     const Pen pen(c.style, c.width, 0);

@@ -449,9 +449,9 @@ class CairoDevice final : public Device {
       if ((s.textAlign & kTaBaseline) == kTaBaseline) {
         dy = 0;
       } else if (s.textAlign & kTaBottom) {
-        dy = -font->Descent();
+        dy = -font->LayoutDescent();
       } else {
-        dy = font->Ascent();
+        dy = font->LayoutAscent();
       }
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
@@ -464,7 +464,7 @@ class CairoDevice final : public Device {
     try {
       auto font = SizeFont(s.font);
       const double width = font->Layout(text, &glyphs_);
-      const double height = font->Ascent() + font->Descent();
+      const double height = font->LayoutAscent() + font->LayoutDescent();
       const double left = Coord(r.left), right = Coord(r.right);
       const double top = Coord(r.top), bottom = Coord(r.bottom);
       double x = left;
@@ -486,7 +486,7 @@ class CairoDevice final : public Device {
         cairo_rectangle(cr_, left, top, right - left, bottom - top);
         cairo_clip(cr_);
       }
-      ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
+      ShowText(s, *font, x, y + font->LayoutAscent(), 0, 0, text, width);
     } catch (const std::bad_alloc&) {
     }
   }
