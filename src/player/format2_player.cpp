@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "player/figure_extent.h"
 #include "player/figure_player.h"
 #include "text/format2_text.h"
 #include "text/text_context.h"
@@ -48,44 +49,63 @@ class Restore {
 
 }  // namespace
 
+FigureHeaderRead ReadFigureHeader(RecordCursor& cursor, FigureHeaderBoxes& out) {
+  RecordHeader rec;
+  uint32_t size = 0;
+  uint32_t length = 0;
+  if (!cursor.ReadByte(rec.recordClass) || !cursor.ReadByte(rec.type) ||
+      !cursor.ReadVarLength(rec.childCount, size) || !cursor.ReadVarLength(length, size))
+    return FigureHeaderRead::kCut;
+  rec.length = length;
+  out.record = rec;
+  if (rec.type != kRecFigureHeader) return FigureHeaderRead::kNotAHeader;
+  if (rec.length < kNarrowHeaderLength) return FigureHeaderRead::kShort;
+  uint8_t wide = 0;
+  if (!cursor.Skip(4) || !cursor.ReadByte(wide)) return FigureHeaderRead::kCut;
+  out.wide = wide;
+  out.wideRead = true;
+  // Wide boxes take 32 bytes; a header too short for them would read its
+  // boxes from the records that follow.
+  if (wide && rec.length < kWideHeaderLength) return FigureHeaderRead::kShort;
+  int32_t box[8] = {};
+  for (int32_t& v : box) {
+    if (wide) {
+      uint32_t raw = 0;
+      if (!cursor.ReadDword(raw)) return FigureHeaderRead::kCut;
+      v = static_cast<int32_t>(raw) / kFixedOne;  // truncated toward zero
+    } else {
+      uint16_t raw = 0;
+      if (!cursor.ReadWord(raw)) return FigureHeaderRead::kCut;
+      v = raw;
+    }
+  }
+  out.box = gdi::Rect{box[0], box[1], box[2], box[3]};
+  out.box2 = gdi::Rect{box[4], box[5], box[6], box[7]};
+  return FigureHeaderRead::kRead;
+}
+
 void FigurePlayer::PlayFormat2() {
   errorCode = PlayError::kNone;
   cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
 
-  RecordHeader rec;
-  if (!ReadRecordHeader(rec)) return;
-  if (rec.type != kRecFigureHeader) {
-    errorCode = PlayError::kNotAFigureHeader;
-    return;
+  FigureHeaderBoxes header;
+  switch (ReadFigureHeader(cursor, header)) {
+    case FigureHeaderRead::kRead:
+      break;
+    case FigureHeaderRead::kNotAHeader:
+      errorCode = PlayError::kNotAFigureHeader;
+      return;
+    case FigureHeaderRead::kShort:
+      if (header.wideRead) wideCoordinates = header.wide;
+      errorCode = PlayError::kShortHeader;
+      return;
+    case FigureHeaderRead::kCut:
+      return;
   }
-  if (rec.length < kNarrowHeaderLength) {
-    errorCode = PlayError::kShortHeader;
-    return;
-  }
-  uint8_t wide = 0;
-  if (!Skip(4) || !ReadByte(wide)) return;
-  wideCoordinates = wide;
-  // Wide boxes take 32 bytes; a header too short for them would read its
-  // boxes from the records that follow.
-  if (wideCoordinates && rec.length < kWideHeaderLength) {
-    errorCode = PlayError::kShortHeader;
-    return;
-  }
-
-  int32_t box[8] = {};
-  for (int32_t& v : box) {
-    if (wideCoordinates) {
-      uint32_t raw = 0;
-      if (!ReadDword(raw)) return;
-      v = static_cast<int32_t>(raw) / kFixedOne;  // truncated toward zero
-    } else {
-      uint16_t raw = 0;
-      if (!ReadWord(raw)) return;
-      v = raw;
-    }
-  }
-  figureBox = gdi::Rect{box[0], box[1], box[2], box[3]};
-  figureBox2 = gdi::Rect{box[4], box[5], box[6], box[7]};
+  const RecordHeader& rec = header.record;
+  wideCoordinates = header.wide;
+  figureBox = header.box;
+  figureBox2 = header.box2;
   if (figureBox.bottom < figureBox2.bottom) figureBox = figureBox2;
 
   // Fit the figure into the target with a tenth of its height as a margin. An

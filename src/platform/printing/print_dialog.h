@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/printing/printer_dc.h"
@@ -16,6 +17,10 @@ struct PrintDialogSettings {
   std::string printer;     // a destination as OpenPrinter takes it, or "cancel"
   std::string pdfPattern;  // PDF files instead of a printer (see OpenPdfFilePrinter)
   bool useEnvironment = true;
+  // The page orientation: as asked, else as the content asks for (its caller
+  // tells the dialog what it prints: slides wider than tall go landscape).
+  std::optional<Orientation> orientation;
+  Orientation content = Orientation::kPortrait;
 };
 
 struct PrintDialogResult {

@@ -15,8 +15,7 @@ namespace qsx::printing {
 class PrinterDC::PageDevice final : public gdi::Device {
  public:
   explicit PageDevice(const PageFormat& format) {
-    caps_.horzRes = format.widthPx;
-    caps_.vertRes = format.heightPx;
+    SetFormat(format);
     caps_.logPixelsX = format.dpi;
     caps_.logPixelsY = format.dpi;
     caps_.rasterCaps = gdi::kRcStretchBlt;
@@ -31,6 +30,10 @@ class PrinterDC::PageDevice final : public gdi::Device {
   }
 
   void SetPage(gdi::Device* page) { page_ = page; }
+  void SetFormat(const PageFormat& format) {
+    caps_.horzRes = format.widthPx;
+    caps_.vertRes = format.heightPx;
+  }
 
   gdi::DeviceCaps Caps() const override { return caps_; }
 
@@ -137,6 +140,13 @@ PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
 
 PrinterDC::~PrinterDC() { AbortDoc(); }
 
+bool PrinterDC::SetOrientation(Orientation orientation) {
+  if (document_) return false;
+  format_ = Oriented(format_, orientation);
+  device_->SetFormat(format_);
+  return true;
+}
+
 int32_t PrinterDC::Fail(std::string reason) {
   lastError_ = std::move(reason);
   if (firstError_.empty()) firstError_ = lastError_;
@@ -208,7 +218,7 @@ int32_t PrinterDC::EndDoc() {
   doc->pdf.reset();
   try {
     std::string error;
-    if (!sink_->Finish(doc->title, doc->path, error))
+    if (!sink_->Finish(doc->title, doc->path, format_.orientation, error))
       return Fail(error.empty() ? "the job was refused" : error);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
@@ -226,6 +236,17 @@ int32_t PrinterDC::AbortDoc() {
   doc->pdf.reset();
   sink_->Abandon(doc->path);
   return 1;
+}
+
+PageFormat Oriented(const PageFormat& format, Orientation orientation) {
+  PageFormat f = format;
+  f.orientation = orientation;
+  const bool landscape = format.widthPx > format.heightPx;
+  if (landscape != (orientation == Orientation::kLandscape) && format.widthPx != format.heightPx) {
+    std::swap(f.widthPx, f.heightPx);
+    std::swap(f.widthPt, f.heightPt);
+  }
+  return f;
 }
 
 PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left, int32_t right,

@@ -257,6 +257,15 @@ TEST_F(IppPrinterTest, APrinterThatRefusesTheDocumentFailsEndDoc) {
     EXPECT_TRUE(job.state == "canceled" || job.state == "aborted") << job.id << " " << job.state;
 }
 
+PrintDialogSettings Settings(const std::string& printer, const std::string& pdfPattern = "",
+                             bool useEnvironment = true) {
+  PrintDialogSettings settings;
+  settings.printer = printer;
+  settings.pdfPattern = pdfPattern;
+  settings.useEnvironment = useEnvironment;
+  return settings;
+}
+
 TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
   TempDir dir;
   const std::string pattern = dir.Path() + "/p-%d.pdf";
@@ -271,15 +280,15 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
   };
   const Case cases[] = {
       {"nothing set", {}, nullptr, nullptr, Outcome::kCancelled},
-      {"cancel", {"cancel", "", true}, nullptr, nullptr, Outcome::kCancelled},
+      {"cancel", Settings("cancel"), nullptr, nullptr, Outcome::kCancelled},
       {"env cancel", {}, "cancel", nullptr, Outcome::kCancelled},
-      {"printer option", {uri, "", true}, nullptr, nullptr, Outcome::kPrinter},
-      {"pdf option", {"", pattern, true}, nullptr, nullptr, Outcome::kPdf},
+      {"printer option", Settings(uri), nullptr, nullptr, Outcome::kPrinter},
+      {"pdf option", Settings("", pattern), nullptr, nullptr, Outcome::kPdf},
       {"env printer", {}, uri.c_str(), nullptr, Outcome::kPrinter},
       {"env pdf before env printer", {}, uri.c_str(), pattern.c_str(), Outcome::kPdf},
-      {"option before env", {"cancel", "", true}, uri.c_str(), nullptr, Outcome::kCancelled},
-      {"env not read", {"", "", false}, uri.c_str(), nullptr, Outcome::kCancelled},
-      {"no such queue", {"qsx-no-such-queue", "", true}, nullptr, nullptr, Outcome::kError},
+      {"option before env", Settings("cancel"), uri.c_str(), nullptr, Outcome::kCancelled},
+      {"env not read", Settings("", "", false), uri.c_str(), nullptr, Outcome::kCancelled},
+      {"no such queue", Settings("qsx-no-such-queue"), nullptr, nullptr, Outcome::kError},
   };
   for (const auto& c : cases) {
     ScopedEnvironment printerVar(kPrinterVariable, c.envPrinter);
