@@ -1,22 +1,30 @@
-# Set-up, build and test for qsx. `make demo` and `make test` install what is
-# missing first (see README.md for what each package is for).
+# Set-up, build, test, install and package qsx. `make demo` and `make test`
+# install what is missing first (see README.md for what each package is for).
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
-            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
-            poppler-utils librsvg2-bin
+            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
+            emscripten chromium nodejs poppler-utils librsvg2-bin
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Where `make install` puts qsx (DESTDIR above it, for staging).
+PREFIX     ?= /usr/local
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build asan demo test bench fuzz clean
+.PHONY: all deps web-deps configure build asan web web-test demo test bench fuzz install deb clean
+
+# Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
+# node modules.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 all: build
 
@@ -35,15 +43,40 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+# npm comes with the nodejs package of some sources and as a package of its own
+# in Debian; the browser tests' packages come from web/package-lock.json.
+web-deps: deps
+	@command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm; \
+	  else echo "qsx needs npm. Run as root:"; echo "  apt-get install -y npm"; exit 1; fi; }
+	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/cfb ] || \
+	    [ web/package-lock.json -nt web/node_modules ]; then \
+	  cd web && npm ci --no-audit --no-fund --loglevel=error && touch node_modules; \
+	fi
+
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSX_SANITIZE=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-demo: build
+# The viewer for web pages: web/dist (the page script, its worker, the wasm,
+# the fonts, the standalone viewer).
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DQSX_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The viewer in Debian's Chromium, checked against the native build.
+web-test: build web
+	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
+
+# Only what the demo runs: qsx and the example show's writer.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qsx make_tour
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
 	$(BUILD)/qsx render examples/tour.qsx -o out/slide-%d.png
@@ -54,7 +87,10 @@ test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	bash fuzz/run.sh $(FUZZ_SLICE)
+	@if command -v emcmake >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web-test; \
+	else echo "web tool chain not installed: web-test skipped"; fi
+	bash fuzz/run.sh --slice $(FUZZ_SLICE)
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
@@ -62,5 +98,20 @@ bench: build
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
+# cmake --install underneath: qsx, the plug-in, the manual page, the bash
+# completion, the MIME type and the thumbnailer. Installed into the running
+# system (no DESTDIR), the MIME database is brought up to date.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database $(PREFIX)/share/mime; \
+	fi
+
+# A Debian package of the release build (CPack; its dependencies from the
+# shared libraries the programs link).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) web/dist out

@@ -126,8 +126,9 @@ class ShowDocument final : public ViewerDocument {
   // figure it plays that states one. None for a slide without such a figure.
   std::optional<gdi::Size> SlideExtent(int32_t index);
   // The page orientation the slides ask for: landscape when more of them are
-  // wider than tall than are taller than wide.
-  printing::Orientation PageOrientation();
+  // wider than tall than are taller than wide. Of the slides `pages` (1 to the
+  // page count) when given, else of every slide.
+  printing::Orientation PageOrientation(std::span<const int32_t> pages = {});
 
   // --- indexing of the loaded show data -----------------------------------
   // 0 valid, 1 not a show, 4 encrypted. Needs the document area's two numbers

@@ -202,11 +202,12 @@ std::optional<gdi::Size> ShowDocument::SlideExtent(int32_t index) {
   return std::nullopt;
 }
 
-printing::Orientation ShowDocument::PageOrientation() {
+printing::Orientation ShowDocument::PageOrientation(std::span<const int32_t> pages) {
   int64_t wide = 0;
   int64_t tall = 0;
-  for (size_t k = 0; k < slides.size(); ++k) {
-    const auto extent = SlideExtent(static_cast<int32_t>(k));
+  const size_t count = pages.empty() ? slides.size() : pages.size();
+  for (size_t k = 0; k < count; ++k) {
+    const auto extent = SlideExtent(pages.empty() ? static_cast<int32_t>(k) : pages[k] - 1);
     if (!extent) continue;
     if (extent->cx > extent->cy) ++wide;
     if (extent->cy > extent->cx) ++tall;

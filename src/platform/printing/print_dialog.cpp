@@ -32,7 +32,10 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
     if (pdf.empty()) printer = Environment(kPrinterVariable);
   }
   const Orientation orientation = settings.orientation.value_or(settings.content);
-  if (!pdf.empty()) return Open(OpenPdfFilePrinter(pdf), pdf, orientation);
+  if (!pdf.empty()) {
+    return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
+                pdf, orientation);
+  }
   if (printer.empty() || printer == "cancel") return PrintDialogResult{};
   return Open(OpenPrinter(printer), printer, orientation);
 }

@@ -5,21 +5,27 @@
 // the setting "cancel", the dialog is cancelled.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/printing/printer_dc.h"
 
 namespace qsx::printing {
 
 struct PrintDialogSettings {
-  std::string printer;     // a destination as OpenPrinter takes it, or "cancel"
-  std::string pdfPattern;  // PDF files instead of a printer (see OpenPdfFilePrinter)
+  std::string printer{};     // a destination as OpenPrinter takes it, or "cancel"
+  std::string pdfPattern{};  // PDF files instead of a printer (see OpenPdfFilePrinter)
   bool useEnvironment = true;
+  // The numbers the PDF files take: document k is named by pdfNumbers[k - 1]
+  // (by k beyond the list), a plain %d padded to the width of pdfLastNumber.
+  std::vector<int32_t> pdfNumbers{};
+  int32_t pdfLastNumber = 0;
   // The page orientation: as asked, else as the content asks for (its caller
   // tells the dialog what it prints: slides wider than tall go landscape).
-  std::optional<Orientation> orientation;
+  std::optional<Orientation> orientation{};
   Orientation content = Orientation::kPortrait;
 };
 

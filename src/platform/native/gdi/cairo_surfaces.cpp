@@ -66,6 +66,21 @@ bool Image::WritePng(const std::string& path) const {
   return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const ByteSink& sink = *static_cast<const ByteSink*>(closure);
+  return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool Image::WritePng(const ByteSink& sink) const {
+  cairo_surface_flush(impl_->surface);
+  return cairo_surface_write_to_png_stream(impl_->surface, WriteToSink,
+                                           const_cast<ByteSink*>(&sink)) == CAIRO_STATUS_SUCCESS;
+}
+
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
   cairo_t* cr = cairo_create(impl_->surface);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -114,7 +129,8 @@ namespace {
 // data) the rendering hint that keeps them crisp in viewers.
 class SvgWriter {
  public:
-  explicit SvgWriter(FILE* file) : file_(file) {}
+  // Writes to `file` (owned), or to `sink` when there is no file.
+  SvgWriter(FILE* file, ByteSink* sink) : file_(file), sink_(sink) {}
   ~SvgWriter() { Close(); }
   SvgWriter(const SvgWriter&) = delete;
   SvgWriter& operator=(const SvgWriter&) = delete;
@@ -131,9 +147,10 @@ class SvgWriter {
 
   // Writes what is left and closes the file; false when a write failed.
   bool Close() {
-    if (file_ == nullptr) return ok_;
+    if (closed_) return ok_;
+    closed_ = true;
     Pass(true);
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (file_ != nullptr && std::fclose(file_) != 0) ok_ = false;
     file_ = nullptr;
     return ok_;
   }
@@ -157,13 +174,19 @@ class SvgWriter {
     return ok_;
   }
   void Put(std::string_view text) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      ok_ = false;
+    if (text.empty() || !ok_) return;
+    if (file_ != nullptr) {
+      if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+    } else if (sink_ != nullptr) {
+      if (!(*sink_)(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ok_ = false;
+    }
   }
 
   FILE* file_;
+  ByteSink* sink_;
   std::string pending_;
   bool ok_ = true;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -172,41 +195,48 @@ struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
   std::shared_ptr<CairoErrors> errors = std::make_shared<CairoErrors>();
-  std::string error;                  // why Close failed
-  std::unique_ptr<SvgWriter> writer;  // an SVG's file
+  std::string error;  // why Close failed
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
   std::unique_ptr<DeviceContext> page;
   int pages = 0;
   bool closed = false;
+  // Where the bytes go when the document was made for a sink; the surface
+  // holds a pointer to it until it is destroyed.
+  std::unique_ptr<ByteSink> sink;
+  // An SVG's writer (to its file or the sink), which the surface writes
+  // through; it goes before the sink.
+  std::unique_ptr<SvgWriter> writer;
 };
 
 VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
 
 VectorDocument::~VectorDocument() { Close(); }
 
-std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
-                                                       int32_t width, int32_t height,
-                                                       const CairoOptions& options,
-                                                       double pageWidthPt, double pageHeightPt) {
-  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
-  const double scale = 72.0 / options.dpi;
-  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
-  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
+namespace {
+
+// A PDF or SVG surface on `path`, or on `sink` when it is given. An SVG goes
+// through `writer`, made here.
+cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::string& path,
+                                     ByteSink* sink, double widthPt, double heightPt,
+                                     std::unique_ptr<SvgWriter>& writer) {
   cairo_surface_t* surface = nullptr;
-  std::unique_ptr<SvgWriter> writer;
-  if (kind == Kind::kPdf) {
-    surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+  if (kind == VectorDocument::Kind::kPdf) {
+    surface = sink ? cairo_pdf_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
   } else {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return nullptr;
+    FILE* file = nullptr;
+    if (!sink) {
+      file = std::fopen(path.c_str(), "wb");
+      if (file == nullptr) return nullptr;
+    }
     try {
-      writer = std::make_unique<SvgWriter>(file);
+      writer = std::make_unique<SvgWriter>(file, sink);
     } catch (const std::bad_alloc&) {
-      std::fclose(file);
+      if (file != nullptr) std::fclose(file);
       return nullptr;
     }
     surface =
@@ -217,14 +247,41 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::str
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  return surface;
+}
+
+}  // namespace
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
+                                                       int32_t width, int32_t height,
+                                                       const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, path, nullptr, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, ByteSink sink, int32_t width,
+                                                       int32_t height, const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, {}, &sink, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::CreateDocument(
+    Kind kind, const std::string& path, ByteSink* sink, int32_t width, int32_t height,
+    const CairoOptions& options, double pageWidthPt, double pageHeightPt) {
+  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
+  const double scale = 72.0 / options.dpi;
+  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
+  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
   std::unique_ptr<VectorDocument> doc;
   try {
     doc.reset(new VectorDocument());
+    if (sink) doc->impl_->sink = std::make_unique<ByteSink>(std::move(*sink));
   } catch (const std::bad_alloc&) {
-    cairo_surface_destroy(surface);
     return nullptr;
   }
-  doc->impl_->writer = std::move(writer);
+  cairo_surface_t* surface = CreateVectorSurface(kind, path, doc->impl_->sink.get(), widthPt,
+                                                 heightPt, doc->impl_->writer);
+  if (surface == nullptr) return nullptr;
   doc->impl_->kind = kind;
   doc->impl_->surface = surface;
   doc->impl_->width = width;
@@ -273,7 +330,7 @@ void VectorDocument::EndPage() {
 
 bool VectorDocument::Close() {
   Impl& d = *impl_;
-  if (d.closed) return false;
+  if (d.closed || d.surface == nullptr) return false;
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);
