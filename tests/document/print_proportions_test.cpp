@@ -17,9 +17,9 @@
 #include "platform/gdi/devices.h"
 #include "support/example_show.h"
 #include "support/rasterise.h"
-#include "support/record_builder.h"
 #include "support/show_builder.h"
-#include "support/text_data.h"
+#include "support/text_show.h"
+#include "support/view_comparison.h"
 
 namespace qsx {
 namespace {
@@ -157,172 +157,6 @@ std::vector<std::unique_ptr<gdi::Image>> PrintedPages(ShowDocument& show, int32_
   return pages;
 }
 
-std::string BoxText(const gdi::Rect& r) {
-  char s[64];
-  std::snprintf(s, sizeof s, "(%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom);
-  return s;
-}
-
-// What the comparisons of one resolution found at worst, for the log.
-struct Worst {
-  double widthRatio = 1;  // page's ink width / view's, farthest from 1
-  int32_t offset = 0;     // largest move of an edge, in pixels
-  void Take(double ratio, int32_t move) {
-    if (std::abs(ratio - 1) > std::abs(widthRatio - 1)) widthRatio = ratio;
-    offset = std::max(offset, std::abs(move));
-  }
-};
-
-// The width most of the strokes in `box` have: the commonest length of the
-// runs of ink along its rows.
-int32_t StrokeWidth(const gdi::Image& image, const gdi::Rect& box) {
-  std::vector<int32_t> counts(64);
-  for (int32_t y = box.top; y < box.bottom; ++y) {
-    for (const int32_t run : test::InkRuns(image, y, box.left, box.right))
-      if (run < static_cast<int32_t>(counts.size())) ++counts[static_cast<size_t>(run)];
-  }
-  return static_cast<int32_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// The rows at which the view draws turned text (TextOut of a font with an
-// escapement) on slide `index`.
-std::vector<int32_t> TurnedTextRows(ShowDocument& show, int32_t index) {
-  gdi::TraceLog log;
-  auto dc = gdi::CreateTraceDC(log, {kView.cx, kView.cy, gdi::kViewDpi, gdi::kRcStretchBlt});
-  show.DrawSlide(*dc, index, gdi::Rect{0, 0, kView.cx, kView.cy});
-  std::vector<int32_t> rows;
-  for (const auto& call : log.Calls("TextOut")) {
-    if (call.line.find(" e0 ") == std::string::npos && call.args.size() >= 2)
-      rows.push_back(static_cast<int32_t>(call.args[1]));
-  }
-  return rows;
-}
-
-// Each line of ink (text line or outline) on the page matches the view's:
-// the same lines, each within 2 pixels of the view's place and 3 % of its
-// width (a pixel at least), with the same columns (tab stops) where the view
-// has several. Turned text may be a pixel farther: the view truncates the
-// anchor's move and its turned frame offset to whole pixels each (up to two
-// pixels from where the slide has the anchor), paper to its finer units.
-void ExpectSameLines(const gdi::Image& view, const gdi::Image& page,
-                     const std::vector<int32_t>& turnedRows, bool strokes, const std::string& what,
-                     Worst& worst) {
-  const std::vector<InkBand> viewed = test::InkBands(view);
-  const std::vector<InkBand> printed = test::InkBands(page);
-  ASSERT_EQ(printed.size(), viewed.size()) << what;
-  for (size_t i = 0; i < viewed.size(); ++i) {
-    const gdi::Rect& v = viewed[i].box;
-    const gdi::Rect& p = printed[i].box;
-    const bool turned = std::any_of(turnedRows.begin(), turnedRows.end(),
-                                    [&](int32_t y) { return y >= v.top && y <= v.bottom; });
-    const double near = turned ? 3 : 2;
-    const std::string line = what + ", line " + std::to_string(i + 1) +
-                             (turned ? " (turned)" : "") + ": view " + BoxText(v) + ", page " +
-                             BoxText(p);
-    EXPECT_NEAR(p.left, v.left, near) << line;
-    EXPECT_NEAR(p.top, v.top, near) << line;
-    EXPECT_NEAR(p.bottom, v.bottom, near) << line;
-    EXPECT_NEAR(p.Width(), v.Width(), std::max(1.0, 0.03 * v.Width())) << line;
-    worst.Take(static_cast<double>(p.Width()) / v.Width(),
-               std::max({p.left - v.left, p.top - v.top, p.bottom - v.bottom},
-                        [](int a, int b) { return std::abs(a) < std::abs(b); }));
-    if (strokes) {
-      // The strokes are as wide as the view's, within a pixel: the width most
-      // strokes have across the rows of the line.
-      EXPECT_NEAR(StrokeWidth(page, p), StrokeWidth(view, v), 1) << line;
-    }
-    if (viewed[i].columns.size() > 1) {
-      ASSERT_EQ(printed[i].columns.size(), viewed[i].columns.size()) << line;
-      for (size_t c = 0; c < viewed[i].columns.size(); ++c)
-        EXPECT_NEAR(printed[i].columns[c].left, viewed[i].columns[c].left, 2)
-            << line << ", column " << c + 1;
-    }
-  }
-}
-
-// Text of both generations, written for this test: sizes from small to
-// large, a blank line, tab columns, right-aligned and centred lines, text at an
-// anchor, turned text.
-Bytes TextShow() {
-  using namespace test;  // NOLINT: the data writers read like the codes they write
-  Format2Figure f2;
-  f2.Header({0, 0, 1000, 750});
-  const Bytes kLineEnd{0xCC};
-  f2.Add(Rec(29).Object(Obj()).Point(60, 90).Point(940, 720).Child(
-      Rec(15).Bytes(Cat({Typeface("Times New Roman"),
-                         FontSize(250),
-                         Words("Large words"),
-                         kLineEnd,
-                         FontSize(100),
-                         Words("Normal text of a slide"),
-                         kLineEnd,
-                         FontSize(60),
-                         Words("and small text below it"),
-                         kLineEnd,
-                         kLineEnd,
-                         FontSize(100),
-                         Words("Name"),
-                         FontSize(200),
-                         Tab(0),
-                         FontSize(100),
-                         Words("Value"),
-                         FontSize(200),
-                         Tab(0),
-                         FontSize(100),
-                         Words("Unit"),
-                         kLineEnd,
-                         Tab(0x80),
-                         Words("right-aligned"),
-                         kLineEnd,
-                         Tab(0x40),
-                         Words("centred"),
-                         kLineEnd,
-                         Typeface("Arial"),
-                         FontSize(140),
-                         Words("Arial at 140")}))));
-  f2.Add(Rec(28)
-             .Object(Obj().Translate(120, 120))
-             .U16(0)
-             .Point(0, 0)
-             .Zeros(6)
-             .Child(Rec(15).Bytes(Cat({FontSize(120), Words("at an anchor")}))));
-  f2.Add(Rec(28)
-             .Object(Obj()
-                         .Rotate(15, std::cos(0.2618), std::cos(0.2618), -std::sin(0.2618),
-                                 std::sin(0.2618))
-                         .Translate(620, 160))
-             .U16(0)
-             .Point(0, 0)
-             .Zeros(6)
-             .Child(Rec(15).Bytes(Cat({FontSize(150), Words("turned by 15")}))));
-  f2.End();
-
-  const auto font = [](uint16_t size) {
-    ByteWriter w;
-    w.U8(0xD1).U8(0x01).U16(35).U8(0).U16(size).U16(0).U32(0).U32(0).U8(0xD1);
-    return w.Bytes();
-  };
-  Format1Figure f1;
-  f1.Extent(1000, 750);
-  ByteWriter lines;
-  lines.Append(font(200)).Text("Format-1 large").U8(0x0D);
-  lines.Append(font(110)).Text("and a normal line").U8(0x0D);
-  lines.Append(font(70)).Text("with a small one under it");
-  f1.Text({60, 700}, {940, 300}, lines.Bytes());
-  ByteWriter turned;
-  turned.Append(font(120)).Text("turned");
-  f1.Angle(10);
-  f1.Text({600, 250}, {990, 60}, turned.Bytes());
-  f1.End();
-
-  ShowBuilder show;
-  show.AddSlide(Slide().Figure7(
-      static_cast<int16_t>(show.AddFigure(ShowTableId::kFigures7, Figure(f2.Records())))));
-  show.AddSlide(Slide().Figure7(static_cast<int16_t>(
-      show.AddFigure(ShowTableId::kFigures7, Figure(f1.Records(), kFormat1Records)))));
-  return show.Build();
-}
-
 // Compares every slide of `data` with its printed page at each resolution.
 void Compare(const Bytes& data, const std::string& name, OnlyDevice::Kind kind,
              const std::vector<int32_t>& resolutions) {
@@ -334,12 +168,12 @@ void Compare(const Bytes& data, const std::string& name, OnlyDevice::Kind kind,
   std::vector<std::vector<int32_t>> turned;
   for (int32_t index = 0; index < slides; ++index) {
     views.push_back(ViewOf(show, index, kind));
-    turned.push_back(TurnedTextRows(show, index));
+    turned.push_back(test::TurnedTextRows(show, index, kView));
   }
   for (const int32_t dpi : resolutions) {
     const auto pages = PrintedPages(show, dpi, kind);
     ASSERT_EQ(pages.size(), static_cast<size_t>(slides)) << dpi << " dpi";
-    Worst worst;
+    test::WorstLine worst;
     for (int32_t index = 0; index < slides; ++index) {
       ExpectSameLines(
           *views[index], *pages[index], turned[index], kind == OnlyDevice::Kind::kOutlines,
@@ -367,7 +201,7 @@ TEST(PrintProportions, TextOfTheExampleShowSitsAndMeasuresAsInTheView) {
 }
 
 TEST(PrintProportions, TextOfBothGenerationsSitsAndMeasuresAsInTheView) {
-  Compare(TextShow(), "text show", OnlyDevice::Kind::kText, kTextResolutions);
+  Compare(test::TextShow(), "text show", OnlyDevice::Kind::kText, kTextResolutions);
 }
 
 TEST(PrintProportions, OutlinesOfTheExampleShowSitAndMeasureAsInTheView) {
