@@ -802,8 +802,13 @@ class CairoDevice final : public Device {
                                          cairo_image_surface_get_height(pixels) <= kMaxPaddedSide));
     cairo_pattern_set_extend(pattern, padded ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     if (!recorded) {
-      drawing_ = "an image of " + std::to_string(cairo_image_surface_get_width(pixels)) + " x " +
-                 std::to_string(cairo_image_surface_get_height(pixels));
+      const int32_t w = cairo_image_surface_get_width(pixels);
+      const int32_t h = cairo_image_surface_get_height(pixels);
+      drawing_ = "an image of " + std::to_string(w) + " x " + std::to_string(h);
+      if (target_.errors && int64_t{w} * h > target_.errors->largestPixels) {
+        target_.errors->largestPixels = int64_t{w} * h;
+        target_.errors->largestImage = drawing_;
+      }
     }
     {
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &dest);

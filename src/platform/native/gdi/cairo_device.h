@@ -41,6 +41,10 @@ struct Image::Impl {
 // document to report. Shared by a page's device and its memory devices.
 struct CairoErrors {
   std::string first;  // empty while nothing failed
+  // The largest image drawn on the page being made: a PDF surface writes its
+  // images when the page ends, and a refusal then names it.
+  std::string largestImage;
+  int64_t largestPixels = 0;
 };
 
 struct CairoTarget {

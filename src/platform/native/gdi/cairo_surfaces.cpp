@@ -326,6 +326,19 @@ void VectorDocument::EndPage() {
   if (!d.page) return;
   d.page.reset();
   if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+  // The page's images are written now: a refusal names the page and the
+  // largest of them.
+  const cairo_status_t status = cairo_surface_status(d.surface);
+  if (status != CAIRO_STATUS_SUCCESS && d.errors->first.empty() &&
+      status != CAIRO_STATUS_WRITE_ERROR) {
+    d.errors->first =
+        std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface refused page " +
+        std::to_string(d.pages) +
+        (d.errors->largestImage.empty() ? std::string() : " with " + d.errors->largestImage) +
+        " (" + cairo_status_to_string(status) + ")";
+  }
+  d.errors->largestImage.clear();
+  d.errors->largestPixels = 0;
 }
 
 bool VectorDocument::Close() {
