@@ -179,6 +179,16 @@ class Recording {
   std::unique_ptr<Impl> impl_;
 };
 
+// Memory device contexts of PDF and SVG pages: their bitmaps keep the calls
+// drawn into them, and a page replays those calls where such a bitmap is
+// blitted, so that what goes through a bitmap (a slide's background) stays
+// vectors at any resolution. A new bitmap is black, as one of pixels is.
+std::unique_ptr<Device> CreateRecordingMemoryDevice(const DeviceCaps& caps);
+std::unique_ptr<Bitmap> CreateRecordingBitmap(int32_t width, int32_t height);
+// Plays the calls drawn into `bitmap` (one CreateRecordingBitmap made) on
+// `device`, in the bitmap's coordinates; false when it is not such a bitmap.
+bool ReplayRecordedBitmap(const Bitmap& bitmap, Device& device);
+
 // Windows-1252 to UTF-8 (the five undefined bytes map to the code points of the
 // same value).
 std::string Cp1252ToUtf8(std::string_view bytes);

@@ -2,6 +2,7 @@
 // so that a figure can be interpreted once and drawn many times (what drawing
 // costs apart from interpretation). Bitmaps made on it record the drawing done
 // into them; a StretchBlt replays that drawing into a real bitmap first.
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
@@ -73,8 +74,10 @@ struct BitmapRecord {
 
 class RecordingBitmap final : public Bitmap::Storage {
  public:
-  explicit RecordingBitmap(std::shared_ptr<BitmapRecord> r) : record(std::move(r)) {}
+  explicit RecordingBitmap(std::shared_ptr<BitmapRecord> r, size_t calls = SIZE_MAX)
+      : record(std::move(r)), limit(calls) {}
   std::shared_ptr<BitmapRecord> record;
+  size_t limit;  // the calls that count: a copy of the bitmap as it was then
 };
 
 // Copies of the objects in force; an object seen on the previous call is not
@@ -254,15 +257,7 @@ class RecordingDevice final : public Device {
     if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
         static_cast<int64_t>(width) * height > kPixelBudget)
       return nullptr;
-    try {
-      auto record = std::make_shared<BitmapRecord>();
-      record->width = width;
-      record->height = height;
-      return std::make_unique<Bitmap>(width, height,
-                                      std::make_unique<RecordingBitmap>(std::move(record)));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    return CreateRecordingBitmap(width, height);
   }
   void SelectBitmap(Bitmap* bitmap) override {
     const auto* storage =
@@ -299,10 +294,11 @@ class RecordingDevice final : public Device {
 };
 
 // Replays bitmaps into real bitmaps of the target as far as each StretchBlt
-// needs them.
+// needs them; without a target, a StretchBlt hands the device the recorded
+// bitmap itself (as it was then), to replay in its turn.
 class Replayer {
  public:
-  explicit Replayer(DeviceContext& target) : target_(target) {}
+  explicit Replayer(DeviceContext* target) : target_(target) {}
 
   void Play(Device& device, const std::vector<Call>& calls, size_t count) {
     for (size_t i = 0; i < count && i < calls.size(); ++i) PlayOne(device, calls[i]);
@@ -367,6 +363,14 @@ class Replayer {
         break;
       }
       case CallKind::kStretchBlt: {
+        if (target_ == nullptr) {
+          const Bitmap recorded(
+              c.bitmap->width, c.bitmap->height,
+              std::make_unique<RecordingBitmap>(std::const_pointer_cast<BitmapRecord>(c.bitmap),
+                                                c.bitmapCalls));
+          device.StretchBlt(s, c.rect, recorded, c.src);
+          break;
+        }
         const Bitmap* bitmap = Bring(*c.bitmap, c.bitmapCalls);
         if (bitmap != nullptr) device.StretchBlt(s, c.rect, *bitmap, c.src);
         break;
@@ -388,7 +392,7 @@ class Replayer {
     auto it = replayed_.find(&record);
     if (it == replayed_.end()) {
       Replayed r;
-      r.dc = target_.CreateCompatibleDC();
+      r.dc = target_->CreateCompatibleDC();
       if (r.dc) r.bitmap = r.dc->CreateCompatibleBitmap(record.width, record.height);
       if (r.bitmap) r.dc->SelectBitmap(r.bitmap.get());
       it = replayed_.emplace(&record, std::move(r)).first;
@@ -404,7 +408,7 @@ class Replayer {
     return r.bitmap.get();
   }
 
-  DeviceContext& target_;
+  DeviceContext* target_;
   std::map<const BitmapRecord*, Replayed> replayed_;
 };
 
@@ -430,12 +434,52 @@ std::unique_ptr<DeviceContext> Recording::CreateDC(const DeviceCaps& caps) {
 
 void Recording::ReplayOn(DeviceContext& target) const {
   try {
-    Replayer replayer(target);
+    Replayer replayer(&target);
     replayer.Play(target.GetDevice(), impl_->root->calls, impl_->root->calls.size());
   } catch (const std::bad_alloc&) {
   }
 }
 
 size_t Recording::CallCount() const { return impl_->root->calls.size(); }
+
+std::unique_ptr<Device> CreateRecordingMemoryDevice(const DeviceCaps& caps) {
+  DeviceCaps memory = caps;
+  memory.horzRes = memory.vertRes = 1;
+  try {
+    return std::make_unique<RecordingDevice>(nullptr, memory);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Bitmap> CreateRecordingBitmap(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  try {
+    auto record = std::make_shared<BitmapRecord>();
+    record->width = width;
+    record->height = height;
+    // Black where nothing is drawn, as a new bitmap of pixels is.
+    Call black;
+    black.kind = CallKind::kFillRect;
+    black.rect = Rect{0, 0, width, height};
+    black.fillBrush = std::make_shared<const Brush>(0x000000);
+    record->calls.push_back(std::move(black));
+    return std::make_unique<Bitmap>(width, height,
+                                    std::make_unique<RecordingBitmap>(std::move(record)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool ReplayRecordedBitmap(const Bitmap& bitmap, Device& device) {
+  const auto* storage = dynamic_cast<const RecordingBitmap*>(bitmap.GetStorage());
+  if (storage == nullptr || !storage->record) return false;
+  try {
+    Replayer replayer(nullptr);
+    replayer.Play(device, storage->record->calls, storage->limit);
+  } catch (const std::bad_alloc&) {
+  }
+  return true;
+}
 
 }  // namespace qsx::gdi

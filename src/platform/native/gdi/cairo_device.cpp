@@ -26,6 +26,9 @@ constexpr double kLargeGlyphEm = 256.0;
 // Images of a page wider or taller than this are drawn unpadded (see
 // PaintSurface).
 constexpr int32_t kMaxPaddedSide = 16384;
+// Recorded bitmaps blitted into recorded bitmaps are replayed this deep at
+// most.
+constexpr int kMaxReplayDepth = 8;
 constexpr double kPi = std::numbers::pi;
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
@@ -410,15 +413,18 @@ class CairoDevice final : public Device {
   }
 
   void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) override {
-    const auto* storage = dynamic_cast<const CairoBitmap*>(source.GetStorage());
-    if (cr_ == nullptr || storage == nullptr || Extent(dest.left, dest.right) == 0 ||
+    if (cr_ == nullptr || Extent(dest.left, dest.right) == 0 ||
         Extent(dest.top, dest.bottom) == 0 || Extent(src.left, src.right) == 0 ||
         Extent(src.top, src.bottom) == 0)
       return;
+    const auto* storage = dynamic_cast<const CairoBitmap*>(source.GetStorage());
+    if (storage == nullptr) {
+      // A page's own bitmaps record their drawing: it is drawn here again.
+      if (!target_.raster) Replay(s, dest, source, src);
+      return;
+    }
     cairo_surface_t* pixels = storage->Surface();
     cairo_surface_t* copy = nullptr;
-    const bool recorded = cairo_surface_get_type(pixels) == CAIRO_SURFACE_TYPE_RECORDING;
-    if (pixels == target_.surface && recorded) return;  // a recording cannot hold itself
     if (pixels == target_.surface) {
       // Copying a bitmap onto itself: read from a snapshot.
       copy = CopySurface(pixels);
@@ -498,12 +504,12 @@ class CairoDevice final : public Device {
   // --- memory devices -----------------------------------------------------------
 
   // A memory device compatible with a PDF or SVG page draws into bitmaps that
-  // record their drawing (cairo recording surfaces): blitted onto the page they
-  // stay vectors, whatever the page's resolution, instead of becoming images.
+  // record their drawing: blitted onto the page they stay vectors, whatever the
+  // page's resolution, instead of becoming images.
   std::unique_ptr<Device> CreateMemoryDevice() override {
+    if (!target_.raster) return CreateRecordingMemoryDevice(caps_);
     CairoTarget target;
-    target.raster = target_.raster;
-    target.kind = target_.kind;
+    target.raster = true;
     target.errors = target_.errors;
     DeviceCaps caps = caps_;
     caps.horzRes = caps.vertRes = 1;
@@ -515,8 +521,8 @@ class CairoDevice final : public Device {
   }
 
   std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
-    cairo_surface_t* surface =
-        target_.raster ? CreateRgbSurface(width, height) : CreateRecordedBitmap(width, height);
+    if (!target_.raster) return CreateRecordingBitmap(width, height);
+    cairo_surface_t* surface = CreateRgbSurface(width, height);
     if (surface == nullptr) return nullptr;
     std::unique_ptr<CairoBitmap> storage;
     try {
@@ -796,12 +802,11 @@ class CairoDevice final : public Device {
     // padded recording would be turned into an image).
     // A PDF surface pads an image by copying it into a larger one, which it
     // refuses beyond its side limit: images that wide are not padded there.
-    const bool recorded = cairo_surface_get_type(pixels) == CAIRO_SURFACE_TYPE_RECORDING;
     const bool padded =
-        !recorded && (target_.raster || (cairo_image_surface_get_width(pixels) <= kMaxPaddedSide &&
-                                         cairo_image_surface_get_height(pixels) <= kMaxPaddedSide));
+        target_.raster || (cairo_image_surface_get_width(pixels) <= kMaxPaddedSide &&
+                           cairo_image_surface_get_height(pixels) <= kMaxPaddedSide);
     cairo_pattern_set_extend(pattern, padded ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-    if (!recorded) {
+    {
       const int32_t w = cairo_image_surface_get_width(pixels);
       const int32_t h = cairo_image_surface_get_height(pixels);
       drawing_ = "an image of " + std::to_string(w) + " x " + std::to_string(h);
@@ -819,6 +824,37 @@ class CairoDevice final : public Device {
     }
     drawing_.clear();
     cairo_pattern_destroy(pattern);
+  }
+
+  // Draws the calls recorded in `source` so that its rectangle `src` fills
+  // `dest`, within the call's clip: the bitmap's drawing, moved and stretched.
+  void Replay(const DrawState& s, Rect dest, const Bitmap& source, Rect src) {
+    if (replayDepth_ >= kMaxReplayDepth) return;
+    UseClip(s);
+    // The replayed calls keep clips of their own, inside this one.
+    const bool clipWasApplied = clipApplied_;
+    const AppliedClip clip = clip_;
+    clipApplied_ = false;
+    cairo_t* const cr = cr_;
+    cairo_save(cr);
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
+    cairo_clip(cr);
+    cairo_translate(cr, dl, dt);
+    cairo_scale(cr, (dr - dl) / static_cast<double>(Extent(src.left, src.right)),
+                (db - dt) / static_cast<double>(Extent(src.top, src.bottom)));
+    cairo_translate(cr, -static_cast<double>(src.left), -static_cast<double>(src.top));
+    ++replayDepth_;
+    ReplayRecordedBitmap(source, *this);
+    --replayDepth_;
+    if (cr_ == cr) {
+      if (clipApplied_) cairo_restore(cr);
+      cairo_restore(cr);
+      clipApplied_ = clipWasApplied;
+      clip_ = clip;
+    }
   }
 
   // A bitmap on a PDF or SVG page (arguments as PaintSurface's). The page
@@ -1029,6 +1065,8 @@ class CairoDevice final : public Device {
   // What the call being made draws, for the message of a failure ("an image
   // of 32692 x 2"); empty: a drawing call.
   std::string drawing_;
+  // Recorded bitmaps replayed inside one another, now.
+  int replayDepth_ = 0;
 };
 
 }  // namespace
@@ -1079,22 +1117,6 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
     }
   }
   pieces.Finish();
-}
-
-cairo_surface_t* CreateRecordedBitmap(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
-  cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  // Black where nothing is drawn, as a new bitmap of pixels is.
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return surface;
 }
 
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {

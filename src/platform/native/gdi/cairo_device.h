@@ -17,8 +17,8 @@
 
 namespace qsx::gdi {
 
-// Pixels of a compatible bitmap: an RGB image surface, or on a PDF or SVG page
-// a recording surface of its drawing.
+// Pixels of a compatible bitmap of an image device: an RGB image surface (a
+// PDF or SVG page's bitmaps record their drawing instead, devices.h).
 class CairoBitmap final : public Bitmap::Storage {
  public:
   explicit CairoBitmap(cairo_surface_t* surface) : surface_(surface) {}  // takes the reference
@@ -79,10 +79,6 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
 // An SVG page writes the location of a bitmap drawn without smoothing with this
 // in front of its data; the SVG writer turns it into the rendering hint.
 inline constexpr char kUnsmoothedImageMarker[] = "qsx-unsmoothed:";
-
-// A bitmap of `width` x `height` device units on a PDF or SVG page: a recording
-// surface (black, as a new bitmap is), or null.
-cairo_surface_t* CreateRecordedBitmap(int32_t width, int32_t height);
 
 // A new RGB image surface of the given size, or null when the size is refused
 // (non-positive, over kMaxSurfaceSide or kPixelBudget) or memory runs out.
