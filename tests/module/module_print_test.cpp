@@ -62,6 +62,8 @@ TEST_F(ModulePrintTest, PrintsEverySlideAsAJobOfItsOwn) {
     const std::string file = dir.File("job-" + std::to_string(k + 1) + ".pdf");
     const auto pages = ReadPdfPages(file);
     ASSERT_EQ(pages.size(), 1u);
+    // The slides are wider than tall: the host's printer turns its pages.
+    EXPECT_GT(pages[0].width, pages[0].height);
     // The slide's background fills the page.
     std::string error;
     const auto raster = test::RasterisePdfPage(file, 1, 96, 0, &error);

@@ -77,6 +77,8 @@ TEST_F(PrintRequestTest, EverySlideIsAJobOfItsOwnInSlideOrder) {
     SCOPED_TRACE(files[k]);
     const auto pages = ReadPdfPages(files[k]);
     ASSERT_EQ(pages.size(), 1u);
+    // The slides are wider than tall: the pages lie as they do.
+    EXPECT_GT(pages[0].width, pages[0].height);
     // The slide's background fills the page.
     std::string error;
     const auto raster = test::RasterisePdfPage(files[k], 1, 96, 0, &error);
