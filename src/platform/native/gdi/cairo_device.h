@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,6 @@ struct Image::Impl {
   cairo_surface_t* surface = nullptr;  // CAIRO_FORMAT_RGB24
 };
 
-// Where a cairo device draws: a surface, the transform from device units to
-// surface units and the part of the surface it may touch.
 // What went wrong on a document's surfaces: the first refusal, named, for the
 // document to report. Shared by a page's device and its memory devices.
 struct CairoErrors {
@@ -47,6 +46,8 @@ struct CairoErrors {
   int64_t largestPixels = 0;
 };
 
+// Where a cairo device draws: a surface, the transform from device units to
+// surface units and the part of the surface it may touch.
 struct CairoTarget {
   cairo_surface_t* surface = nullptr;  // referenced by the device
   double scale = 1.0;                  // surface units per device unit
