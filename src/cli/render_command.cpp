@@ -160,8 +160,13 @@ int RenderSvg(const RenderJob& job) {
       drawer->DrawSlide(*dc, page - 1, WholeRect(job.image));
       svg->EndPage();
       const bool closed = svg->Close();
-      if (!out.Close() || !closed) {
+      if (!out.Close()) {
         error = FailureText(out);
+        return false;
+      }
+      // What the SVG surface refused, named.
+      if (!closed) {
+        error = out.Path() + ": " + svg->Error();
         return false;
       }
       return true;
@@ -207,7 +212,13 @@ int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const
     pdf->EndPage();
   }
   const bool closed = pdf->Close();
-  if (!out.Close() || !closed) return out.ReportFailure();
+  if (!out.Close()) return out.ReportFailure();
+  // What the PDF surface refused, named: never a write error when the file
+  // was written.
+  if (!closed) {
+    ReportError(out.Path(), pdf->Error());
+    return kExitFailure;
+  }
   return kExitOk;
 }
 

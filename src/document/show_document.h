@@ -16,6 +16,7 @@
 #include "document/show_stream.h"
 #include "document/viewer_document.h"
 #include "platform/gdi/device_context.h"
+#include "platform/printing/printer_dc.h"
 #include "player/figure_player.h"
 #include "text/text_sink.h"
 
@@ -119,6 +120,15 @@ class ShowDocument final : public ViewerDocument {
   // the lines of its text records go to `sink`. 0, or 2 when there is no player
   // or no such slide.
   uint16_t CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink);
+
+  // --- the shape of slides (slide_renderer.cpp) ----------------------------
+  // The size of slide `index`'s (from 0) coordinate space: that of the first
+  // figure it plays that states one. None for a slide without such a figure.
+  std::optional<gdi::Size> SlideExtent(int32_t index);
+  // The page orientation the slides ask for: landscape when more of them are
+  // wider than tall than are taller than wide. Of the slides `pages` (1 to the
+  // page count) when given, else of every slide.
+  printing::Orientation PageOrientation(std::span<const int32_t> pages = {});
 
   // --- indexing of the loaded show data -----------------------------------
   // 0 valid, 1 not a show, 4 encrypted. Needs the document area's two numbers

@@ -11,6 +11,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
 #include "platform/ui/window_server.h"
+#include "player/figure_extent.h"
 #include "player/figure_player.h"
 
 namespace qsx {
@@ -182,6 +183,52 @@ void ShowDocument::DrawNamedFigure(SlidePass& pass, int32_t position) const {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
   if (figure == nullptr || CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
   PlayFigure(pass, *figure, kLinkedItemFlags);
+}
+
+std::optional<gdi::Size> ShowDocument::SlideExtent(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= slides.size()) return std::nullopt;
+  const SlideRecord& slide = slides[static_cast<size_t>(index)];
+  if (!slide.present) return std::nullopt;
+  const std::span<const uint8_t> data = Data();
+  const auto extentOf = [&](const FigureEntry* figure) -> std::optional<gdi::Size> {
+    if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return std::nullopt;
+    const std::span<const uint8_t> bytes = figure->Bytes();
+    if (bytes.size() < kFigureRecordsOffset || data.empty() || bytes.data() < data.data() ||
+        bytes.data() + bytes.size() > data.data() + data.size())
+      return std::nullopt;
+    return player::FigureExtent(bytes.subspan(kFigureRecordsOffset), prefix.majorVersion);
+  };
+  // The figures in the order the slide plays them (as DrawEntries does).
+  SlideEntryWalk walk(slide.bytes);
+  for (SlideEntry entry; walk.Next(entry);) {
+    ShowTableId table;
+    if (!EntryFigureTable(entry.kind, &table)) continue;
+    if (table == ShowTableId::kNamedFigures) {
+      const int32_t position = int32_t{entry.figureNumber} - 1;
+      const FigureEntry* figure = FigureAt(table, position);
+      if (figure == nullptr) continue;
+      if (figure->link == kLinkToFirstItem) {
+        if (auto extent = extentOf(FigureAt(table, 0))) return extent;
+      }
+      if (auto extent = extentOf(figure)) return extent;
+    } else if (auto extent = extentOf(FigureAt(table, entry.figureNumber))) {
+      return extent;
+    }
+  }
+  return std::nullopt;
+}
+
+printing::Orientation ShowDocument::PageOrientation(std::span<const int32_t> pages) {
+  int64_t wide = 0;
+  int64_t tall = 0;
+  const size_t count = pages.empty() ? slides.size() : pages.size();
+  for (size_t k = 0; k < count; ++k) {
+    const auto extent = SlideExtent(pages.empty() ? static_cast<int32_t>(k) : pages[k] - 1);
+    if (!extent) continue;
+    if (extent->cx > extent->cy) ++wide;
+    if (extent->cy > extent->cx) ++tall;
+  }
+  return wide > tall ? printing::Orientation::kLandscape : printing::Orientation::kPortrait;
 }
 
 void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) const {

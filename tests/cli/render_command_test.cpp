@@ -130,7 +130,8 @@ TEST(QsxRender, SvgPerSlide) {
   for (const char* name : {"s-1.svg", "s-2.svg"}) {
     const std::string svg = ReadFile(dir.File(name));
     EXPECT_NE(svg.find("<svg"), std::string::npos) << name;
-    EXPECT_NE(svg.find("1024"), std::string::npos) << name;
+    // 1024 x 768 pixels at 96 per inch.
+    EXPECT_NE(svg.find("width=\"768pt\" height=\"576pt\""), std::string::npos) << name;
   }
 }
 

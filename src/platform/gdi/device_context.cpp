@@ -362,6 +362,14 @@ bool DeviceContext::FillRect(Rect r, const Brush& brush) {
   return true;
 }
 
+bool DeviceContext::GradientFillRect(Rect r, ColorRef top, ColorRef bottom) {
+  if (!(device_->Caps().shadeBlendCaps & kSbGradRect)) return false;
+  const Rect d = ToDevice(r.Normalized());
+  if (d.IsEmpty()) return true;
+  device_->GradientFill(CurrentState(), d, top & 0x00FFFFFF, bottom & 0x00FFFFFF);
+  return true;
+}
+
 // --- paths ----------------------------------------------------------------------
 
 bool DeviceContext::BeginPath() {
@@ -530,6 +538,8 @@ int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
       return caps.logPixelsY;
     case kRasterCaps:
       return caps.rasterCaps;
+    case kShadeBlendCaps:
+      return caps.shadeBlendCaps;
     default:
       return 0;
   }

@@ -200,11 +200,30 @@ cairo_status_t AppendSvg(void* closure, const unsigned char* data, unsigned int 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Bitmaps that an SVG page marks as drawn without smoothing (kUnsmoothedImageMarker
+// in front of their data) get the rendering hint that keeps them crisp in viewers.
+std::string HintUnsmoothedImages(const std::string& svg) {
+  static const std::string kMarked = std::string("xlink:href=\"") + kUnsmoothedImageMarker;
+  static const std::string kHinted =
+      "style=\"image-rendering:optimizeSpeed;image-rendering:pixelated\" xlink:href=\"";
+  std::string out;
+  out.reserve(svg.size());
+  size_t from = 0;
+  for (size_t at; (at = svg.find(kMarked, from)) != std::string::npos; from = at + kMarked.size()) {
+    out.append(svg, from, at - from);
+    out += kHinted;
+  }
+  out.append(svg, from, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
+  std::shared_ptr<CairoErrors> errors = std::make_shared<CairoErrors>();
+  std::string error;  // why Close failed
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
@@ -305,11 +324,15 @@ DeviceContext* VectorDocument::StartPage() {
   target.surface = d.surface;
   target.scale = 72.0 / d.options.dpi;
   target.raster = false;
+  target.kind = d.kind == Kind::kPdf ? "PDF" : "SVG";
+  target.errors = d.errors;
   DeviceCaps caps;
   caps.horzRes = d.width;
   caps.vertRes = d.height;
   caps.logPixelsX = caps.logPixelsY = d.options.dpi;
   caps.rasterCaps = kRcStretchBlt;
+  // A gradient is one shading on the page, not a rectangle per row.
+  caps.shadeBlendCaps = kSbGradRect;
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
@@ -328,6 +351,19 @@ void VectorDocument::EndPage() {
   if (!d.page) return;
   d.page.reset();
   if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+  // The page's images are written now: a refusal names the page and the
+  // largest of them.
+  const cairo_status_t status = cairo_surface_status(d.surface);
+  if (status != CAIRO_STATUS_SUCCESS && d.errors->first.empty() &&
+      status != CAIRO_STATUS_WRITE_ERROR) {
+    d.errors->first =
+        std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface refused page " +
+        std::to_string(d.pages) +
+        (d.errors->largestImage.empty() ? std::string() : " with " + d.errors->largestImage) +
+        " (" + cairo_status_to_string(status) + ")";
+  }
+  d.errors->largestImage.clear();
+  d.errors->largestPixels = 0;
 }
 
 bool VectorDocument::Close() {
@@ -336,26 +372,41 @@ bool VectorDocument::Close() {
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);
-  bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = cairo_surface_status(d.surface);
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
   if (d.kind == Kind::kSvg) {
+    bool written = true;
     try {
-      const std::string svg = RenumberSvgNames(d.svg);
+      const std::string svg = HintUnsmoothedImages(RenumberSvgNames(d.svg));
       const auto* bytes = reinterpret_cast<const uint8_t*>(svg.data());
       if (d.file != nullptr) {
-        ok = std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size() && ok;
+        written = std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size();
       } else if (d.sink) {
-        ok = ok && (*d.sink)(bytes, svg.size());
+        written = (*d.sink)(bytes, svg.size());
       }
     } catch (const std::bad_alloc&) {
-      ok = false;
+      if (status == CAIRO_STATUS_SUCCESS) status = CAIRO_STATUS_NO_MEMORY;
     }
-    if (d.file != nullptr) ok = std::fclose(d.file) == 0 && ok;
+    if (d.file != nullptr && std::fclose(d.file) != 0) written = false;
     d.file = nullptr;
     d.svg.clear();
+    if (!written && status == CAIRO_STATUS_SUCCESS) status = CAIRO_STATUS_WRITE_ERROR;
   }
-  return ok;
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  // What the surface refused first names the cause; a surface that fails only
+  // when it is written out could not write the file.
+  if (!d.errors->first.empty()) {
+    d.error = d.errors->first;
+  } else if (status == CAIRO_STATUS_WRITE_ERROR) {
+    d.error = "cannot write the file";
+  } else {
+    d.error = std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+              cairo_status_to_string(status) + ")";
+  }
+  return false;
 }
+
+const std::string& VectorDocument::Error() const { return impl_->error; }
 
 }  // namespace qsx::gdi

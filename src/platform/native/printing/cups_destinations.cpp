@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -39,6 +40,8 @@ struct CupsLibrary {
   decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
   decltype(&::cupsGetDests2) cupsGetDests2 = nullptr;
   decltype(&::cupsGetOption) cupsGetOption = nullptr;
+  decltype(&::cupsAddOption) cupsAddOption = nullptr;
+  decltype(&::cupsFreeOptions) cupsFreeOptions = nullptr;
 };
 
 struct LoadedCups {
@@ -66,6 +69,8 @@ struct LoadedCups {
     library.Find(functions.cupsCopyDestInfo, "cupsCopyDestInfo");
     library.Find(functions.cupsGetDests2, "cupsGetDests2");
     library.Find(functions.cupsGetOption, "cupsGetOption");
+    library.Find(functions.cupsAddOption, "cupsAddOption");
+    library.Find(functions.cupsFreeOptions, "cupsFreeOptions");
   }
 };
 
@@ -155,8 +160,9 @@ class CupsSink final : public JobSink {
     return name;
   }
 
-  bool Finish(const std::string& title, const std::string& path, std::string& error) override {
-    const bool sent = Send(title, path, error);
+  bool Finish(const std::string& title, const std::string& path, Orientation orientation,
+              std::string& error) override {
+    const bool sent = Send(title, path, orientation, error);
     unlink(path.c_str());
     return sent;
   }
@@ -164,7 +170,8 @@ class CupsSink final : public JobSink {
   void Abandon(const std::string& path) override { unlink(path.c_str()); }
 
  private:
-  bool Send(const std::string& title, const std::string& path, std::string& error) {
+  bool Send(const std::string& title, const std::string& path, Orientation orientation,
+            std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
       error = "cannot read " + path;
@@ -173,12 +180,26 @@ class CupsSink final : public JobSink {
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, fclose);
     HttpPtr http = Connect(dest_.get(), flags_, error);
     if (!http) return false;
+    // The pages lie as the PDF's pages do; the job says so too, for printers
+    // that turn what they print by it.
+    cups_option_t* options = nullptr;
+    const int optionCount =
+        Cups().cupsAddOption("orientation-requested",
+                      std::to_string(orientation == Orientation::kLandscape ? IPP_ORIENT_LANDSCAPE
+                                                                            : IPP_ORIENT_PORTRAIT)
+                          .c_str(),
+                      0, &options);
+    struct Release {
+      int count;
+      cups_option_t* options;
+      ~Release() { Cups().cupsFreeOptions(count, options); }
+    } release{optionCount, options};
     int jobId = 0;
     ipp_status_t created = IPP_STATUS_OK;
     for (const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;;) {
       jobId = 0;
       created = Cups().cupsCreateDestJob(http.get(), dest_.get(), info_.get(), &jobId,
-                                         title.c_str(), 0, nullptr);
+                                         title.c_str(), optionCount, options);
       if (created != IPP_STATUS_ERROR_BUSY || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(kBusyRetry);
     }
