@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/devices.h"
+#include "platform/gdi/row_raster.h"
 #include "platform/win32/windows_api.h"
 
 namespace qsx::gdi {
@@ -70,5 +72,20 @@ DeviceCaps CapsOf(HDC dc);
 // process-wide cache; never selected outside a drawing call, so the cache may
 // delete it. `antialias` false asks for glyphs without smoothed edges.
 HFONT PlatformFont(const Font* font, bool antialias);
+
+// Outlines whose edges many rows meet: the platform's polygon fill and region
+// making cost grows with the square of the edges a row meets, so the device
+// fills such outlines row by row itself (RasteriseRows) and hands the rows to
+// the platform as a region of rectangles, which it makes in linear time.
+//
+// The edges of closed polygons (coordinates held as the device holds them).
+std::vector<Edge> EdgesOf(const std::vector<std::vector<Point>>& polygons);
+// Whether the rows of `reach` meet too many pairs of the edges (CrossingBound)
+// for the platform.
+bool IsCrowded(const std::vector<Edge>& edges, Rect reach);
+// The pixels within `reach` whose centres lie inside the outline by its fill
+// rule, as a region of one rectangle per run of pixels, moved by `origin`.
+// Null when memory runs out; an empty region when nothing is covered.
+HRGN RowRegion(const std::vector<Edge>& edges, bool winding, Rect reach, Point origin);
 
 }  // namespace qsx::gdi

@@ -11,17 +11,21 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/row_raster.h"
 #include "platform/win32/gdi/gdi_backend.h"
 
 namespace qsx::gdi {
 
 namespace {
 
-// Coordinates from a file may be anything; the platform takes 27 bits and
-// spends time in proportion to a shape's size, so shapes are kept well inside
-// that and far enough out that nothing visible moves.
-constexpr int32_t kCoordLimit = 1 << 22;
-constexpr int32_t kMaxPenWidth = 65536;
+// Coordinates from a file may be anything. The platform spends time in
+// proportion to a shape's size whatever part of it is seen (an ellipse 2^18
+// pixels across takes 80 ms under Wine; from 2^19 on Wine's rasteriser
+// overflows), so coordinates are held within 2^17 pixels of the origin, over a
+// hundred slide widths away; only shapes larger than that change.
+constexpr int32_t kCoordLimit = 1 << 17;
+// Pens wider than any surface draw nothing more; wider ones cost more.
+constexpr int32_t kMaxPenWidth = 1 << 15;
 
 int32_t Coord(int32_t v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
 
@@ -33,6 +37,142 @@ std::vector<POINT> PlatformPoints(std::span<const Point> points) {
   std::vector<POINT> out(points.size());
   for (size_t i = 0; i < points.size(); ++i) out[i] = POINT{Coord(points[i].x), Coord(points[i].y)};
   return out;
+}
+
+// --- outlines whose edges cross often ------------------------------------------
+
+// Wine fills a polygon, and makes a region of one, at a cost that grows with
+// the square of the edges each row meets: an 8,000-point star takes 17 s. An
+// outline whose crossings exceed this bound (see CrossingBound; a star of
+// about 500 points across a slide reaches it) is turned into pixels row by
+// row here, and the rows handed to the platform as a region of rectangles,
+// which it makes in linear time.
+constexpr double kCrossingBudget = 1 << 25;
+
+}  // namespace
+
+std::vector<Edge> EdgesOf(const std::vector<std::vector<Point>>& polygons) {
+  std::vector<Edge> edges;
+  for (const auto& polygon : polygons) {
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const Point a = polygon[i];
+      const Point b = polygon[(i + 1) % polygon.size()];
+      edges.push_back(Edge{static_cast<double>(Coord(a.x)), static_cast<double>(Coord(a.y)),
+                           static_cast<double>(Coord(b.x)), static_cast<double>(Coord(b.y))});
+    }
+  }
+  return edges;
+}
+
+namespace {
+
+// The box of the edges within `reach`; empty when they lie outside.
+Rect EdgeBox(const std::vector<Edge>& edges, Rect reach) {
+  double left = reach.right, top = reach.bottom, right = reach.left, bottom = reach.top;
+  for (const Edge& e : edges) {
+    left = std::min({left, e.x0, e.x1});
+    right = std::max({right, e.x0, e.x1});
+    top = std::min({top, e.y0, e.y1});
+    bottom = std::max({bottom, e.y0, e.y1});
+  }
+  const auto clamp = [](double v, int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp(v, static_cast<double>(low), static_cast<double>(high)));
+  };
+  const Rect box{clamp(std::floor(left), reach.left, reach.right),
+                 clamp(std::floor(top), reach.top, reach.bottom),
+                 clamp(std::ceil(right), reach.left, reach.right),
+                 clamp(std::ceil(bottom), reach.top, reach.bottom)};
+  return box.IsEmpty() ? Rect{} : box;
+}
+
+}  // namespace
+
+bool IsCrowded(const std::vector<Edge>& edges, Rect reach) {
+  if (edges.size() < 64 || reach.IsEmpty()) return false;
+  return CrossingBound(edges, reach.top, reach.bottom) > kCrossingBudget;
+}
+
+HRGN RowRegion(const std::vector<Edge>& edges, bool winding, Rect reach, Point origin) {
+  const Rect box = EdgeBox(edges, reach);
+  if (box.IsEmpty()) return CreateRectRgn(0, 0, 0, 0);
+  try {
+    const int64_t stride = box.Width();
+    std::vector<uint8_t> mask(static_cast<size_t>(stride) * static_cast<size_t>(box.Height()));
+    RasteriseRows(edges, winding, box, mask.data(), stride);
+    std::vector<RECT> runs;
+    for (int32_t row = 0; row < box.Height(); ++row) {
+      const uint8_t* line = mask.data() + static_cast<size_t>(row) * static_cast<size_t>(stride);
+      for (int32_t x = 0; x < box.Width();) {
+        if (line[x] == 0) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < box.Width() && line[x] != 0) ++x;
+        const int32_t y = box.top + row + origin.y;
+        runs.push_back(RECT{box.left + start + origin.x, y, box.left + x + origin.x, y + 1});
+      }
+    }
+    std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof header;
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(runs.size());
+    header.rcBound =
+        RECT{box.left + origin.x, box.top + origin.y, box.right + origin.x, box.bottom + origin.y};
+    std::memcpy(data.data(), &header, sizeof header);
+    if (!runs.empty())
+      std::memcpy(data.data() + sizeof header, runs.data(), runs.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                           reinterpret_cast<const RGNDATA*>(data.data()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+// The closed figures of a path, its curves flattened, in device units.
+std::vector<std::vector<Point>> PathFigures(const PathData& path) {
+  std::vector<std::vector<Point>> figures;
+  std::vector<Point> current;
+  Point last;
+  const auto finish = [&] {
+    if (current.size() >= 3) figures.push_back(std::move(current));
+    current.clear();
+  };
+  for (const auto& e : path.elements) {
+    switch (e.op) {
+      case PathData::Op::kMoveTo:
+        finish();
+        current.push_back(e.p[0]);
+        last = e.p[0];
+        break;
+      case PathData::Op::kLineTo:
+        current.push_back(e.p[0]);
+        last = e.p[0];
+        break;
+      case PathData::Op::kCurveTo: {
+        constexpr int kSteps = 16;
+        for (int i = 1; i <= kSteps; ++i) {
+          const double t = static_cast<double>(i) / kSteps, u = 1 - t;
+          const auto at = [&](int32_t p0, int32_t p1, int32_t p2, int32_t p3) {
+            return static_cast<int32_t>(std::lround(u * u * u * p0 + 3 * u * u * t * p1 +
+                                                    3 * u * t * t * p2 + t * t * t * p3));
+          };
+          current.push_back(Point{at(last.x, e.p[0].x, e.p[1].x, e.p[2].x),
+                                  at(last.y, e.p[0].y, e.p[1].y, e.p[2].y)});
+        }
+        last = e.p[2];
+        break;
+      }
+      case PathData::Op::kClose:
+        finish();
+        break;
+    }
+  }
+  finish();
+  return figures;
 }
 
 // --- pens and brushes, made once per look --------------------------------------
@@ -121,8 +261,9 @@ HBRUSH PlatformBrush(ColorRef color) {
 }
 
 // The platform's region for a clip region in device units, moved by `origin`;
-// null when the platform cannot make it (then nothing is drawn).
-HRGN PlatformRegion(const Region& region, Point origin) {
+// null when the platform cannot make it (then nothing is drawn). `reach` is
+// the part of the device that can be drawn on.
+HRGN PlatformRegion(const Region& region, Point origin, Rect reach) {
   const Rect box = region.Box();
   if (region.IsEmpty()) return CreateRectRgn(0, 0, 0, 0);
   const std::vector<int32_t>& args = region.Arguments();
@@ -155,6 +296,11 @@ HRGN PlatformRegion(const Region& region, Point origin) {
     default:
       break;
   }
+  std::vector<std::vector<Point>> polygons;
+  for (const auto& polygon : region.Outline()) polygons.push_back(polygon.points);
+  const std::vector<Edge> edges = EdgesOf(polygons);
+  if (IsCrowded(edges, reach))
+    return RowRegion(edges, region.FillMode() == kWinding, reach, origin);
   std::vector<POINT> points;
   std::vector<INT> counts;
   for (const auto& polygon : region.Outline()) {
@@ -235,6 +381,13 @@ class GdiDevice final : public Device {
     Call call(*this, s);
     if (!call) return;
     const auto pts = PlatformPoints(points);
+    if (points.size() >= 64 && FillCrowded(s, {std::vector<Point>(points.begin(), points.end())})) {
+      // The outline is drawn by the pen around the filled rows.
+      std::vector<POINT> closed = pts;
+      closed.push_back(pts.front());
+      ::Polyline(dc(), closed.data(), static_cast<int>(closed.size()));
+      return;
+    }
     ::Polygon(dc(), pts.data(), static_cast<int>(pts.size()));
   }
 
@@ -297,12 +450,18 @@ class GdiDevice final : public Device {
 
   void FillPath(const DrawState& s, const PathData& path) override {
     Call call(*this, s);
-    if (call && MakePath(path)) ::FillPath(dc());
+    if (!call || FillCrowded(s, PathFigures(path))) return;
+    if (MakePath(path)) ::FillPath(dc());
   }
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
     Call call(*this, s);
-    if (call && MakePath(path)) ::StrokeAndFillPath(dc());
+    if (!call) return;
+    if (FillCrowded(s, PathFigures(path))) {
+      if (MakePath(path)) ::StrokePath(dc());
+      return;
+    }
+    if (MakePath(path)) ::StrokeAndFillPath(dc());
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
@@ -509,7 +668,7 @@ class GdiDevice final : public Device {
     clippedAway_ = false;
     HRGN region = nullptr;
     if (clip != nullptr) {
-      region = PlatformRegion(*clip, target_.origin);
+      region = PlatformRegion(*clip, target_.origin, Reach());
       if (region == nullptr) {
         clippedAway_ = true;
         return;
@@ -527,6 +686,26 @@ class GdiDevice final : public Device {
     }
     SelectClipRgn(hdc, region);
     if (region != nullptr) DeleteObject(region);
+  }
+
+  // The device units that drawing can reach: the device's area.
+  Rect Reach() const { return Rect{0, 0, caps_.horzRes, caps_.vertRes}; }
+
+  // Fills the figures row by row when their edges cross too often for the
+  // platform; false (nothing done) when they do not.
+  bool FillCrowded(const DrawState& s, const std::vector<std::vector<Point>>& figures) {
+    size_t points = 0;
+    for (const auto& f : figures) points += f.size();
+    if (points < 64) return false;
+    const std::vector<Edge> edges = EdgesOf(figures);
+    if (!IsCrowded(edges, Reach())) return false;
+    if (s.brush == nullptr) return true;
+    HRGN rows = RowRegion(edges, s.polyFillMode == kWinding, Reach(), Point{});
+    if (rows != nullptr) {
+      FillRgn(dc(), rows, PlatformBrush(s.brush->color));
+      DeleteObject(rows);
+    }
+    return true;
   }
 
   bool MakePath(const PathData& path) {
