@@ -101,8 +101,7 @@ void BM_SlideOfOnePolygon(benchmark::State& state) {
   auto dc = qsx::gdi::CreateImageDC(*image);
   qsx::player::FigurePlayer player;
   for (auto _ : state) {
-    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+    player.Play(*dc, kSlide, records, qsx::player::kFormat2, {});
   }
   state.counters["points"] = kPolygonPoints;
 }
@@ -118,8 +117,7 @@ void BM_SlideOfOnePolygonRecorded(benchmark::State& state) {
     auto recording = std::make_unique<qsx::gdi::Recording>();
     auto dc = recording->CreateDC(qsx::gdi::DeviceCaps{kSlide.Width(), kSlide.Height()});
     state.ResumeTiming();
-    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+    player.Play(*dc, kSlide, records, qsx::player::kFormat2, {});
   }
 }
 BENCHMARK(BM_SlideOfOnePolygonRecorded)->Unit(benchmark::kMillisecond);
@@ -156,8 +154,7 @@ void PlayStarSlides(benchmark::State& state, bool gradient) {
   const qsx::gdi::Rect slide{0, 0, 1024, 768};
   qsx::player::FigurePlayer player;
   for (auto _ : state) {
-    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-    player.Play(dc.get(), slide, qsx::player::kFormat2);
+    player.Play(*dc, slide, records, qsx::player::kFormat2, {});
   }
   state.SetComplexityN(points);
 }
@@ -196,8 +193,7 @@ void BM_SlideOfOneBitmap(benchmark::State& state) {
   auto dc = qsx::gdi::CreateImageDC(*image);
   qsx::player::FigurePlayer player;
   for (auto _ : state) {
-    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-    player.Play(dc.get(), kSlide, qsx::player::kFormat2);
+    player.Play(*dc, kSlide, records, qsx::player::kFormat2, {});
   }
   if (image->PixelAt(550, 550) == 0xFFFFFF) state.SkipWithError("the bitmap was not drawn");
   state.SetBytesProcessed(state.iterations() * int64_t{kBitmapSide} * kBitmapSide * 3);

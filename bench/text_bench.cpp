@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/devices.h"
 #include "text/format2_text.h"
 
@@ -23,8 +24,8 @@ std::vector<uint8_t> Paragraph() {
     data.insert(data.end(), {0xF3, 12, 0xF3});
     // size function: 0xD4 0x1B, size 9, flags 0, fixed length 2, the size
     const uint16_t size = static_cast<uint16_t>(400 + 50 * (line % 4));
-    data.insert(data.end(), {0xD4, 0x1B, 9, 0, 0, 2, 0, static_cast<uint8_t>(size & 0xFF),
-                             static_cast<uint8_t>(size >> 8)});
+    data.insert(data.end(), {0xD4, 0x1B, 9, 0, 0, 2, 0});
+    qsx::AppendU16(data, size);
     for (const char c : std::string_view(" over the lazy dog"))
       data.push_back(static_cast<uint8_t>(c));
     data.push_back(0xCC);

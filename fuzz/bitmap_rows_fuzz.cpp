@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/devices.h"
 #include "player/bitmap_rows.h"
 #include "player/dib.h"
@@ -24,7 +25,7 @@ constexpr uint8_t kKinds[] = {player::kBitmapKind1Bit, player::kBitmapKind4Bit,
                               player::kBitmapKind8Bit, player::kBitmapKind24Bit};
 
 // Small sizes keep an input quick; the decoder's bounds do not depend on them.
-int32_t Side(uint8_t low, uint8_t high) { return 1 + (low | (high << 8)) % 300; }
+int32_t Side(uint16_t value) { return 1 + value % 300; }
 
 void Draw(std::span<const uint8_t> block, const gdi::Rect& dest, const gdi::Rect& src) {
   gdi::TraceLog log;
@@ -40,8 +41,9 @@ void DecodeAndDraw(uint8_t flags, std::span<const uint8_t> data) {
   if (data.size() < 5) return;
   const auto format = player::Format2PixelFormat(kKinds[flags & 7]);
   if (!format) return;
-  const int32_t width = Side(data[0], data[1]);
-  const int32_t height = Side(data[2], data[3]);
+  const ByteView head(data);
+  const int32_t width = Side(head.U16(0).value_or(0));
+  const int32_t height = Side(head.U16(2).value_or(0));
   std::vector<gdi::RgbQuad> table(data[4]);
   for (size_t i = 0; i < table.size(); ++i) {
     table[i] = gdi::RgbQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), 0, 0};

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/devices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // background mode.
   const uint8_t choice = data[0];
   std::vector<Point> points;
-  for (size_t i = 1; i + 3 < size; i += 4) {
-    const auto x = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
-    const auto y = static_cast<int16_t>(data[i + 2] | (data[i + 3] << 8));
-    points.push_back(Point{x, y});
+  qsx::ByteCursor in(std::span<const uint8_t>(data + 1, size - 1));
+  for (uint16_t x = 0, y = 0; in.Left() >= 4 && in.Word(x) && in.Word(y);) {
+    points.push_back(Point{static_cast<int16_t>(x), static_cast<int16_t>(y)});
   }
   auto image = Image::Create(64, 48);
   if (!image) __builtin_trap();

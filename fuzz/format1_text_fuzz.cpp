@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<gdi::DeviceContext> dc;
   // The first byte picks the angle, the device and the pass.
   const uint8_t choice = size > 0 ? data[0] : 0;
+  const bool printing = (choice & 0x10) != 0;
   if ((choice & 0x20) != 0) {
     image = gdi::Image::Create(64, 48);
     if (!image) __builtin_trap();
-    dc = gdi::CreateImageDC(*image, {(choice & 0x40) != 0, 96});
+    dc = gdi::CreateImageDC(*image, {(choice & 0x40) != 0, 96, printing});
   } else {
-    dc = gdi::CreateTraceDC(log);
+    dc = gdi::CreateTraceDC(log, {.printing = printing});
   }
-  dc->SetPrinting((choice & 0x10) != 0);
   text::TextState state;
   text::TextContext context{dc.get(),
                             2.0f,
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             state,
                             nullptr,
                             static_cast<float>(choice & 0x0F) * 30.0f,
-                            (choice & 0x80) != 0};
+                            (choice & 0x80) != 0,
+                            printing};
   const std::span<const uint8_t> bytes(data, size);
   const size_t half = size / 2;
   const gdi::Rect frame{10, 10, 400, 300};

@@ -17,20 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the angle and the device, so rotated, printed and
   // rasterised text are reached too.
   const uint8_t choice = size > 0 ? data[0] : 0;
+  const bool printing = (choice & 0x10) != 0;
   if ((choice & 0x20) != 0) {
     image = gdi::Image::Create(64, 48);
     if (!image) __builtin_trap();
-    dc = gdi::CreateImageDC(*image, {(choice & 0x40) != 0, 96});
+    dc = gdi::CreateImageDC(*image, {(choice & 0x40) != 0, 96, printing});
   } else {
-    dc = gdi::CreateTraceDC(log);
+    dc = gdi::CreateTraceDC(log, {.printing = printing});
   }
-  dc->SetPrinting((choice & 0x10) != 0);
   const int32_t angle = static_cast<int32_t>(choice & 0x0F) * (30 << 16);
   text::TextState state;
   state.textSize = 600;
   state.textScaleY = 0x10000;
   state.textFrame = gdi::Rect{0, 0, 800, 600};
   text::TextContext context{dc.get(), 1.5f, angle, 2, state, nullptr};
+  context.printing = printing;
   const std::span<const uint8_t> bytes(data, size);
   const size_t half = size / 2;
   text::PlayTextRecord(context, bytes.first(half));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "document/show_document.h"
 #include "player/dib.h"
 #include "support/record_builder.h"
@@ -201,8 +202,7 @@ std::vector<Bytes> CrowdedOutlineSeeds() {
       const double angle = 3.14159265358979 * (points - 1) / points * i;
       for (double v : {32 + 30 * std::cos(angle), 24 + 22 * std::sin(angle)}) {
         const auto c = static_cast<int16_t>(std::lround(v));
-        seed.push_back(static_cast<uint8_t>(c & 0xFF));
-        seed.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
+        AppendU16(seed, static_cast<uint16_t>(c));
       }
     }
     return seed;

@@ -19,11 +19,13 @@ inline int PlayFuzzedRecords(const uint8_t* data, size_t size, int32_t format) {
   qsx::player::FigurePlayer player;
   // One small bitmap budget for the three plays: its size changes how long an
   // input runs, not the paths it takes.
-  player.bitmapPixelsLeft = 1 << 18;
-  for (int32_t skip : {0, 1}) {
-    player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-    player.skipBackground = skip;
-    if (player.Play(dc.get(), qsx::gdi::Rect{0, 0, 1024, 768}, format) != qsx::player::kPlayed) {
+  qsx::player::BitmapBudget budget(1 << 18);
+  qsx::player::PlayOptions options;
+  options.bitmapBudget = &budget;
+  for (bool skip : {false, true}) {
+    options.skipBackground = skip;
+    if (player.Play(*dc, qsx::gdi::Rect{0, 0, 1024, 768}, records, format, options) !=
+        qsx::player::kPlayed) {
       __builtin_trap();
     }
   }
@@ -33,8 +35,7 @@ inline int PlayFuzzedRecords(const uint8_t* data, size_t size, int32_t format) {
   auto image = qsx::gdi::Image::Create(40, 30);
   if (!image) __builtin_trap();
   auto onImage = qsx::gdi::CreateImageDC(*image);
-  player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
-  player.skipBackground = 0;
-  player.Play(onImage.get(), qsx::gdi::Rect{0, 0, 40, 30}, format);
+  options.skipBackground = false;
+  player.Play(*onImage, qsx::gdi::Rect{0, 0, 40, 30}, records, format, options);
   return 0;
 }

@@ -16,16 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gdi::TraceLog log;
   // Small devices: gradients cost a call per row.
   auto screen = gdi::CreateTraceDC(log, {160, 120, 96, gdi::kRcStretchBlt});
-  auto printer = gdi::CreateTraceDC(log, {120, 160, 300, 0});
-  printer->SetPrinting(true);
+  auto printer = gdi::CreateTraceDC(log, {120, 160, 300, 0, true});
   // Images small enough that drawing costs little; one without antialiasing so
   // that both of cairo's rasterisers are reached.
   auto image = gdi::Image::Create(64, 48);
   auto printed = gdi::Image::Create(48, 64);
   if (!image || !printed) __builtin_trap();
   auto onImage = gdi::CreateImageDC(*image);
-  auto onPaper = gdi::CreateImageDC(*printed, {false, 300});
-  onPaper->SetPrinting(true);
+  auto onPaper = gdi::CreateImageDC(*printed, {false, 300, true});
 
   const int32_t pages = document.GetPageCount(nullptr);
   if (pages < 0 || static_cast<size_t>(pages) != document.Slides().size()) __builtin_trap();

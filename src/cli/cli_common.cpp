@@ -203,4 +203,27 @@ std::optional<gdi::Size> ParseSize(std::string_view text, std::string* error, in
   return std::nullopt;
 }
 
+std::optional<gdi::Size> SizeOption(const ParsedArgs& parsed, gdi::Size fallback,
+                                    std::string* error) {
+  const auto size = parsed.values.find("-s");
+  if (size == parsed.values.end()) return fallback;
+  return ParseSize(size->second, error);
+}
+
+std::optional<std::vector<int32_t>> LoadShowPages(const Command& command, const ParsedArgs& parsed,
+                                                  const std::string& file, ShowDocument& document,
+                                                  int* exitCode) {
+  if (!LoadShowOrReport(document, file)) {
+    *exitCode = kExitFailure;
+    return std::nullopt;
+  }
+  const int32_t pageCount = document.GetPageCount(nullptr);
+  const auto list = parsed.values.find("-p");
+  if (list == parsed.values.end()) return AllPages(pageCount);
+  std::string error;
+  auto pages = ParsePageList(list->second, pageCount, &error);
+  if (!pages) *exitCode = UsageError(command, error);
+  return pages;
+}
+
 }  // namespace qsx::cli

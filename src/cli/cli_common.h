@@ -94,4 +94,16 @@ std::optional<gdi::Size> ParseSize(std::string_view text, std::string* error,
 // A decimal integer from `low` to `high`.
 std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high);
 
+// The size -s gives, `fallback` without -s; nullopt with `error` set for one
+// that does not parse.
+std::optional<gdi::Size> SizeOption(const ParsedArgs& parsed, gdi::Size fallback,
+                                    std::string* error);
+// The start of the commands that work on a show's slides: loads `file` into
+// `document` and answers the pages -p names, every page without -p. When the
+// show does not load, or the list is bad, the error is printed and the answer
+// is nullopt with `exitCode` set to what the command returns.
+std::optional<std::vector<int32_t>> LoadShowPages(const Command& command, const ParsedArgs& parsed,
+                                                  const std::string& file, ShowDocument& document,
+                                                  int* exitCode);
+
 }  // namespace qsx::cli

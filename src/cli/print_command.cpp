@@ -125,7 +125,6 @@ int RunPrint(const CommandArgs& args) {
     ReportError(chosen.destination, chosen.error);
     return kExitFailure;
   }
-  chosen.dc->Dc().SetPrinting(true);
 
   ui::HeadlessWindowServer server;
   ui::UseServer(&server);

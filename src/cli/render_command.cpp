@@ -123,6 +123,8 @@ int RenderPdf(const RenderJob& job) {
   const int32_t height = std::max(1, dots(heightInches));
   gdi::CairoOptions options = job.options;
   options.dpi = job.printDpi;
+  // The document's pages are printed pages: text is sized for paper.
+  options.printing = true;
   std::unique_ptr<gdi::VectorDocument> pdf =
       gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, job.out, width, height, options,
                                   widthInches * 72.0, heightInches * 72.0);
@@ -136,7 +138,6 @@ int RenderPdf(const RenderJob& job) {
       ReportError(job.out, "cannot write the file");
       return kExitFailure;
     }
-    dc->SetPrinting(true);
     job.document->PrintPage(*dc, page);
     pdf->EndPage();
   }
@@ -170,12 +171,8 @@ int RunRender(const CommandArgs& args) {
     if (!format) return UsageError(command, "cannot tell the format of '" + out + "': use -F");
   }
 
-  gdi::Size size = kDefaultSize;
-  if (parsed.values.count("-s")) {
-    const auto s = ParseSize(parsed.values["-s"], &error);
-    if (!s) return UsageError(command, error);
-    size = *s;
-  }
+  const auto size = SizeOption(parsed, kDefaultSize, &error);
+  if (!size) return UsageError(command, error);
   int32_t dpi = kDefaultPrintDpi;
   if (parsed.values.count("-r")) {
     const auto r = ParseInt(parsed.values["-r"], 1, kMaxPrintDpi);
@@ -187,23 +184,18 @@ int RunRender(const CommandArgs& args) {
   }
 
   ShowDocument document;
-  if (!LoadShowOrReport(document, file)) return kExitFailure;
-  const int32_t pageCount = document.GetPageCount(nullptr);
-  std::vector<int32_t> pages = AllPages(pageCount);
-  if (parsed.values.count("-p")) {
-    const auto list = ParsePageList(parsed.values["-p"], pageCount, &error);
-    if (!list) return UsageError(command, error);
-    pages = *list;
-  }
-  if (pages.empty()) {
+  int exitCode = kExitOk;
+  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
+  if (!pages) return exitCode;
+  if (pages->empty()) {
     ReportError(file, "the show has no slides");
     return kExitFailure;
   }
-  if (*format != Format::kPdf && pages.size() > 1 && out.find("%d") == std::string::npos) {
+  if (*format != Format::kPdf && pages->size() > 1 && out.find("%d") == std::string::npos) {
     return UsageError(command, "several slides need %d in OUT for the slide number");
   }
 
-  RenderJob job{&document, out, size, pages, {}, dpi};
+  RenderJob job{&document, out, *size, *pages, {}, dpi};
   job.options.antialias = !parsed.flags.count("--no-antialias");
   job.options.dpi = kScreenDpi;
   switch (*format) {

@@ -39,12 +39,8 @@ int RunShow(const Command& command, const CommandArgs& args) {
   }
   if (parsed.positional.size() != 1) return UsageError(command, "one FILE is needed");
   if (!parsed.values.count("-o")) return UsageError(command, "-o SHOT.png is needed");
-  gdi::Size size = kDefaultWindow;
-  if (parsed.values.count("-s")) {
-    const auto parsedSize = ParseSize(parsed.values.at("-s"), &error);
-    if (!parsedSize) return UsageError(command, error);
-    size = *parsedSize;
-  }
+  const auto size = SizeOption(parsed, kDefaultWindow, &error);
+  if (!size) return UsageError(command, error);
   int32_t lines = 0;
   if (parsed.values.count("--scroll")) {
     const auto parsedLines = ParseInt(parsed.values.at("--scroll"), 0, kMostLines);
@@ -80,7 +76,7 @@ int RunShow(const Command& command, const CommandArgs& args) {
     ReportError(library, "the plug-in refused to start");
     return kExitFailure;
   }
-  const ui::Hwnd browser = host->CreateBrowserWindow(size.cx, size.cy);
+  const ui::Hwnd browser = host->CreateBrowserWindow(size->cx, size->cy);
   if (browser == 0) {
     ReportError(shot, "a browser window of this size cannot be made");
     return kExitFailure;

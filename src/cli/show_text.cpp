@@ -1,18 +1,11 @@
 #include "cli/show_text.h"
 
-#include <memory>
-#include <new>
-
-#include "platform/gdi/devices.h"
-#include "player/figure_player.h"
 #include "text/run_text.h"
 #include "text/text_run.h"
 #include "text/text_sink.h"
 
 namespace qsx::cli {
 namespace {
-
-constexpr int32_t kScreenDpi = 96;
 
 class CollectingSink final : public text::TextSink {
  public:
@@ -54,21 +47,8 @@ class CollectingSink final : public text::TextSink {
 
 std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page) {
   std::vector<TextLineInfo> lines;
-  try {
-    if (!document.player) document.player = std::make_unique<player::FigurePlayer>();
-  } catch (const std::bad_alloc&) {
-    return lines;
-  }
   CollectingSink sink(lines);
-  document.player->textSink = &sink;
-  {
-    // Shapes and bitmaps are drawn as usual, into a trace that nobody reads.
-    gdi::TraceLog log;
-    auto dc = gdi::CreateTraceDC(
-        log, {kTextSlideSize.cx, kTextSlideSize.cy, kScreenDpi, gdi::kRcStretchBlt});
-    document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, kTextSlideSize.cx, kTextSlideSize.cy});
-  }
-  document.player->textSink = nullptr;
+  document.CollectSlideText(page - 1, kTextSlideSize, sink);
   return lines;
 }
 

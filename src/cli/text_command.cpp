@@ -58,19 +58,14 @@ int RunText(const CommandArgs& args) {
   const std::string file = parsed.positional[0];
 
   ShowDocument document;
-  if (!LoadShowOrReport(document, file)) return kExitFailure;
-  const int32_t pageCount = document.GetPageCount(nullptr);
-  std::vector<int32_t> pages = AllPages(pageCount);
-  if (parsed.values.count("-p")) {
-    const auto list = ParsePageList(parsed.values["-p"], pageCount, &error);
-    if (!list) return UsageError(command, error);
-    pages = *list;
-  }
+  int exitCode = kExitOk;
+  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
+  if (!pages) return exitCode;
 
   const bool json = parsed.flags.count("--json") != 0;
   Json slides = Json::array();
   bool first = true;
-  for (int32_t page : pages) {
+  for (int32_t page : *pages) {
     const std::vector<TextLineInfo> lines = CollectSlideText(document, page);
     if (json) {
       Json lineList = Json::array();

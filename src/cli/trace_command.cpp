@@ -26,29 +26,20 @@ int RunTrace(const CommandArgs& args) {
   if (parsed.positional.size() != 1) return UsageError(command, "give one show file");
   const std::string file = parsed.positional[0];
 
-  gdi::Size size = kDefaultSize;
-  if (parsed.values.count("-s")) {
-    const auto s = ParseSize(parsed.values["-s"], &error);
-    if (!s) return UsageError(command, error);
-    size = *s;
-  }
+  const auto size = SizeOption(parsed, kDefaultSize, &error);
+  if (!size) return UsageError(command, error);
 
   ShowDocument document;
-  if (!LoadShowOrReport(document, file)) return kExitFailure;
-  const int32_t pageCount = document.GetPageCount(nullptr);
-  std::vector<int32_t> pages = AllPages(pageCount);
-  if (parsed.values.count("-p")) {
-    const auto list = ParsePageList(parsed.values["-p"], pageCount, &error);
-    if (!list) return UsageError(command, error);
-    pages = *list;
-  }
+  int exitCode = kExitOk;
+  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
+  if (!pages) return exitCode;
 
-  for (int32_t page : pages) {
+  for (int32_t page : *pages) {
     gdi::TraceLog log;
     {
       std::unique_ptr<gdi::DeviceContext> dc =
-          gdi::CreateTraceDC(log, {size.cx, size.cy, kScreenDpi, gdi::kRcStretchBlt});
-      document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size.cx, size.cy});
+          gdi::CreateTraceDC(log, {size->cx, size->cy, kScreenDpi, gdi::kRcStretchBlt});
+      document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size->cx, size->cy});
     }
     std::printf("# slide %d\n", page);
     for (const std::string& line : log.Lines()) std::printf("%s\n", line.c_str());

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/byte_reader.h"
+
 namespace qsx {
 
 struct FilePrefix {
@@ -42,17 +44,15 @@ enum FigureGeneration : uint8_t {
 inline FilePrefix FilePrefix::Parse(std::span<const uint8_t> bytes) {
   FilePrefix p;
   if (bytes.size() < kSize) return p;
-  auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  const ByteView in(bytes);
   p.signature = {bytes[0], bytes[1], bytes[2], bytes[3]};
-  p.documentOffset = static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
-                     (static_cast<uint32_t>(bytes[6]) << 16) |
-                     (static_cast<uint32_t>(bytes[7]) << 24);
+  p.documentOffset = in.U32(4).value_or(0);
   p.productType = bytes[8];
   p.fileType = bytes[9];
   p.majorVersion = bytes[10];
   p.minorVersion = bytes[11];
-  p.protectionWord = u16(12);
-  p.reserved = u16(14);
+  p.protectionWord = in.U16(12).value_or(0);
+  p.reserved = in.U16(14).value_or(0);
   return p;
 }
 

@@ -17,6 +17,7 @@
 #include "document/viewer_document.h"
 #include "platform/gdi/device_context.h"
 #include "player/figure_player.h"
+#include "text/text_sink.h"
 
 namespace qsx {
 
@@ -113,6 +114,11 @@ class ShowDocument final : public ViewerDocument {
   // Draws slide `index` (from 0) alone into `rect`, as DrawSlides draws each
   // slide. 0, or 2 when there is no player or no such slide.
   uint16_t DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect);
+  // The text of slide `index` (from 0): the slide is played as DrawSlide plays
+  // it into a slide of `size` on a screen, on a device that only measures, and
+  // the lines of its text records go to `sink`. 0, or 2 when there is no player
+  // or no such slide.
+  uint16_t CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink);
 
   // --- indexing of the loaded show data -----------------------------------
   // 0 valid, 1 not a show, 4 encrypted. Needs the document area's two numbers
@@ -170,15 +176,18 @@ class ShowDocument final : public ViewerDocument {
   ShowTable* TableField(ShowTableId id);
   void AddProblem(const ShowProblem& problem);
 
+  // What the figures of the slide being drawn share (slide_renderer.cpp).
+  struct SlidePass;
   bool EnsurePlayer();
-  void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect);
-  void DrawTableFigure(ShowTableId table, gdi::DeviceContext& dc, int32_t number,
-                       const gdi::Rect& rect);
+  uint16_t DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                        text::TextSink* textSink);
+  void DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide, const gdi::Rect& rect,
+                   text::TextSink* textSink);
+  void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number);
   // `position` is the figure number - 1: list position p holds item p + 1.
-  void DrawNamedEntry(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect);
-  void DrawNamedFigure(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect);
-  void PlayFigure(gdi::DeviceContext& dc, const FigureEntry& figure, const gdi::Rect& rect,
-                  int32_t flags);
+  void DrawNamedEntry(SlidePass& pass, int32_t position);
+  void DrawNamedFigure(SlidePass& pass, int32_t position);
+  void PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags);
 
   std::vector<SlideRecord> slides;
   ShowStream showStream;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "document/byte_view.h"
+#include "base/byte_reader.h"
 #include "document/show_document.h"
 
 namespace qsx {

@@ -1,11 +1,5 @@
 #include "document/show_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/storage/compound_file.h"
 
 namespace qsx {
@@ -24,24 +18,11 @@ int32_t ShowStream::Open(const char* path, const char* streamName) {
   // Paths are bytes here; there is no code page to convert them from.
   if (!storage::IsCompoundFile(path)) {
     isCompound = 0;
-    // Non-blocking open so that a FIFO without a writer cannot hang the load;
-    // the descriptor goes back to blocking reads at once.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    if (!file.Open(path)) {
       failure = Failure::kCannotOpen;
-      systemError = errno;
+      systemError = file.Error();
       return 0;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      systemError = S_ISDIR(info.st_mode) ? EISDIR : errno;
-      failure = Failure::kCannotOpen;
-      ::close(fd);
-      return 0;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    file = fd;
     return 1;
   }
   if (streamName == nullptr) {
@@ -75,18 +56,11 @@ int32_t ShowStream::Read(uint8_t* buffer, uint32_t count, uint32_t* bytesRead) {
     }
     return 1;
   }
-  if (file < 0) return 0;
-  while (delivered < count) {
-    const ssize_t n = ::pread(file, buffer + delivered, count - delivered, delivered);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      systemError = n < 0 ? errno : 0;
-      break;
-    }
-    delivered += static_cast<uint32_t>(n);
-  }
+  if (!file.IsOpen()) return 0;
+  delivered = static_cast<uint32_t>(file.Read(0, buffer, count));
   if (bytesRead != nullptr) *bytesRead = delivered;
   if (delivered != count) {
+    systemError = file.Error();
     failure = Failure::kCannotRead;
     return 0;
   }
@@ -99,23 +73,18 @@ int32_t ShowStream::GetSize(uint64_t* size) {
     *size = stream->Size();
     return 1;
   }
-  if (file < 0) return 0;
-  struct stat info {};
-  if (::fstat(file, &info) != 0 || info.st_size < 0) {
-    systemError = errno;
+  if (!file.IsOpen()) return 0;
+  if (!file.Size(size)) {
+    systemError = file.Error();
     return 0;
   }
-  *size = static_cast<uint64_t>(info.st_size);
   return 1;
 }
 
 int32_t ShowStream::Close() {
   stream.reset();
   storage.reset();
-  if (file >= 0) {
-    ::close(file);
-    file = -1;
-  }
+  file.Close();
   return 1;
 }
 

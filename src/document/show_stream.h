@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/storage/plain_file.h"
+
 namespace qsx {
 
 namespace storage {
@@ -44,14 +46,14 @@ class ShowStream {
   // Releases whatever is open; always 1.
   int32_t Close();
 
-  bool IsOpen() const { return file >= 0 || stream != nullptr; }
+  bool IsOpen() const { return file.IsOpen() || stream != nullptr; }
   // 1 after a compound file was chosen, 0 after a plain one (kept after Close).
   int32_t IsCompound() const { return isCompound; }
   Failure LastFailure() const { return failure; }
   int SystemError() const { return systemError; }
 
  private:
-  int file = -1;  // descriptor of the opened plain file
+  storage::PlainFile file;  // the opened plain file, if any
   std::unique_ptr<storage::CompoundFile> storage;
   std::unique_ptr<storage::CompoundStream> stream;
   int32_t isCompound = 0;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/byte_reader.h"
+
 namespace qsx {
 namespace {
 
@@ -83,8 +85,8 @@ bool SlideEntryWalk::Next(SlideEntry& entry) {
   entry.bytes = record_.subspan(position_, length);
   entry.figureNumber = -1;
   if (header_.slideType == kFigureSlideType) {
-    entry.figureNumber = static_cast<int16_t>(entry.bytes[kEntryFigureNumberOffset] |
-                                              (entry.bytes[kEntryFigureNumberOffset + 1] << 8));
+    // Every kind's entry is long enough to hold the number.
+    entry.figureNumber = ByteView(entry.bytes).I16(kEntryFigureNumberOffset).value_or(-1);
   }
   position_ += length;
   const size_t endAt = static_cast<size_t>(position_) + kEntryFigureNumberOffset;

@@ -8,6 +8,7 @@
 #include "document/show_document.h"
 #include "document/slide_entries.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/devices.h"
 #include "platform/ui/window_server.h"
 #include "player/figure_player.h"
 
@@ -30,6 +31,9 @@ constexpr int32_t kLastOwnFigureLeftOut = 6;
 // namedFlags, which changes once the first named entry has played, would draw
 // the first paint of a slide differently from every later one.
 constexpr int32_t kLinkedItemFlags = player::kPlayNoText;
+
+// Text is collected from a slide as a screen of this resolution shows it.
+constexpr int32_t kTextScreenDpi = 96;
 
 // The client rectangle of the window `dc` draws into; false when it draws
 // into none.
@@ -70,7 +74,7 @@ uint16_t ShowDocument::DrawSlides(gdi::DeviceContext& dc) {
                          static_cast<int32_t>(top + height)};
     if (!dc.RectVisible(rect)) continue;  // outside the region being painted
     figureDrawn = 0;
-    DrawEntries(dc, slides[k].bytes, rect);
+    DrawEntries(dc, slides[k].bytes, rect, nullptr);
   }
   return kDrawn;
 }
@@ -83,69 +87,88 @@ uint16_t ShowDocument::PrintPage(gdi::DeviceContext& dc, int32_t page) {
   if (page < 1 || static_cast<size_t>(page) > slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(page) - 1];
   if (!slide.present) return kNotDrawn;
-  DrawEntries(dc, slide.bytes, gdi::Rect{0, 0, width, height});
+  DrawEntries(dc, slide.bytes, gdi::Rect{0, 0, width, height}, nullptr);
   return kDrawn;
 }
 
 uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect) {
+  return DrawOneSlide(dc, index, rect, nullptr);
+}
+
+uint16_t ShowDocument::CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink) {
+  // Shapes and bitmaps are played as usual, on a device that only measures:
+  // text is laid out as it would be on a screen of that size.
+  const std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateMeasuringDC(
+      gdi::DeviceCaps{size.cx, size.cy, kTextScreenDpi, kTextScreenDpi, gdi::kRcStretchBlt});
+  if (!dc) return kNotDrawn;
+  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink);
+}
+
+uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                                    text::TextSink* textSink) {
   if (!EnsurePlayer()) return kNotDrawn;
   if (index < 0 || static_cast<size_t>(index) >= slides.size()) return kNotDrawn;
   const SlideRecord& slide = slides[static_cast<size_t>(index)];
   if (!slide.present) return kNotDrawn;
   figureDrawn = 0;
-  DrawEntries(dc, slide.bytes, rect);
+  DrawEntries(dc, slide.bytes, rect, textSink);
   return kDrawn;
 }
 
+// What the figures of one slide share: where and how large the slide is drawn,
+// one bitmap budget (a slide costs at most one bitmap of the largest size,
+// whatever its figures ask for) and where its text goes.
+struct ShowDocument::SlidePass {
+  gdi::DeviceContext& dc;
+  const gdi::Rect& rect;
+  player::BitmapBudget bitmaps;
+  text::TextSink* textSink = nullptr;
+};
+
 void ShowDocument::DrawEntries(gdi::DeviceContext& dc, std::span<const uint8_t> slide,
-                               const gdi::Rect& rect) {
-  // The bitmaps of one slide share one budget: a slide costs at most one
-  // bitmap of the largest size, whatever its figures ask for.
-  player->bitmapPixelsLeft = bitmapBudget;
+                               const gdi::Rect& rect, text::TextSink* textSink) {
+  SlidePass pass{dc, rect, player::BitmapBudget(bitmapBudget), textSink};
   SlideEntryWalk walk(slide);
   for (SlideEntry entry; walk.Next(entry);) {
     ShowTableId table;
     if (!EntryFigureTable(entry.kind, &table)) continue;
     if (table == ShowTableId::kNamedFigures) {
-      DrawNamedEntry(dc, int32_t{entry.figureNumber} - 1, rect);
+      DrawNamedEntry(pass, int32_t{entry.figureNumber} - 1);
     } else {
-      DrawTableFigure(table, dc, entry.figureNumber, rect);
+      DrawTableFigure(pass, table, entry.figureNumber);
     }
     figureDrawn = 1;
   }
 }
 
-void ShowDocument::DrawTableFigure(ShowTableId table, gdi::DeviceContext& dc, int32_t number,
-                                   const gdi::Rect& rect) {
+void ShowDocument::DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) {
   const FigureEntry* figure = FigureAt(table, number);
   if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return;
-  PlayFigure(dc, *figure, rect, 0);
+  PlayFigure(pass, *figure, 0);
 }
 
-void ShowDocument::DrawNamedEntry(gdi::DeviceContext& dc, int32_t position, const gdi::Rect& rect) {
+void ShowDocument::DrawNamedEntry(SlidePass& pass, int32_t position) {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
   if (figure == nullptr) return;
   const int16_t link = figure->link;
   if (link == kLinkToFirstItem) {
-    DrawNamedFigure(dc, 0, rect);
+    DrawNamedFigure(pass, 0);
     if (position >= kFirstOwnFigureLeftOut && position <= kLastOwnFigureLeftOut) return;
     figureDrawn = 1;
   }
   if (CheckFigurePrefix(*figure) != kStatusLoaded) return;
   namedFlags = static_cast<int16_t>(namedFlags | player::kPlayNoText);
-  PlayFigure(dc, *figure, rect, namedFlags);
-  if (link > kLinkToFirstItem) DrawNamedFigure(dc, int32_t{link} - 1, rect);
+  PlayFigure(pass, *figure, namedFlags);
+  if (link > kLinkToFirstItem) DrawNamedFigure(pass, int32_t{link} - 1);
 }
 
-void ShowDocument::DrawNamedFigure(gdi::DeviceContext& dc, int32_t position,
-                                   const gdi::Rect& rect) {
+void ShowDocument::DrawNamedFigure(SlidePass& pass, int32_t position) {
   const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
   if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return;
-  PlayFigure(dc, *figure, rect, kLinkedItemFlags);
+  PlayFigure(pass, *figure, kLinkedItemFlags);
 }
 
-void ShowDocument::PlayFigure(gdi::DeviceContext& dc, const FigureEntry& figure,
-                              const gdi::Rect& rect, int32_t flags) {
+void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) {
   // The records follow the prefix and ten further bytes; they must lie inside
   // the show data, which is all the player will read.
   const std::span<const uint8_t> data = Data();
@@ -156,11 +179,13 @@ void ShowDocument::PlayFigure(gdi::DeviceContext& dc, const FigureEntry& figure,
   }
   const size_t length = bytes.size() - kFigureRecordsOffset;
   if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return;
-  player->SetFigure(bytes.data() + kFigureRecordsOffset, static_cast<int32_t>(length));
-  player->skipBackground = figureDrawn;
-  player->playFlags = flags;
-  gdi::Size scratch;  // 8 bytes the player does not look at
-  player->Draw(&dc, rect, prefix.majorVersion, &scratch);
+  player::PlayOptions options;
+  options.skipBackground = figureDrawn != 0;
+  options.playFlags = flags;
+  options.textSink = pass.textSink;
+  options.bitmapBudget = &pass.bitmaps;
+  player->Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length), prefix.majorVersion,
+               options);
 }
 
 }  // namespace qsx

@@ -151,7 +151,6 @@ uint32_t GenericViewerView::OnPrintRequest(HostBlock block) {
       printing::PrinterFromHandle(block.U32(PrintRequest::kPrinter));
   if (printer == nullptr) return kViewDone;
   block.SetU32(PrintRequest::kPrinted, 1);
-  printer->Dc().SetPrinting(true);
   printer->Dc().SetMapMode(gdi::kMmText);
   PrintOnDc(*printer);
   return kViewDone;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_reader.h"
+
 namespace qsx {
 
 std::optional<HostBlock> HostBlock::WithSizeField(void* address, uint32_t expectedSize) {
@@ -12,38 +14,20 @@ std::optional<HostBlock> HostBlock::WithSizeField(void* address, uint32_t expect
   return HostBlock(address, expectedSize);
 }
 
-uint16_t HostBlock::U16(size_t offset) const {
-  if (!Contains(offset, 2)) return 0;
-  return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
-}
+uint16_t HostBlock::U16(size_t offset) const { return View().U16(offset).value_or(0); }
 
-uint32_t HostBlock::U32(size_t offset) const {
-  if (!Contains(offset, 4)) return 0;
-  return static_cast<uint32_t>(bytes_[offset]) | (static_cast<uint32_t>(bytes_[offset + 1]) << 8) |
-         (static_cast<uint32_t>(bytes_[offset + 2]) << 16) |
-         (static_cast<uint32_t>(bytes_[offset + 3]) << 24);
-}
+uint32_t HostBlock::U32(size_t offset) const { return View().U32(offset).value_or(0); }
 
 uintptr_t HostBlock::Address(size_t offset) const {
-  if (!Contains(offset, sizeof(uintptr_t))) return 0;
-  uintptr_t value = 0;
-  for (size_t k = 0; k < sizeof(uintptr_t); ++k) {
-    value |= static_cast<uintptr_t>(bytes_[offset + k]) << (8 * k);
-  }
-  return value;
+  return View().Unsigned<uintptr_t>(offset).value_or(0);
 }
 
 bool HostBlock::SetU16(size_t offset, uint16_t value) {
-  if (!Contains(offset, 2)) return false;
-  bytes_[offset] = static_cast<uint8_t>(value);
-  bytes_[offset + 1] = static_cast<uint8_t>(value >> 8);
-  return true;
+  return StoreU16(Writable(), offset, value);
 }
 
 bool HostBlock::SetU32(size_t offset, uint32_t value) {
-  if (!Contains(offset, 4)) return false;
-  for (size_t k = 0; k < 4; ++k) bytes_[offset + k] = static_cast<uint8_t>(value >> (8 * k));
-  return true;
+  return StoreU32(Writable(), offset, value);
 }
 
 bool HostBlock::SetBytes(size_t offset, const void* source, size_t length) {

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "base/byte_reader.h"
 
 namespace qsx {
 
@@ -23,11 +26,9 @@ class HostBlock {
   static std::optional<HostBlock> WithSizeField(void* address, uint32_t expectedSize);
 
   size_t Size() const { return size_; }
-  bool Contains(size_t offset, size_t length) const {
-    return offset <= size_ && length <= size_ - offset;
-  }
+  bool Contains(size_t offset, size_t length) const { return View().Contains(offset, length); }
 
-  uint8_t U8(size_t offset) const { return Contains(offset, 1) ? bytes_[offset] : 0; }
+  uint8_t U8(size_t offset) const { return View().U8(offset).value_or(0); }
   uint16_t U16(size_t offset) const;
   uint32_t U32(size_t offset) const;
   int32_t I32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
@@ -49,6 +50,9 @@ class HostBlock {
   void CopyPaddedText(size_t offset, size_t fieldSize, std::string_view text);
 
  private:
+  ByteView View() const { return ByteView(Writable()); }
+  std::span<uint8_t> Writable() const { return std::span<uint8_t>(bytes_, size_); }
+
   uint8_t* bytes_;
   size_t size_;
 };

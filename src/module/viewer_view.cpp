@@ -1,10 +1,9 @@
 #include "module/viewer_view.h"
 
-#include <algorithm>
-#include <limits>
 #include <new>
 #include <string>
 
+#include "document/slide_scroll.h"
 #include "print/print_run.h"
 
 namespace qsx {
@@ -50,14 +49,7 @@ uint32_t ViewerView::PrintOnDc(printing::PrinterDC& dc) {
 void ViewerView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {
   // Without a show there is nothing to lay out or draw.
   if (!show) return;
-  const ui::Rect client = GetClientRect();
-  const int32_t height = client.bottom - client.top;
-  const int32_t width = client.right;
-  const int64_t slides = std::max(show->GetPageCount(&dc), 0);
-  // Very many slides in a tall window end at the largest range there is.
-  const int64_t total = std::min<int64_t>(slides * height, std::numeric_limits<int32_t>::max());
-  SetScrollSizes(gdi::kMmText, ui::Size{width, static_cast<int32_t>(total)},
-                 ui::Size{width, height}, ui::Size{width, height});
+  SetSlideScrollSizes(*this, show->GetPageCount(&dc));
   GenericViewerView::OnPrepareDC(dc, info);
 }
 

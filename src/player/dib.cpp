@@ -4,23 +4,18 @@
 #include <cstdint>
 #include <new>
 
+#include "base/byte_reader.h"
+
 namespace qsx::player {
 
 namespace {
 
-uint16_t Le16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+// Fields of a header whose size HeaderSize has checked: they lie inside it.
+uint16_t HeaderU16(std::span<const uint8_t> b, size_t at) {
+  return ByteView(b).U16(at).value_or(0);
 }
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-void PutLe16(std::span<uint8_t> b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(std::span<uint8_t> b, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+uint32_t HeaderU32(std::span<const uint8_t> b, size_t at) {
+  return ByteView(b).U32(at).value_or(0);
 }
 
 // Offsets of the fields of the 40-byte header.
@@ -50,8 +45,9 @@ enum CoreHeaderField : size_t {
 // more for the info form (later forms extend it), 0 when it is neither or the
 // bytes do not hold it.
 uint32_t HeaderSize(std::span<const uint8_t> b) {
-  if (b.size() < 4) return 0;
-  const uint32_t size = Le32(b, kInfoSize);
+  const auto read = ByteView(b).U32(kInfoSize);
+  if (!read) return 0;
+  const uint32_t size = *read;
   if (size == kDibCoreHeaderSize) return b.size() >= kDibCoreHeaderSize ? size : 0;
   if (size >= kDibInfoHeaderSize && size <= b.size()) return size;
   return 0;
@@ -60,7 +56,7 @@ uint32_t HeaderSize(std::span<const uint8_t> b) {
 bool IsCore(uint32_t headerSize) { return headerSize == kDibCoreHeaderSize; }
 
 int32_t BitCountOf(std::span<const uint8_t> b, uint32_t headerSize) {
-  return IsCore(headerSize) ? Le16(b, kCoreBitCount) : Le16(b, kInfoBitCount);
+  return IsCore(headerSize) ? HeaderU16(b, kCoreBitCount) : HeaderU16(b, kInfoBitCount);
 }
 
 uint32_t TableEntriesFor(int32_t bitCount, uint32_t colorCount) {
@@ -133,15 +129,15 @@ std::optional<Dib> CreateDib(int32_t bitCount, uint32_t colorCount, int32_t widt
     return std::nullopt;
   }
   std::span<uint8_t> b(dib.block_);
-  PutLe32(b, kInfoSize, kDibInfoHeaderSize);
-  PutLe32(b, kInfoWidth, static_cast<uint32_t>(width));
-  PutLe32(b, kInfoHeight, static_cast<uint32_t>(height));  // positive: bottom row first
-  PutLe16(b, kInfoPlanes, 1);
-  PutLe16(b, kInfoBitCount, static_cast<uint16_t>(bitCount));
-  PutLe32(b, kInfoCompression, 0);
-  PutLe32(b, kInfoSizeImage, static_cast<uint32_t>(imageBytes));
-  PutLe32(b, kInfoClrUsed, entries);
-  PutLe32(b, kInfoClrImportant, entries);
+  StoreU32(b, kInfoSize, kDibInfoHeaderSize);
+  StoreU32(b, kInfoWidth, static_cast<uint32_t>(width));
+  StoreU32(b, kInfoHeight, static_cast<uint32_t>(height));  // positive: bottom row first
+  StoreU16(b, kInfoPlanes, 1);
+  StoreU16(b, kInfoBitCount, static_cast<uint16_t>(bitCount));
+  StoreU32(b, kInfoCompression, 0);
+  StoreU32(b, kInfoSizeImage, static_cast<uint32_t>(imageBytes));
+  StoreU32(b, kInfoClrUsed, entries);
+  StoreU32(b, kInfoClrImportant, entries);
 
   const std::span<const gdi::RgbQuad> source = table.empty() ? GreyTable() : table;
   for (uint32_t i = 0; i < entries && i < source.size(); ++i) {
@@ -200,20 +196,22 @@ std::span<uint8_t> Dib::TakeRow() {
 int32_t DibWidth(std::span<const uint8_t> header) {
   const uint32_t size = HeaderSize(header);
   if (size == 0) return 0;
-  return IsCore(size) ? Le16(header, kCoreWidth) : static_cast<int32_t>(Le32(header, kInfoWidth));
+  return IsCore(size) ? HeaderU16(header, kCoreWidth)
+                      : static_cast<int32_t>(HeaderU32(header, kInfoWidth));
 }
 
 int32_t DibHeight(std::span<const uint8_t> header) {
   const uint32_t size = HeaderSize(header);
   if (size == 0) return 0;
-  return IsCore(size) ? Le16(header, kCoreHeight) : static_cast<int32_t>(Le32(header, kInfoHeight));
+  return IsCore(size) ? HeaderU16(header, kCoreHeight)
+                      : static_cast<int32_t>(HeaderU32(header, kInfoHeight));
 }
 
 uint32_t DibColorCount(std::span<const uint8_t> header) {
   const uint32_t size = HeaderSize(header);
   if (size == 0) return 0;
   if (!IsCore(size)) {
-    const uint32_t used = Le32(header, kInfoClrUsed);
+    const uint32_t used = HeaderU32(header, kInfoClrUsed);
     if (used != 0) return used;
   }
   switch (BitCountOf(header, size)) {
@@ -252,12 +250,12 @@ int32_t DrawDib(gdi::DeviceContext& dc, const gdi::Rect& dest, std::span<const u
   view.header.width = DibWidth(dib);
   view.header.height = DibHeight(dib);
   view.header.bitCount = static_cast<uint16_t>(BitCountOf(dib, size));
-  view.header.planes = core ? Le16(dib, kCorePlanes) : Le16(dib, kInfoPlanes);
+  view.header.planes = core ? HeaderU16(dib, kCorePlanes) : HeaderU16(dib, kInfoPlanes);
   if (!core) {
-    view.header.compression = Le32(dib, kInfoCompression);
-    view.header.sizeImage = Le32(dib, kInfoSizeImage);
-    view.header.clrUsed = Le32(dib, kInfoClrUsed);
-    view.header.clrImportant = Le32(dib, kInfoClrImportant);
+    view.header.compression = HeaderU32(dib, kInfoCompression);
+    view.header.sizeImage = HeaderU32(dib, kInfoSizeImage);
+    view.header.clrUsed = HeaderU32(dib, kInfoClrUsed);
+    view.header.clrImportant = HeaderU32(dib, kInfoClrImportant);
   }
 
   // The table as far as the block holds it; indexes beyond it show black.

@@ -1,7 +1,9 @@
 #include "player/figure_player.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
-#include <new>
+#include <limits>
 
 namespace qsx::player {
 
@@ -12,19 +14,29 @@ FigurePlayer::FigurePlayer() = default;
 FigurePlayer::~FigurePlayer() = default;
 
 uint16_t FigurePlayer::Draw(gdi::DeviceContext* context, const gdi::Rect& rect, uint32_t format,
-                            gdi::Size* size) {
-  return Play(context, rect, static_cast<int32_t>(format), size);
+                            gdi::Size* /*extent*/) {
+  const auto recordGeneration = static_cast<int32_t>(format);
+  if (context == nullptr) {
+    return recordGeneration == kFormat1 || recordGeneration == kFormat2 ? kPlayed
+                                                                        : kUnknownGeneration;
+  }
+  const size_t length = cursor.dataStart != nullptr ? static_cast<size_t>(cursor.dataLength) : 0;
+  const std::span<const uint8_t> records(cursor.dataStart, length);
+  return Play(*context, rect, records, recordGeneration, PlayOptions{});
 }
 
 void FigurePlayer::GetExtent(gdi::DeviceContext* /*dc*/, gdi::Size* size) {
   if (size != nullptr) *size = extent;
 }
 
-uint16_t FigurePlayer::Play(gdi::DeviceContext* context, const gdi::Rect& rect,
-                            int32_t recordGeneration, void* /*extra*/) {
-  dc = context;
+uint16_t FigurePlayer::Play(gdi::DeviceContext& context, const gdi::Rect& rect,
+                            std::span<const uint8_t> records, int32_t recordGeneration,
+                            const PlayOptions& playOptions) {
+  // A figure's length is a 32-bit value; nothing beyond it is read.
+  cursor.Attach(records.data(), static_cast<int32_t>(std::min<size_t>(
+                                    records.size(), std::numeric_limits<int32_t>::max())));
+  dc = &context;
   target = rect;
-  cursor.readPos = cursor.dataStart;
   generation = recordGeneration;
   image = BitmapRecordState{};
   nestingDepth_ = 0;
@@ -32,7 +44,9 @@ uint16_t FigurePlayer::Play(gdi::DeviceContext* context, const gdi::Rect& rect,
     dc = nullptr;
     return kUnknownGeneration;
   }
-  if (dc == nullptr) return kPlayed;
+  BitmapBudget ownBudget;
+  options = playOptions;
+  bitmapBudget = options.bitmapBudget != nullptr ? options.bitmapBudget : &ownBudget;
   // Whatever fails inside a figure ends that figure only; nothing escapes to
   // the driver.
   try {
@@ -47,6 +61,8 @@ uint16_t FigurePlayer::Play(gdi::DeviceContext* context, const gdi::Rect& rect,
   pointCount = 0;
   image.dibMemory.reset();
   textState.ReleaseBuffer();
+  options = PlayOptions{};
+  bitmapBudget = nullptr;
   dc = nullptr;
   return kPlayed;
 }

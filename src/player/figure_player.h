@@ -1,8 +1,9 @@
 // FigurePlayer: the interpreter of a figure's drawing records. One player serves
-// every figure of a loaded show: the slide driver points it at a figure's
-// records and calls Play with a device context, the slide rectangle and the
-// generation of the records. Its state is grouped by purpose below; the
-// operations live in one source file per group:
+// every figure of a loaded show: the slide driver calls Play with a device
+// context, the slide rectangle, the figure's records with their generation and
+// what it decides for the figure (PlayOptions). Play is the player's one entry;
+// its state is private and grouped by purpose below, and the operations live in
+// one source file per group:
 //   record_cursor.cpp   the read primitives, colours and points
 //   transform.cpp       transforms, object headers, mapping to the device
 //   format2_player.cpp  the format-2 figure, its dispatch, attributes, groups,
@@ -37,7 +38,10 @@
 
 namespace qsx::player {
 
-// Reason of the last failure of a figure; nothing reads it but tests.
+// Reason of the last failure of a figure; nothing reads it but tests. Some
+// failures share a code: 1 is the first record that is no figure header, the
+// point list that cannot be read and the text object whose children fail, so
+// three names stand for one value.
 enum class PlayError : int32_t {
   kNone = 0,
   kNotAFigureHeader = 1,  // the first record is not a figure header
@@ -185,6 +189,35 @@ struct Format1WorkState {
   int32_t shadowActive = 0;
 };
 
+// The pixels that the bitmaps of one slide may take together, so that a slide
+// costs no more than one bitmap of the largest size however many small records
+// ask for large ones. The slide driver makes one for each slide and hands it to
+// every figure of the slide; a bitmap larger than what is left is passed over
+// and not drawn.
+class BitmapBudget {
+ public:
+  explicit BitmapBudget(int64_t pixels = gdi::kPixelBudget) : left_(pixels) {}
+  bool Allows(int64_t pixels) const { return pixels <= left_; }
+  // Takes what a bitmap that was made costs.
+  void Take(int64_t pixels) { left_ -= pixels; }
+  int64_t Left() const { return left_; }
+
+ private:
+  int64_t left_;
+};
+
+// What the slide driver decides for one figure.
+struct PlayOptions {
+  // Record 57 draws no background: a figure before this one on the slide did.
+  bool skipBackground = false;
+  int32_t playFlags = 0;  // PlayFlagBits
+  // When set, the text of text records goes here instead of to the device.
+  text::TextSink* textSink = nullptr;
+  // The budget of the figure's slide; null: the figure has a whole one of its
+  // own.
+  BitmapBudget* bitmapBudget = nullptr;
+};
+
 class FigurePlayer : public text::DrawElement {
  public:
   FigurePlayer();
@@ -192,21 +225,29 @@ class FigurePlayer : public text::DrawElement {
   FigurePlayer(const FigurePlayer&) = delete;
   FigurePlayer& operator=(const FigurePlayer&) = delete;
 
-  // DrawElement: Draw is Play with the generation as its format.
+  // Plays the figure whose records are `records` (what follows the figure's
+  // prefix; they must lie inside the show data) into `rect` of `dc`, as
+  // records of `generation`, the major version of the figure's prefix.
+  // kPlayed for generations 1 and 2 whatever happened while playing;
+  // kUnknownGeneration otherwise, with nothing drawn. Nothing of `options` is
+  // kept once it returns. Virtual so that a test can watch what the slide
+  // driver asks for.
+  virtual uint16_t Play(gdi::DeviceContext& dc, const gdi::Rect& rect,
+                        std::span<const uint8_t> records, int32_t generation,
+                        const PlayOptions& options);
+
+  // DrawElement: the figure of the last Play once more (its records must still
+  // be there), with the generation as its format and no options; `extent` is
+  // not used.
   uint16_t Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
                 gdi::Size* extent) override;
   void GetExtent(gdi::DeviceContext* dc, gdi::Size* size) override;
 
-  // Points the player at a figure's records (the driver has checked that they
-  // lie inside the show data).
-  void SetFigure(const uint8_t* records, int32_t length) { cursor.Attach(records, length); }
+  // The state and the record operations, for tests that check them one by
+  // one; whoever looks inside defines it.
+  class Probe;
 
-  // Plays the figure set by SetFigure into `rect`. kPlayed for generations 1
-  // and 2 whatever happened while playing; kUnknownGeneration otherwise, with
-  // nothing drawn. `extra` is not used.
-  uint16_t Play(gdi::DeviceContext* dc, const gdi::Rect& rect, int32_t generation,
-                void* extra = nullptr);
-
+ private:
   // --- read primitives (record_cursor.cpp) ----------------------------------
   bool ReadByte(uint8_t& out) { return cursor.ReadByte(out); }
   bool ReadWord(uint16_t& out) { return cursor.ReadWord(out); }
@@ -229,24 +270,79 @@ class FigurePlayer : public text::DrawElement {
   // A point read by ReadPoint through `t`, flipped and placed in the target.
   gdi::Point MapPoint(const Transform& t, gdi::Point p) const;
 
+  // Start of a figure of either generation.
+  void ResetDrawingState();
+  static int32_t TextFrameRight(int32_t x) { return x + 20000; }
+
   // --- format 2 (format2_player.cpp) ----------------------------------------
   void PlayFormat2();
   bool PlayFormat2Record();
   bool PlayRecords(uint32_t count);
   bool PlayRecordsWithin(int64_t length);
+  // Class, type, child count and data length of the next record; false when
+  // the data runs out inside them.
+  bool ReadRecordHeader(RecordHeader& rec);
+  // Records of the figure header, by their type.
+  bool FinishRecord(const RecordHeader& rec);  // skip the rest, play the children
+  bool PlayColorTable(RecordHeader& rec);
+  bool PlayLineAttribute(RecordHeader& rec);
+  bool PlayFillAttribute(RecordHeader& rec);
+  bool PlayGroup(RecordHeader& rec);
+  bool PlayTextObject(RecordHeader& rec);
+  bool PlayTextDataRecord(RecordHeader& rec);
+  bool PlayAlternatives(RecordHeader& rec);
+  bool PlayImageState(RecordHeader& rec);
+  // The text of one text data record, `length` bytes at `data`, decoded by the
+  // text layer and laid into textState.textFrame (or handed to the sink).
+  bool PlayTextData(uint32_t length, const uint8_t* data);
 
-  // Start of a figure of either generation.
-  void ResetDrawingState();
-  static int32_t TextFrameRight(int32_t x) { return x + 20000; }
+  // --- format-2 shapes (format2_shapes.cpp) ---------------------------------
+  // Reads the object header and the point list of a polyline (curve false)
+  // or a curve into points and pointCount, lowering `length` by what it read.
+  bool ReadPointList(bool curve, int64_t& length, uint16_t& flags, uint32_t& id, Transform& t);
+  bool PlayPolyline(RecordHeader& rec);
+  bool PlayCurve(RecordHeader& rec);
+  bool PlayRoundRect(RecordHeader& rec);
+  bool PlayEllipse(RecordHeader& rec);
+  struct ShapeObjects;
+  void FillShapeGradient(std::unique_ptr<gdi::Region> region);
+  void DrawClosedCurve(std::span<const gdi::Point> shape, uint16_t flags);
+  gdi::Point MapEllipsePoint(const Transform& t, int32_t x, int32_t y) const;
+  void ReleasePoints();
 
-  // --- format 1 (format1_*.cpp) -------------------------------------------------
+  // --- format-2 bitmaps (format2_bitmaps.cpp) -------------------------------
+  bool PlayImageBox(RecordHeader& rec);
+  bool PlayBitmap(RecordHeader& rec);
+  // Decodes the pixel rows that follow a bitmap record's head into
+  // image.dibMemory (left empty for a kind that is not drawn or a bitmap that
+  // cannot be made) and passes over `length` bytes; false when they are not
+  // there.
+  bool DecodeBitmap(int64_t length);
+
+  // --- format 1 (format1_player.cpp) ----------------------------------------
+  // Each record operation gets the record's data length; what it read is
+  // measured from recordStart_, so a record shorter than its fields reads on
+  // (within the figure's data) and leaves nothing to skip.
+  void PlayFormat1();
   // One record whose type and length have been read.
   void PlayFormat1Record(uint8_t type, int64_t length);
+  bool SkipGroupBreak();
+  int64_t RecordLeft(int64_t length) const;
   // Entry `index` of the palette selected in dc; black when there is no such
   // entry.
   gdi::ColorRef PaletteColor(uint32_t index) const;
+  void PlayFillAttributes();
+  void PlayLineAttributes();
+  void PlayFigureExtent();
+  void PlayExtendedAttributes();
+  void PlayMatrixReset(int64_t length);
+  void PlayShadowSettings();
+  void PlayLevel();
   static void ResetObjectMatrix(ObjectMatrix& matrix);
   void ReadObjectMatrix(ObjectMatrix& matrix);
+  void PlayFormat1TextRecord(int64_t length);
+
+  // --- format-1 shapes (format1_shapes.cpp) ---------------------------------
   // A point read by ReadPoint through the object matrix, flipped and placed in
   // the target. Rectangles and bitmaps flip and place first (FlipFormat1Point)
   // and then apply the matrix to the device point (ApplyObjectMatrix).
@@ -258,27 +354,20 @@ class FigurePlayer : public text::DrawElement {
   // Draws a shape, bitmap or text record once more, shifted and in the shadow
   // colour, and rewinds to the record's data.
   void DrawShadowCopy(uint8_t type, int64_t length);
+  void PlayFormat1Poly(uint8_t type, int64_t length);
+  void PlayFormat1Rectangle();
+  void PlayFormat1RoundRect();
+  void PlayFormat1Ellipse();
+  bool PlayFormat1OpenCurve(int64_t length);
+  bool PlayFormat1ClosedCurve(int64_t length);
+  void PlayFormat1TwoPoint();
+  void Format1GradientFill(const gdi::Region* region);
+
+  // --- format-1 bitmaps and backgrounds (format1_bitmaps.cpp) ---------------
   void ReadColorMap();
   bool DecodeFormat1Bitmap(int64_t length);
+  void PlayFormat1Bitmap(int64_t length);
   void PlayBackgroundRecord(int64_t length);
-
-  // --- shapes (format2_shapes.cpp) -----------------------------------------
-  // Reads the object header and the point list of a polyline (curve false)
-  // or a curve into points and pointCount, lowering `length` by what it read.
-  bool ReadPointList(bool curve, int64_t& length, uint16_t& flags, uint32_t& id, Transform& t);
-  bool PlayPolyline(RecordHeader& rec);
-  bool PlayCurve(RecordHeader& rec);
-  bool PlayRoundRect(RecordHeader& rec);
-  bool PlayEllipse(RecordHeader& rec);
-
-  // --- bitmaps (format2_bitmaps.cpp) ----------------------------------------
-  bool PlayImageBox(RecordHeader& rec);
-  bool PlayBitmap(RecordHeader& rec);
-  // Decodes the pixel rows that follow a bitmap record's head into
-  // image.dibMemory (left empty for a kind that is not drawn or a bitmap that
-  // cannot be made) and passes over `length` bytes; false when they are not
-  // there.
-  bool DecodeBitmap(int64_t length);
 
   // --- state ------------------------------------------------------------------
   RecordCursor cursor;
@@ -286,8 +375,10 @@ class FigurePlayer : public text::DrawElement {
   gdi::DeviceContext* dc = nullptr;  // only while playing
   gdi::Rect target;
   GradientCache backgroundCache;
-  int32_t skipBackground = 0;  // nonzero: record 57 draws no background
-  int32_t playFlags = 0;       // kPlayNoText: text data is consumed, not drawn
+  // What the driver asked for the figure being played, and the bitmap budget
+  // it plays with (the slide's, or one of its own); only while playing.
+  PlayOptions options;
+  BitmapBudget* bitmapBudget = nullptr;
   int32_t generation = 0;
   float scale = 1.0f;  // figure units per device unit
 
@@ -305,72 +396,13 @@ class FigurePlayer : public text::DrawElement {
   std::vector<gdi::Point> points;  // device points of the shape being drawn
 
   BitmapRecordState image;
-  // Pixels that bitmaps may still take; a bitmap larger than what is left is
-  // passed over and not drawn. The slide driver gives every slide one bitmap
-  // budget (gdi::kPixelBudget), so that all the bitmaps of a slide together
-  // cost no more than one bitmap of the largest size, however many small
-  // records ask for large ones. Play does not renew it.
-  int64_t bitmapPixelsLeft = gdi::kPixelBudget;
   text::TextState textState;
-  // When set, the text of text records goes here instead of to the device.
-  text::TextSink* textSink = nullptr;
   DrawingAttributes attributes;
   FillState backgroundFill;  // class-3 fill records; used by record 57
   PaletteState paletteState;
   Format1WorkState format1;
 
- private:
-  // Records of the figure header, by their type.
-  bool FinishRecord(const RecordHeader& rec);  // skip the rest, play the children
-  bool PlayColorTable(RecordHeader& rec);
-  bool PlayLineAttribute(RecordHeader& rec);
-  bool PlayFillAttribute(RecordHeader& rec);
-  bool PlayGroup(RecordHeader& rec);
-  bool PlayTextObject(RecordHeader& rec);
-  bool PlayTextDataRecord(RecordHeader& rec);
-  bool PlayAlternatives(RecordHeader& rec);
-  bool PlayImageState(RecordHeader& rec);
-
-  // The text of one text data record, `length` bytes at `data`, decoded by the
-  // text layer and laid into textState.textFrame (or handed to textSink).
-  bool PlayTextData(uint32_t length, const uint8_t* data);
-
-  // --- format 1 -------------------------------------------------------------
-  // Each record operation gets the record's data length; what it read is
-  // measured from recordStart_, so a record shorter than its fields reads on
-  // (within the figure's data) and leaves nothing to skip.
-  void PlayFormat1();
-  bool SkipGroupBreak();
-  int64_t RecordLeft(int64_t length) const;
-  void PlayFillAttributes();
-  void PlayLineAttributes();
-  void PlayFigureExtent();
-  void PlayExtendedAttributes();
-  void PlayMatrixReset(int64_t length);
-  void PlayShadowSettings();
-  void PlayLevel();
-  void PlayFormat1TextRecord(int64_t length);
-  // format1_shapes.cpp
-  void PlayFormat1Poly(uint8_t type, int64_t length);
-  void PlayFormat1Rectangle();
-  void PlayFormat1RoundRect();
-  void PlayFormat1Ellipse();
-  bool PlayFormat1OpenCurve(int64_t length);
-  bool PlayFormat1ClosedCurve(int64_t length);
-  void PlayFormat1TwoPoint();
-  void Format1GradientFill(const gdi::Region* region);
-  // format1_bitmaps.cpp
-  void PlayFormat1Bitmap(int64_t length);
-
   const uint8_t* recordStart_ = nullptr;
-
-  // Shape helpers (format2_shapes.cpp).
-  struct ShapeObjects;
-  void FillShapeGradient(std::unique_ptr<gdi::Region> region);
-  void DrawClosedCurve(std::span<const gdi::Point> shape, uint16_t flags);
-  gdi::Point MapEllipsePoint(const Transform& t, int32_t x, int32_t y) const;
-  void ReleasePoints();
-
   int nestingDepth_ = 0;
 };
 

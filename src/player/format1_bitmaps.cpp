@@ -165,9 +165,9 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   // Sizes with the top bit set are negative in the record's arithmetic: such a
   // bitmap has no rows.
   if (work.width <= 0 || work.height <= 0 || work.rowBytes <= 0) return false;
-  // The bitmaps of a slide share one budget (see bitmapPixelsLeft).
+  // The bitmaps of a slide share one budget (see BitmapBudget).
   const int64_t pixels = int64_t{work.width} * work.height;
-  if (pixels > gdi::kPixelBudget || pixels > bitmapPixelsLeft) return false;
+  if (pixels > gdi::kPixelBudget || !bitmapBudget->Allows(pixels)) return false;
   const size_t rowBytes = static_cast<size_t>(work.rowBytes);
   const size_t size = rowBytes * static_cast<size_t>(work.height);
   try {
@@ -175,7 +175,7 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  bitmapPixelsLeft -= pixels;
+  bitmapBudget->Take(pixels);
 
   // Writes beyond the buffer are dropped; rows the data does not reach stay 0.
   std::vector<uint8_t>& buf = work.pixels;
@@ -295,10 +295,9 @@ void FigurePlayer::PlayBackgroundRecord(int64_t length) {
           trailing = false;
           break;
         }
-        const gdi::ColorRef bottom =
-            gdi::ColorRef{f[0]} | gdi::ColorRef{f[1]} << 8 | gdi::ColorRef{f[2]} << 16;
-        const gdi::ColorRef top =
-            gdi::ColorRef{f[3]} | gdi::ColorRef{f[4]} << 8 | gdi::ColorRef{f[5]} << 16;
+        // Each colour is red, green, blue.
+        const gdi::ColorRef bottom = gdi::Rgb(f[0], f[1], f[2]);
+        const gdi::ColorRef top = gdi::Rgb(f[3], f[4], f[5]);
         const uint8_t on = size == kShortGradientSize ? f[7] : f[6];
         trailing = false;
         if (on != 0) backgroundCache.DrawBackgroundGradient(*dc, target, top, bottom);

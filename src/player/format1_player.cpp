@@ -31,21 +31,9 @@ enum ExtendedAttributeFlag : uint16_t {
   kExtKeptColor = 0x0004,
 };
 
-// Flags of the object header of record 46.
-enum ObjectMatrixFlag : uint16_t {
-  kObjExtra = 0x0080,
-  kObjId = 0x0020,
-  kObjAngle = 0x0010,
-  kObjScale = 0x0008,
-  kObjSkew = 0x0004,
-  kObjTranslate = 0x0002,
-  kObjBounds = 0x0001,
-  kObjMatrixParts = 0x001F,
-};
-
-constexpr double kFixed = 65536.0;
-
-float FixedToFloat(uint32_t raw) { return static_cast<float>(static_cast<int32_t>(raw) / kFixed); }
+float FixedToFloat(uint32_t raw) {
+  return static_cast<float>(FixedToDouble(static_cast<int32_t>(raw)));
+}
 
 }  // namespace
 
@@ -348,28 +336,28 @@ void FigurePlayer::ReadObjectMatrix(ObjectMatrix& matrix) {
   uint16_t word = 0;
   uint32_t dword = 0;
   ReadWord(flags);
-  if (flags & kObjExtra) ReadDword(dword);
-  if (flags & kObjId) {
+  if (flags & kObjectExtra) ReadDword(dword);
+  if (flags & kObjectId) {
     if (ReadWord(word) && (word & 0x8000)) ReadWord(word);
   }
   ResetObjectMatrix(matrix);
   matrix.angle = 0.0f;
-  if ((flags & kObjMatrixParts) == 0) return;
-  if (flags & kObjAngle) {
+  if ((flags & kObjectPlacement) == 0) return;
+  if (flags & kObjectRotate) {
     uint16_t angle = 0;
     if (ReadWord(angle)) matrix.angle = angle;
   }
   uint32_t a = 0;
   uint32_t b = 0;
-  if (flags & (kObjAngle | kObjScale)) {
+  if (flags & (kObjectRotate | kObjectScale)) {
     if (ReadDword(a)) matrix.m11 = FixedToFloat(a);
     if (ReadDword(b)) matrix.m22 = FixedToFloat(b);
   }
-  if (flags & (kObjAngle | kObjSkew)) {
+  if (flags & (kObjectRotate | kObjectSkew)) {
     if (ReadDword(a)) matrix.m21 = FixedToFloat(a);
     if (ReadDword(b)) matrix.m12 = FixedToFloat(b);
   }
-  if (flags & kObjTranslate) {
+  if (flags & kObjectTranslate) {
     uint16_t fracX = 0;
     uint16_t fracY = 0;
     uint32_t intX = 0;
@@ -378,10 +366,10 @@ void FigurePlayer::ReadObjectMatrix(ObjectMatrix& matrix) {
     ReadDword(intX);
     ReadWord(fracY);
     ReadDword(intY);
-    matrix.dx = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intX) + fracX / kFixed));
-    matrix.dy = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intY) + fracY / kFixed));
+    matrix.dx = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intX) + FixedToDouble(fracX)));
+    matrix.dy = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intY) + FixedToDouble(fracY)));
   }
-  if (flags & kObjBounds) {
+  if (flags & kObjectBounds) {
     if (ReadDword(a)) matrix.extra1 = FixedToFloat(a);
     if (ReadDword(b)) matrix.extra2 = FixedToFloat(b);
   }
@@ -406,9 +394,10 @@ void FigurePlayer::PlayFormat1TextRecord(int64_t length) {
 
   // The decoder sees the text as far as the figure's data holds it.
   const uint32_t available = std::min<uint32_t>(h.textLength, cursor.Available());
-  text::TextContext context{dc, scale, 0, kFormat1, textState, textSink};
+  text::TextContext context{dc, scale, 0, kFormat1, textState, options.textSink};
   context.objectAngle = format1.shape->matrix.angle;
   context.shadowPass = format1.shadowActive != 0;
+  context.printing = dc->IsPrinting();
   const size_t used =
       text::DrawFormat1Text(context, std::span<const uint8_t>(cursor.readPos, available), frame);
   Skip(static_cast<int64_t>(used));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/figure_player.h"
+#include "player/try_make.h"
 
 namespace qsx::player {
 
@@ -23,11 +24,6 @@ constexpr double kRadiansPerDegree = 0.017453292222222222;
 // End angles of a full ellipse (with a start angle of 0).
 constexpr uint16_t kFullTurnA = 359;
 constexpr uint16_t kFullTurnB = 360;
-
-template <typename T, typename... Args>
-std::unique_ptr<T> MakeObject(Args... args) {
-  return std::unique_ptr<T>(new (std::nothrow) T(args...));
-}
 
 // A translation from the file moved by a shadow offset; it stays a 32-bit
 // value.
@@ -129,8 +125,8 @@ void FigurePlayer::PlayFormat1Poly(uint8_t type, int64_t length) {
   if (n == 1) list[1] = list[0];
 
   {
-    gdi::SelectionGuard pen(*dc, MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-    gdi::SelectionGuard brush(*dc, MakeObject<gdi::Brush>(attributes.fill.gradientColor1));
+    gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
     if (type == kF1Polygon) {
       dc->Polygon(list);
     } else {
@@ -150,8 +146,8 @@ void FigurePlayer::PlayFormat1Rectangle() {
   ReadPoint(b);
   a = ApplyObjectMatrix(FlipFormat1Point(a));
   b = ApplyObjectMatrix(FlipFormat1Point(b));
-  gdi::SelectionGuard pen(*dc, MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-  gdi::SelectionGuard brush(*dc, MakeObject<gdi::Brush>(attributes.fill.gradientColor1));
+  gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+  gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
   dc->Rectangle(a.x, a.y, b.x, b.y);
 }
 
@@ -165,8 +161,8 @@ void FigurePlayer::PlayFormat1RoundRect() {
   a = MapFormat1Point(a);
   b = MapFormat1Point(b);
   {
-    gdi::SelectionGuard pen(*dc, MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-    gdi::SelectionGuard brush(*dc, MakeObject<gdi::Brush>(attributes.fill.gradientColor1));
+    gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
     dc->RoundRect(a.x, a.y, b.x, b.y, s.x, s.y);
   }
   if (format1.figure->gradientLevel != 0) {
@@ -191,8 +187,8 @@ void FigurePlayer::PlayFormat1Ellipse() {
 
   const gdi::Point topLeft = MapFormat1Point({c.x - r.x, c.y + r.y});
   const gdi::Point bottomRight = MapFormat1Point({c.x + r.x, c.y - r.y});
-  gdi::SelectionGuard pen(*dc, MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-  gdi::SelectionGuard brush(*dc, MakeObject<gdi::Brush>(attributes.fill.gradientColor1));
+  gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+  gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
   if (start == 0 && (end == 0 || end == kFullTurnA || end == kFullTurnB)) {
     const bool drawn = dc->Ellipse(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     if (drawn && format1.figure->gradientLevel != 0) {
@@ -215,7 +211,7 @@ bool FigurePlayer::PlayFormat1OpenCurve(int64_t length) {
     return false;
   }
   for (uint16_t i = 0; i < pointCount; ++i) points[i] = MapFormat1Point(points[i]);
-  auto penObject = MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
+  auto penObject = TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
   if (!penObject) return false;
   {
     gdi::SelectionGuard pen(*dc, std::move(penObject));
@@ -232,11 +228,11 @@ bool FigurePlayer::PlayFormat1ClosedCurve(int64_t length) {
     return false;
   }
   for (uint16_t i = 0; i < pointCount; ++i) points[i] = MapFormat1Point(points[i]);
-  auto penObject = MakeObject<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
+  auto penObject = TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
   if (!penObject) return false;
   {
     gdi::SelectionGuard pen(*dc, std::move(penObject));
-    gdi::SelectionGuard brush(*dc, MakeObject<gdi::Brush>(attributes.fill.gradientColor1));
+    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
     dc->BeginPath();
     dc->PolyBezier(std::span<const gdi::Point>(points.data(), pointCount));
     dc->EndPath();
@@ -312,7 +308,7 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
       break;
     case kF1Text:
       // Text output lists each text once, without its shadow.
-      if (textSink == nullptr) PlayFormat1TextRecord(length);
+      if (options.textSink == nullptr) PlayFormat1TextRecord(length);
       break;
     case kF1RoundRect:
       PlayFormat1RoundRect();

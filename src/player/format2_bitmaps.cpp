@@ -51,11 +51,11 @@ bool FigurePlayer::DecodeBitmap(int64_t length) {
       format->grey ? std::span<const gdi::RgbQuad>(GreyTable())
                    : std::span<const gdi::RgbQuad>(image.colorTable).first(format->colorCount);
   const int64_t pixels = int64_t{image.bitmapWidth} * image.bitmapHeight;
-  if (pixels > bitmapPixelsLeft) return Skip(length);
+  if (!bitmapBudget->Allows(pixels)) return Skip(length);
   image.dibMemory =
       CreateDib(format->bitCount, format->colorCount, image.bitmapWidth, image.bitmapHeight, table);
   if (!image.dibMemory) return Skip(length);
-  bitmapPixelsLeft -= pixels;
+  bitmapBudget->Take(pixels);
   image.dibMemory->StartRows((imageFlags & kImageRowsBottomFirst) != 0);
   const size_t available = std::min<int64_t>(std::max<int64_t>(length, 0), cursor.Available());
   DecodeBitmapRows(std::span<const uint8_t>(cursor.readPos, available),

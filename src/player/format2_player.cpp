@@ -47,13 +47,7 @@ void FigurePlayer::PlayFormat2() {
   cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
 
   RecordHeader rec;
-  uint32_t size = 0;
-  uint32_t length = 0;
-  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
-      !ReadVarLength(length, size)) {
-    return;
-  }
-  rec.length = length;
+  if (!ReadRecordHeader(rec)) return;
   if (rec.type != kRecFigureHeader) {
     errorCode = PlayError::kNotAFigureHeader;
     return;
@@ -119,6 +113,17 @@ void FigurePlayer::PlayFormat2() {
   }
 }
 
+bool FigurePlayer::ReadRecordHeader(RecordHeader& rec) {
+  uint32_t size = 0;
+  uint32_t length = 0;
+  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
+      !ReadVarLength(length, size)) {
+    return false;
+  }
+  rec.length = length;
+  return true;
+}
+
 bool FigurePlayer::PlayRecords(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!PlayFormat2Record()) return false;
@@ -157,13 +162,7 @@ bool FigurePlayer::PlayFormat2Record() {
   } depth(nestingDepth_);
 
   RecordHeader rec;
-  uint32_t size = 0;
-  uint32_t length = 0;
-  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
-      !ReadVarLength(length, size)) {
-    return false;
-  }
-  rec.length = length;
+  if (!ReadRecordHeader(rec)) return false;
 
   switch (rec.type) {
     case kRecEnd:
@@ -468,7 +467,7 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
     return false;
   }
   if (!ReadBytes(data.data(), length)) return false;
-  const bool result = (playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
+  const bool result = (options.playFlags & kPlayNoText) ? true : PlayTextData(length, data.data());
   if (!result) {
     textState.ReleaseBuffer();
     errorCode = PlayError::kTextRecord;
@@ -477,7 +476,8 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
 }
 
 bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
-  text::TextContext context{dc, scale, textAngle, generation, textState, textSink};
+  text::TextContext context{dc, scale, textAngle, generation, textState, options.textSink};
+  context.printing = dc->IsPrinting();
   return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
 }
 
@@ -505,21 +505,17 @@ bool FigurePlayer::PlayAlternatives(RecordHeader& rec) {
   if (!Skip(rec.length)) return false;
 
   for (uint32_t j = 0; j < rec.childCount; ++j) {
-    uint8_t childClass = 0, childType = 0;
-    uint32_t childCount = 0, childLength = 0, size = 0;
-    if (!ReadByte(childClass) || !ReadByte(childType) || !ReadVarLength(childCount, size) ||
-        !ReadVarLength(childLength, size)) {
-      return false;
-    }
+    RecordHeader child;
+    if (!ReadRecordHeader(child)) return false;
     if (j != chosen) {
-      if (!Skip(childLength)) return false;
+      if (!Skip(child.length)) return false;
       continue;
     }
     uint16_t prefix = 0;
     if (!ReadWord(prefix) || !Skip(prefix)) return false;
     Restore<Transform> restore(transform);
     ComposeTransform(transform, t, transform);
-    if (!PlayRecordsWithin(static_cast<int64_t>(childLength) - 2 - prefix)) return false;
+    if (!PlayRecordsWithin(child.length - 2 - prefix)) return false;
   }
   return true;
 }
@@ -528,7 +524,7 @@ bool FigurePlayer::PlayImageState(RecordHeader& rec) {
   uint8_t unused = 0;
   if (!ReadByte(unused) || !ReadDword(imageFlags)) return false;
   rec.length -= 5;
-  if (skipBackground == 0 && backgroundFill.gradient != 0 && dc != nullptr) {
+  if (!options.skipBackground && backgroundFill.gradient != 0 && dc != nullptr) {
     backgroundCache.DrawBackgroundGradient(*dc, target, backgroundFill.gradientColor1,
                                            backgroundFill.gradientColor2);
   }

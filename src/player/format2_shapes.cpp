@@ -11,6 +11,7 @@
 
 #include "player/figure_player.h"
 #include "player/region_fills.h"
+#include "player/try_make.h"
 
 namespace qsx::player {
 
@@ -28,17 +29,6 @@ constexpr size_t kEllipseOutlinePoints = 13;
 
 // Arcs and outlines of gradient ellipses need a box larger than this.
 constexpr int32_t kSmallestArc = 2;
-
-// A pen or brush; null when memory runs out, and the shape then draws with
-// what is selected.
-template <typename T, typename... Args>
-std::unique_ptr<T> TryMake(Args&&... args) {
-  try {
-    return std::make_unique<T>(std::forward<Args>(args)...);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 // Makes a region; null when it cannot be made.
 template <typename Make>

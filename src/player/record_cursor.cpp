@@ -2,86 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "player/figure_player.h"
 
 namespace qsx::player {
 
-uint32_t RecordCursor::BytesToEnd() const {
-  if (dataStart == nullptr || readPos < dataStart) return 0;
-  const int64_t used = readPos - dataStart;
-  const int64_t left = static_cast<int64_t>(dataLength) - used;
-  return left > 0 ? static_cast<uint32_t>(left) : 0;
-}
-
-uint32_t RecordCursor::Available() const { return std::min(remaining, BytesToEnd()); }
-
-bool RecordCursor::ReadByte(uint8_t& out) {
-  if (Available() < 1) return false;
-  out = readPos[0];
-  Advance(1);
-  return true;
-}
-
-bool RecordCursor::ReadWord(uint16_t& out) {
-  if (Available() < 2) return false;
-  out = static_cast<uint16_t>(readPos[0] | (readPos[1] << 8));
-  Advance(2);
-  return true;
-}
-
-bool RecordCursor::ReadDword(uint32_t& out) {
-  if (Available() < 4) return false;
-  out = static_cast<uint32_t>(readPos[0]) | (static_cast<uint32_t>(readPos[1]) << 8) |
-        (static_cast<uint32_t>(readPos[2]) << 16) | (static_cast<uint32_t>(readPos[3]) << 24);
-  Advance(4);
+template <typename Read>
+bool RecordCursor::Take(Read read) {
+  ByteCursor in(Window());
+  if (!read(in)) return false;
+  Advance(static_cast<uint32_t>(in.Position()));
   return true;
 }
 
 bool RecordCursor::ReadBytes(uint8_t* dst, uint32_t n) {
-  if (n == 0) return true;
-  if (n > Available()) return false;
-  std::memcpy(dst, readPos, n);
-  Advance(n);
-  return true;
+  return Take([&](ByteCursor& in) { return in.Bytes(dst, n); });
 }
 
 bool RecordCursor::Skip(int64_t n) {
-  if (n < 0 || n > static_cast<int64_t>(Available())) return false;
-  Advance(static_cast<uint32_t>(n));
-  return true;
+  if (n < 0) return false;
+  return Take([&](ByteCursor& in) { return in.Skip(static_cast<uint64_t>(n)); });
 }
 
 bool RecordCursor::ReadVarLength(uint32_t& value, uint32_t& size) {
-  const uint8_t* const start = readPos;
-  const uint32_t before = remaining;
-  uint8_t b = 0;
-  if (!ReadByte(b)) return false;
-  if (b != 0xFF) {
-    value = b;
-    size = 1;
+  uint32_t v = 0;
+  uint32_t n = 0;
+  const bool read = Take([&](ByteCursor& in) {
+    uint8_t b = 0;
+    if (!in.Byte(b)) return false;
+    if (b != 0xFF) {
+      v = b;
+      n = 1;
+      return true;
+    }
+    uint16_t w = 0;
+    if (!in.Word(w)) return false;
+    if ((w & 0x8000) == 0) {
+      v = w;
+      n = 3;
+      return true;
+    }
+    uint16_t w2 = 0;
+    if (!in.Word(w2)) return false;
+    v = (static_cast<uint32_t>(w & 0x7FFF) << 16) | w2;
+    n = 5;
     return true;
-  }
-  uint16_t w = 0;
-  if (!ReadWord(w)) {
-    readPos = start;
-    remaining = before;
-    return false;
-  }
-  if ((w & 0x8000) == 0) {
-    value = w;
-    size = 3;
-    return true;
-  }
-  uint16_t w2 = 0;
-  if (!ReadWord(w2)) {
-    readPos = start;
-    remaining = before;
-    return false;
-  }
-  value = (static_cast<uint32_t>(w & 0x7FFF) << 16) | w2;
-  size = 5;
+  });
+  if (!read) return false;
+  value = v;
+  size = n;
   return true;
 }
 
@@ -92,12 +61,11 @@ uint32_t RecordCursor::ReadColor(gdi::ColorRef& color, bool wide) {
     color = v & 0x00FFFFFF;
     return 4;
   }
-  if (Available() < 8) return 0;
   uint16_t r = 0, g = 0, b = 0, unused = 0;
-  ReadWord(r);
-  ReadWord(g);
-  ReadWord(b);
-  ReadWord(unused);
+  const bool read = Take([&](ByteCursor& in) {
+    return in.Left() >= 8 && in.Word(r) && in.Word(g) && in.Word(b) && in.Word(unused);
+  });
+  if (!read) return 0;
   // The full 16-bit values are combined: a value above 255 spills into the
   // neighbouring component.
   color = (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(g) << 8) | r;
@@ -134,7 +102,7 @@ uint32_t FigurePlayer::ReadPoint(gdi::Point& point) {
     ReadDword(x);
     ReadDword(y);
     auto convert = [this](uint32_t raw) {
-      const double v = static_cast<int32_t>(raw) / 65536.0;
+      const double v = FixedToDouble(static_cast<int32_t>(raw));
       return ClampCoordinate(std::trunc((v + 0.5) / scale));
     };
     point = gdi::Point{convert(x), convert(y)};

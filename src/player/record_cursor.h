@@ -4,8 +4,12 @@
 // lengths inside the records say.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstdint>
+#include <span>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/types.h"
 
 namespace qsx::player {
@@ -25,15 +29,20 @@ struct RecordCursor {
   }
 
   // Bytes that lie between readPos and the end of the figure's data.
-  uint32_t BytesToEnd() const;
+  uint32_t BytesToEnd() const {
+    if (dataStart == nullptr || readPos < dataStart) return 0;
+    const int64_t used = readPos - dataStart;
+    const int64_t left = static_cast<int64_t>(dataLength) - used;
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+  }
   // Bytes a read may take now: `remaining`, but never past the figure's end.
-  uint32_t Available() const;
+  uint32_t Available() const { return std::min(remaining, BytesToEnd()); }
 
   // Each read fails when the data runs out; on failure nothing is consumed and
   // the destination is left as it was. Multi-byte values are little-endian.
-  bool ReadByte(uint8_t& out);
-  bool ReadWord(uint16_t& out);
-  bool ReadDword(uint32_t& out);
+  bool ReadByte(uint8_t& out) { return ReadValue(out); }
+  bool ReadWord(uint16_t& out) { return ReadValue(out); }
+  bool ReadDword(uint32_t& out) { return ReadValue(out); }
   bool ReadBytes(uint8_t* dst, uint32_t n);  // n = 0 succeeds
   // Negative counts fail: they come from records that read more than their
   // length.
@@ -46,6 +55,20 @@ struct RecordCursor {
   uint32_t ReadColor(gdi::ColorRef& color, bool wide);
 
  private:
+  // The bytes a read may take now.
+  ByteView Window() const { return ByteView(std::span<const uint8_t>(readPos, Available())); }
+  template <std::unsigned_integral T>
+  bool ReadValue(T& out) {
+    const auto value = Window().Unsigned<T>(0);
+    if (!value) return false;
+    out = *value;
+    Advance(sizeof(T));
+    return true;
+  }
+  // Runs `read` on a cursor over the window and consumes what it read; a
+  // failed read consumes nothing.
+  template <typename Read>
+  bool Take(Read read);
   void Advance(uint32_t n) {
     readPos += n;
     remaining -= n;

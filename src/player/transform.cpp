@@ -10,11 +10,7 @@ namespace qsx::player {
 
 namespace {
 
-constexpr double kFixed = 65536.0;
-
-double Factor(int32_t v) { return v / kFixed; }
-
-double Translation(int32_t whole, uint16_t frac) { return whole + frac / kFixed; }
+double Translation(int32_t whole, uint16_t frac) { return whole + FixedToDouble(frac); }
 
 // Stored values of a composed transform; a file may ask for a product that
 // 32 bits do not hold, and the conversion must stay defined.
@@ -26,7 +22,7 @@ int32_t ClampToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
-int32_t StoreFactor(double value) { return ClampToInt32(std::trunc(value * kFixed + 0.5)); }
+int32_t StoreFactor(double value) { return ClampToInt32(std::trunc(value * kFixedOne + 0.5)); }
 
 // Integer part rounded down and the unsigned remainder, the form object
 // headers carry.
@@ -37,7 +33,7 @@ void StoreTranslation(double value, int32_t& whole, uint16_t& frac) {
     frac = 0;
     return;
   }
-  const double rest = std::trunc((value - floor) * kFixed);
+  const double rest = std::trunc((value - floor) * kFixedOne);
   frac = static_cast<uint16_t>(rest < 0 ? 0 : rest > 65535 ? 65535 : rest);
 }
 
@@ -46,10 +42,10 @@ void StoreTranslation(double value, int32_t& whole, uint16_t& frac) {
 void ResetTransform(Transform& t) { t = Transform{}; }
 
 void ComposeTransform(Transform& out, const Transform& first, const Transform& then) {
-  const double a11 = Factor(first.m11), a12 = Factor(first.m12);
-  const double a21 = Factor(first.m21), a22 = Factor(first.m22);
-  const double b11 = Factor(then.m11), b12 = Factor(then.m12);
-  const double b21 = Factor(then.m21), b22 = Factor(then.m22);
+  const double a11 = FixedToDouble(first.m11), a12 = FixedToDouble(first.m12);
+  const double a21 = FixedToDouble(first.m21), a22 = FixedToDouble(first.m22);
+  const double b11 = FixedToDouble(then.m11), b12 = FixedToDouble(then.m12);
+  const double b21 = FixedToDouble(then.m21), b22 = FixedToDouble(then.m22);
   const double adx = Translation(first.dxInt, first.dxFrac);
   const double ady = Translation(first.dyInt, first.dyFrac);
   const double bdx = Translation(then.dxInt, then.dxFrac);

@@ -6,7 +6,11 @@
 
 namespace qsx::player {
 
+// 1.0 in the 16.16 fixed-point form of factors, angles and translations.
 constexpr int32_t kFixedOne = 0x10000;
+
+// A 16.16 value as a number.
+constexpr double FixedToDouble(int32_t v) { return v / static_cast<double>(kFixedOne); }
 
 struct Transform {
   int32_t angle = 0;  // 16.16 degrees
@@ -21,9 +25,9 @@ struct Transform {
   friend bool operator==(const Transform&, const Transform&) = default;
 };
 
-// Flags of the object header that opens every format-2 object record. The low
-// bits say which parts of the header follow; the high bits belong to the kind
-// of record.
+// Flags of the object header that opens every format-2 object record and the
+// format-1 object matrix (record 46). The low bits say which parts of the
+// header follow; the high bits belong to the kind of record.
 enum ObjectFlags : uint16_t {
   kObjectBounds = 0x0001,     // two 32-bit values, not used
   kObjectTranslate = 0x0002,  // dx, dy
@@ -36,6 +40,10 @@ enum ObjectFlags : uint16_t {
   kObjectClosed = 0x4000,
   kObjectOutlined = 0x8000,
 };
+
+// The parts that place the object: all but the identifier and the extra value.
+constexpr uint16_t kObjectPlacement =
+    kObjectBounds | kObjectTranslate | kObjectSkew | kObjectScale | kObjectRotate;
 
 // The identity.
 void ResetTransform(Transform& t);

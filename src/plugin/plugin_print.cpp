@@ -14,8 +14,6 @@ void NPP_Print(npapi::NPP instance, npapi::NPPrint* printInfo) {
   printing::PrintDialogResult chosen = printing::RunPrintDialog();
   // Cancelled, or no printer to be had: nothing is printed and nothing shown.
   if (!chosen.dc) return;
-  // Text sizes depend on it.
-  chosen.dc->Dc().SetPrinting(true);
   const auto* record = instance ? static_cast<PluginInstance*>(instance->pdata) : nullptr;
   if (record == nullptr || record->view == nullptr || !record->view->show) return;
   RunPrintJob(chosen.dc.get(), record->view->show.get());

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/byte_reader.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
@@ -56,40 +57,17 @@ constexpr MaskGroup kColorGroupsBefore[] = {
 constexpr uint16_t kColorGroupColors = 0x0008;
 constexpr uint16_t kColorGroupLast = 0x0004;
 
-uint16_t Le16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The bytes of the text with the count that decides where it ends.
-class TextReader {
+// The bytes of the text with the count that decides where it ends. A skip
+// that runs past the end consumes the rest (the text is then used up); a
+// negative one skips nothing.
+class TextReader : public ByteCursor {
  public:
-  explicit TextReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool Byte(uint8_t& out) {
-    if (pos_ >= bytes_.size()) return false;
-    out = bytes_[pos_++];
-    return true;
-  }
-  bool Word(uint16_t& out) {
-    if (bytes_.size() - pos_ < 2) return false;
-    out = Le16(bytes_, pos_);
-    pos_ += 2;
-    return true;
-  }
-  bool Dword(uint32_t& out) {
-    uint16_t lo = 0;
-    uint16_t hi = 0;
-    if (bytes_.size() - pos_ < 4 || !Word(lo) || !Word(hi)) return false;
-    out = uint32_t{lo} | uint32_t{hi} << 16;
-    return true;
-  }
+  using ByteCursor::ByteCursor;
   bool Skip(int64_t n) {
-    if (n < 0) n = 0;
-    if (static_cast<uint64_t>(n) > bytes_.size() - pos_) {
-      pos_ = bytes_.size();
-      return false;
-    }
-    pos_ += static_cast<size_t>(n);
-    return true;
+    if (n <= 0) return true;
+    if (ByteCursor::Skip(static_cast<uint64_t>(n))) return true;
+    SkipRest();
+    return false;
   }
   // Reads up to and including the next byte equal to `code`.
   bool SkipThrough(uint8_t code) {
@@ -99,18 +77,6 @@ class TextReader {
     }
     return false;
   }
-  bool Peek(uint8_t& out) const {
-    if (pos_ >= bytes_.size()) return false;
-    out = bytes_[pos_];
-    return true;
-  }
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
-  void SkipRest() { pos_ = bytes_.size(); }
-  size_t Position() const { return pos_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
 };
 
 int32_t ClampRunValue(double v, int32_t limit) {
@@ -302,12 +268,13 @@ struct Decoder {
 }  // namespace
 
 Format1TextHead ParseFormat1TextHead(std::span<const uint8_t, kFormat1TextHeadSize> head) {
+  const ByteView in(head);
   Format1TextHead h;
-  h.textLength = Le16(head, 6);
-  h.x1 = Le16(head, 8);
-  h.y1 = Le16(head, 10);
-  h.x2 = Le16(head, 12);
-  h.y2 = Le16(head, 14);
+  h.textLength = in.U16(6).value_or(0);
+  h.x1 = in.U16(8).value_or(0);
+  h.y1 = in.U16(10).value_or(0);
+  h.x2 = in.U16(12).value_or(0);
+  h.y2 = in.U16(14).value_or(0);
   h.kind = head[20];
   return h;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/byte_reader.h"
 #include "text/character_run.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
@@ -71,12 +72,12 @@ constexpr size_t kVariableHeader = 7;
 constexpr size_t kTypefaceBlock = 24;
 constexpr size_t kTypefaceNameLength = 22;
 
+// Values at offsets the caller has checked against the bytes.
 uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return ByteView(bytes).U16(at).value_or(0);
 }
 uint32_t Dword(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(Word(bytes, at)) |
-         (static_cast<uint32_t>(Word(bytes, at + 2)) << 16);
+  return ByteView(bytes).U32(at).value_or(0);
 }
 
 // A variable-length function laid out inside the data.
@@ -119,20 +120,16 @@ int32_t TruncateToInt(double value) {
                                          double{std::numeric_limits<int32_t>::max()}));
 }
 
-bool Printing(const TextContext& context) {
-  return context.dc != nullptr && context.dc->IsPrinting();
-}
-
 // The text's size, in fiftieths of a point of the object's own scale, as a
 // point size on this device.
 int32_t RunPointSize(const TextContext& context) {
   const int64_t scaled = (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
-  const int64_t size = scaled * (Printing(context) ? 2 : 10);
+  const int64_t size = scaled * (context.printing ? 2 : 10);
   return TruncateToInt(static_cast<double>(size) / context.scale);
 }
 
 double TabGapInches(const TextContext& context) {
-  const int32_t divisor = Printing(context) ? 1000 : 200;
+  const int32_t divisor = context.printing ? 1000 : 200;
   const int64_t scaled =
       (int64_t{context.state.textSize / divisor} * context.state.textScaleY) / 65536;
   const double inches = static_cast<double>(scaled) / context.scale;

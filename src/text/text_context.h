@@ -21,6 +21,8 @@ struct TextContext {
   // pass draws every run in the colour already set on the device context.
   float objectAngle = 0.0f;
   bool shadowPass = false;
+  // The device context prints: sizes and gaps are taken for paper.
+  bool printing = false;
 };
 
 }  // namespace qsx::text

@@ -1,11 +1,10 @@
 #include "view/plugin_view.h"
 
-#include <algorithm>
-#include <limits>
 #include <new>
 #include <string>
 
 #include "document/show_document.h"
+#include "document/slide_scroll.h"
 
 namespace qsx {
 
@@ -34,17 +33,7 @@ int32_t PluginView::CreateAndLoad(ui::Hwnd parent, const char* path) {
 }
 
 void PluginView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {
-  if (show) {
-    const ui::Rect client = GetClientRect();
-    const int32_t height = client.bottom - client.top;
-    const int32_t width = client.right;
-    const int64_t slides = std::max(show->GetPageCount(&dc), 0);
-    // A show of very many slides in a tall window would overflow the scroll
-    // range; it ends at the largest range there is.
-    const int64_t total = std::min<int64_t>(slides * height, std::numeric_limits<int32_t>::max());
-    SetScrollSizes(gdi::kMmText, ui::Size{width, static_cast<int32_t>(total)},
-                   ui::Size{width, height}, ui::Size{width, height});
-  }
+  if (show) SetSlideScrollSizes(*this, show->GetPageCount(&dc));
   ui::ScrollView::OnPrepareDC(dc, info);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
+#include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -36,8 +37,11 @@ constexpr gdi::ColorRef kBlue = 0xFF0000;
 Bytes BackgroundFigure(gdi::ColorRef top, gdi::ColorRef bottom) {
   Format2Figure f;
   f.Header({0, 0, 1000, 750});
-  f.Add(Rec(49).Class(3).U8(1).U16(2).Color(top).Color(bottom));
-  f.Add(Rec(57).U8(0).U32(0));
+  // A gradient (1) of two colours as the background fill, drawn by the image
+  // state record.
+  f.Add(
+      Rec(player::kRecFill).Class(player::kBackgroundClass).U8(1).U16(2).Color(top).Color(bottom));
+  f.Add(Rec(player::kRecImageState).U8(0).U32(0));
   f.End();
   return f.Records();
 }

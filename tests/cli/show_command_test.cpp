@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/figure_entry.h"
+#include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -30,8 +31,15 @@ Bytes TwoSlides() {
   for (const uint32_t colour : {0x0000FFu, 0x00FF00u}) {
     test::Format2Figure figure;
     figure.Header({0, 0, 1000, 750});
-    figure.Add(test::Rec(49).Class(3).U8(1).U16(2).Color(colour).Color(colour));
-    figure.Add(test::Rec(57).U8(0).U32(0));
+    // A gradient (1) of two colours as the background fill, drawn by the
+    // image state record.
+    figure.Add(test::Rec(player::kRecFill)
+                   .Class(player::kBackgroundClass)
+                   .U8(1)
+                   .U16(2)
+                   .Color(colour)
+                   .Color(colour));
+    figure.Add(test::Rec(player::kRecImageState).U8(0).U32(0));
     show.AddSlide(Slide().Figure7(static_cast<int16_t>(
         show.AddFigure(ShowTableId::kFigures7, Figure(figure.Records(), kFormat2Records)))));
   }

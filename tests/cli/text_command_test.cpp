@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -35,11 +36,11 @@ Bytes TextFigure(const std::vector<Bytes>& texts) {
   f.Header({0, 0, 1000, 750});
   int16_t top = 700;
   for (const Bytes& text : texts) {
-    f.Add(Rec(29)
+    f.Add(Rec(player::kRecTextInFrame)
               .Object(Obj())
               .Point(50, static_cast<int16_t>(top - 200))
               .Point(950, top)
-              .Child(Rec(15).Bytes(std::span<const uint8_t>(text))));
+              .Child(Rec(player::kRecTextData).Bytes(std::span<const uint8_t>(text))));
     top = static_cast<int16_t>(top - 250);
   }
   f.End();

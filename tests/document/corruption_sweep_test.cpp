@@ -79,9 +79,8 @@ class Devices {
  public:
   Devices()
       : screen_(gdi::CreateTraceDC(log_, {24, 18, 96, gdi::kRcStretchBlt})),
-        printer_(gdi::CreateTraceDC(log_, {18, 24, 300, 0})),
+        printer_(gdi::CreateTraceDC(log_, {18, 24, 300, 0, true})),
         image_(gdi::Image::Create(16, 12)) {
-    printer_->SetPrinting(true);
     if (image_) onImage_ = gdi::CreateImageDC(*image_, {false, 96});
   }
   bool Ready() const { return screen_ && printer_ && onImage_; }
@@ -142,10 +141,9 @@ class Devices {
         if (!figure.Present() || document.CheckFigurePrefix(figure) != kStatusLoaded) continue;
         const auto bytes = figure.Bytes().subspan(kFigureRecordsOffset);
         const std::vector<uint8_t> records(bytes.begin(), bytes.end());
-        player.SetFigure(records.data(), static_cast<int32_t>(records.size()));
         const int32_t generation = document.Prefix().majorVersion;
         const bool known = generation == player::kFormat1 || generation == player::kFormat2;
-        EXPECT_EQ(player.Play(screen_.get(), gdi::Rect{0, 0, 24, 18}, generation),
+        EXPECT_EQ(player.Play(*screen_, gdi::Rect{0, 0, 24, 18}, records, generation, {}),
                   known ? player::kPlayed : player::kUnknownGeneration);
         log_.Clear();
       }

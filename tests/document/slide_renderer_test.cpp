@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "player/figure_player.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
+#include "support/text_data.h"
 
 namespace qsx {
 namespace {
@@ -41,12 +43,11 @@ void PrintTo(const PlayCall& c, std::ostream* os) {
 class NotingPlayer final : public player::FigurePlayer {
  public:
   explicit NotingPlayer(std::vector<PlayCall>* calls) : calls_(calls) {}
-  uint16_t Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
-                gdi::Size* extent) override {
-    calls_->push_back({std::string(cursor.dataStart, cursor.dataStart + cursor.dataLength),
-                       skipBackground, playFlags, rect, format});
-    EXPECT_EQ(cursor.readPos, cursor.dataStart);
-    return FigurePlayer::Draw(dc, rect, format, extent);
+  uint16_t Play(gdi::DeviceContext& dc, const gdi::Rect& rect, std::span<const uint8_t> records,
+                int32_t generation, const player::PlayOptions& options) override {
+    calls_->push_back({std::string(records.begin(), records.end()), options.skipBackground ? 1 : 0,
+                       options.playFlags, rect, static_cast<uint32_t>(generation)});
+    return FigurePlayer::Play(dc, rect, records, generation, options);
   }
 
  private:
@@ -278,8 +279,8 @@ TEST_F(SlideDriver, PrintingContextGetsOnlyTheFirstSlideFromDrawSlides) {
   show.AddFigure(ShowTableId::kFigures7, Named("b"));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
   Load(show);
-  printer->SetPrinting(true);
-  EXPECT_EQ(document.DrawSlides(*printer), 0);
+  auto printing = gdi::CreateTraceDC(log, {2400, 3200, 300, gdi::kRcStretchBlt, true});
+  EXPECT_EQ(document.DrawSlides(*printing), 0);
   EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0)}));
 }
 
@@ -363,6 +364,35 @@ TEST(SlideDriverOnTheTraceDevice, EachSlideShowsItsOwnBackgroundAndRepaintsOnlyC
                                                 "mem3: FillRect 0 0 400 1 | brush #000000",
                                                 "StretchBlt 0 0 400 300 0 0 400 300 2"}));
   EXPECT_EQ(paint(1), (std::vector<std::string>{"StretchBlt 0 0 400 300 0 0 400 300 2"}));
+}
+
+TEST(SlideDriverOnTheTraceDevice, CollectedTextGoesToTheSinkOfThatCollectionAlone) {
+  test::Format2Figure text;
+  text.Header({0, 0, 1000, 750});
+  text.Add(test::Rec(player::kRecTextInFrame)
+               .Object(test::Obj())
+               .Point(0, 0)
+               .Point(500, 500)
+               .Child(test::Rec(player::kRecTextData).Bytes(test::Text("Hi"))));
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(text.Records()));
+  show.AddSlide(Slide().Figure7(0));
+  const Bytes data = show.Build();
+  ShowDocument document;
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+
+  test::KeepingSink sink;
+  EXPECT_EQ(document.CollectSlideText(0, gdi::Size{400, 300}, sink), 0);
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].Texts(), (std::vector<std::vector<std::string>>{{"Hi"}}));
+  EXPECT_EQ(document.CollectSlideText(1, gdi::Size{400, 300}, sink), 2);
+
+  // Drawing the slide afterwards draws its text, and the sink gets no more.
+  gdi::TraceLog log;
+  auto dc = gdi::CreateTraceDC(log, {400, 300, 96, gdi::kRcStretchBlt});
+  EXPECT_EQ(document.DrawSlide(*dc, 0, gdi::Rect{0, 0, 400, 300}), 0);
+  EXPECT_EQ(log.Calls("DrawText").size(), 1u);
+  EXPECT_EQ(sink.records.size(), 1u);
 }
 
 }  // namespace

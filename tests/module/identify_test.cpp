@@ -30,12 +30,6 @@ Bytes Request(const std::string& name, uint16_t version) {
 std::string NameAt(const Bytes& info, size_t offset) {
   return std::string(reinterpret_cast<const char*>(info.data() + offset));
 }
-uint16_t U16At(const Bytes& info, size_t at) {
-  return static_cast<uint16_t>(info[at] | (info[at + 1] << 8));
-}
-uint32_t U32At(const Bytes& info, size_t at) {
-  return U16At(info, at) | (uint32_t{U16At(info, at + 2)} << 16);
-}
 
 struct IdentityCase {
   const char* label;
@@ -62,13 +56,13 @@ TEST_P(IdentifyTest, FillsNamesWordAndFormatCodes) {
   EXPECT_EQ(NameAt(info, 40), c.company);
   // lstrcpyn writes the name and its NUL and nothing after them.
   EXPECT_EQ(info[std::strlen(c.product) + 1], kUntouched);
-  EXPECT_EQ(U16At(info, 80), 1);
-  EXPECT_EQ(U32At(info, 82), 0u);
-  EXPECT_EQ(U16At(info, 86), 2);
-  EXPECT_EQ(U16At(info, 88), c.codes[0]);
-  EXPECT_EQ(U16At(info, 90), 2);
-  EXPECT_EQ(U16At(info, 92), c.codes[1]);
-  EXPECT_EQ(U16At(info, 94), 2);
+  EXPECT_EQ(GetU16(info, 80), 1);
+  EXPECT_EQ(GetU32(info, 82), 0u);
+  EXPECT_EQ(GetU16(info, 86), 2);
+  EXPECT_EQ(GetU16(info, 88), c.codes[0]);
+  EXPECT_EQ(GetU16(info, 90), 2);
+  EXPECT_EQ(GetU16(info, 92), c.codes[1]);
+  EXPECT_EQ(GetU16(info, 94), 2);
   EXPECT_EQ(info[96], kUntouched);
 }
 
@@ -133,7 +127,7 @@ TEST(Identify, NamesAreCutTo39CharactersAndANul) {
   EXPECT_EQ(info[39], 0);
   EXPECT_EQ(NameAt(info, 40), std::string(39, 'c'));
   EXPECT_EQ(info[79], 0);
-  EXPECT_EQ(U16At(info, 80), 1);  // the word after the names is intact
+  EXPECT_EQ(GetU16(info, 80), 1);  // the word after the names is intact
 }
 
 TEST(Application, TheLibrarysObjectIsMadeAtLoadAndIsCurrent) {

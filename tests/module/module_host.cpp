@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
+#include "base/byte_reader.h"
 #include "support/record_builder.h"
 
 namespace qsx::test {
@@ -47,8 +49,9 @@ Bytes PlacementOf(int32_t x, int32_t y, int32_t width, int32_t height, ui::Hwnd 
 }
 
 void PutAddress(Bytes& block, size_t at, const void* address) {
-  const auto value = reinterpret_cast<uintptr_t>(address);
-  for (size_t k = 0; k < sizeof(value); ++k) block[at + k] = static_cast<uint8_t>(value >> (8 * k));
+  if (!StoreUnsigned(block, at, reinterpret_cast<uintptr_t>(address))) {
+    throw std::out_of_range("PutAddress outside the block");
+  }
 }
 
 bool HostWindow::Create(int32_t width, int32_t height) {

@@ -42,10 +42,6 @@ class ModulePrintTest : public ModuleHostTest {
   std::unique_ptr<printing::PrinterHandle> handle;
 };
 
-uint32_t U32At(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
-}
-
 TEST_F(ModulePrintTest, PrintsEverySlideAsAJobOfItsOwn) {
   ASSERT_TRUE(printer);
   WatchedApp<ViewerModuleApp> app;
@@ -54,7 +50,7 @@ TEST_F(ModulePrintTest, PrintsEverySlideAsAJobOfItsOwn) {
 
   Bytes request;
   EXPECT_EQ(Print(view, handle->Value(), &request), 0);
-  EXPECT_EQ(U32At(request, PrintRequest::kPrinted), 1u);
+  EXPECT_EQ(GetU32(request, PrintRequest::kPrinted), 1u);
   EXPECT_TRUE(printer->Dc().IsPrinting());
   EXPECT_EQ(printer->FirstError(), "");
 
@@ -82,7 +78,7 @@ TEST_F(ModulePrintTest, NothingIsPrintedWithoutAShowOrAPrinter) {
   for (ui::Hwnd view : {empty, plain}) {
     Bytes request;
     EXPECT_EQ(Print(view, handle->Value(), &request), 0);
-    EXPECT_EQ(U32At(request, PrintRequest::kPrinted), 1u);
+    EXPECT_EQ(GetU32(request, PrintRequest::kPrinted), 1u);
   }
   // A handle that names no device context leaves the request as it was.
   WatchedApp<ViewerModuleApp> loaded;
@@ -91,7 +87,7 @@ TEST_F(ModulePrintTest, NothingIsPrintedWithoutAShowOrAPrinter) {
   for (uint32_t unknown : {0u, handle->Value() + 1}) {
     Bytes request;
     EXPECT_EQ(Print(view, unknown, &request), 0);
-    EXPECT_EQ(U32At(request, PrintRequest::kPrinted), 0u);
+    EXPECT_EQ(GetU32(request, PrintRequest::kPrinted), 0u);
   }
   // Nor one that has ended.
   const uint32_t ended = handle->Value();
@@ -109,7 +105,7 @@ TEST_F(ModulePrintTest, WrongSizeIsRefusedBeforeAnythingIsPrinted) {
     SetU32(block, 0, size);
     SetU32(block, PrintRequest::kPrinter, handle->Value());
     EXPECT_EQ(Send(view, kPrintRequestMessage, block), kWrongBlockSize);
-    EXPECT_EQ(U32At(block, PrintRequest::kPrinted), 0u);
+    EXPECT_EQ(GetU32(block, PrintRequest::kPrinted), 0u);
   }
   EXPECT_EQ(ui::SendMessage(view, kPrintRequestMessage, 0, 0), kWrongBlockSize);
   EXPECT_EQ(JobFiles(), 0);

@@ -12,13 +12,6 @@ namespace {
 
 using ViewTest = ModuleHostTest;
 
-uint16_t U16At(const Bytes& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t U32At(const Bytes& b, size_t at) {
-  return U16At(b, at) | (uint32_t{U16At(b, at + 2)} << 16);
-}
-
 // A view that notes when it is deleted and what reaches its slots. Views live
 // as long as their windows, which may outlive the application that made them.
 class ProbeView : public ViewerView {
@@ -136,8 +129,8 @@ TEST_F(ViewTest, ViewFlagsOfBothViews) {
     ASSERT_NE(view, 0u);
     Bytes block(8, 0xEE);
     EXPECT_EQ(Send(view, kViewFlagsMessage, block), 0);
-    EXPECT_EQ(U32At(block, 4), c.flags);
-    EXPECT_EQ(U32At(block, 0), 0xEEEEEEEEu);  // no size field: nothing is read there
+    EXPECT_EQ(GetU32(block, 4), c.flags);
+    EXPECT_EQ(GetU32(block, 0), 0xEEEEEEEEu);  // no size field: nothing is read there
   }
 }
 
@@ -215,7 +208,7 @@ TEST_F(ViewTest, DocumentStrings) {
   Bytes block = Block(DocumentStringsReply::kSize, 0xEE);
   EXPECT_EQ(Send(view, kDocumentStringsMessage, block), 0);
   EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 264), std::string(260, 'f'));
-  EXPECT_EQ(U32At(block, 264), 0x01020304u);
+  EXPECT_EQ(GetU32(block, 264), 0x01020304u);
   EXPECT_EQ(std::string(block.begin() + 268, block.begin() + 274), "second");
   EXPECT_EQ(Bytes(block.begin() + 274, block.begin() + 348), Bytes(74, 0));
   EXPECT_EQ(block[348], 0xEE);

@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::player {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t Le32At(std::span<const uint8_t> b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 struct CreateCase {
   const char* name;
@@ -42,8 +40,9 @@ TEST_P(CreateDibTest, HeaderTableAndRowsAgree) {
   EXPECT_EQ(DibHeight(block), c.height);
   EXPECT_EQ(DibColorCount(block), c.tableEntries);
   EXPECT_EQ(DibPaletteSize(block), int64_t{c.tableEntries} * 4);
-  EXPECT_EQ(Le32At(block, 20), static_cast<uint32_t>(c.rowStride * c.height));  // image size
-  EXPECT_EQ(block[12], 1);                                                      // planes
+  const std::optional<uint32_t> imageSize = static_cast<uint32_t>(c.rowStride * c.height);
+  EXPECT_EQ(ByteView(block).U32(20), imageSize);
+  EXPECT_EQ(block[12], 1);  // planes
   EXPECT_EQ(block[14], c.bitCount);
   // The rows follow the table and end the block.
   const auto bits = DibBits(block);
@@ -133,31 +132,23 @@ TEST(DibRows, CreatedBitmapStartsAtItsTopRow) {
 
 // Hand-made headers: the 12-byte core form and a 40-byte one.
 Bytes CoreHeader(uint16_t width, uint16_t height, uint16_t bitCount) {
-  return Bytes{12,
-               0,
-               0,
-               0,
-               static_cast<uint8_t>(width),
-               static_cast<uint8_t>(width >> 8),
-               static_cast<uint8_t>(height),
-               static_cast<uint8_t>(height >> 8),
-               1,
-               0,
-               static_cast<uint8_t>(bitCount),
-               0};
+  Bytes h(12, 0);
+  StoreU32(h, 0, 12);
+  StoreU16(h, 4, width);
+  StoreU16(h, 6, height);
+  StoreU16(h, 8, 1);
+  StoreU16(h, 10, bitCount);
+  return h;
 }
 
 Bytes InfoHeader(int32_t width, int32_t height, uint16_t bitCount, uint32_t clrUsed) {
   Bytes h(40, 0);
-  const auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0, 40);
-  put32(4, static_cast<uint32_t>(width));
-  put32(8, static_cast<uint32_t>(height));
-  h[12] = 1;
-  h[14] = static_cast<uint8_t>(bitCount);
-  put32(32, clrUsed);
+  StoreU32(h, 0, 40);
+  StoreU32(h, 4, static_cast<uint32_t>(width));
+  StoreU32(h, 8, static_cast<uint32_t>(height));
+  StoreU16(h, 12, 1);
+  StoreU16(h, 14, bitCount);
+  StoreU32(h, 32, clrUsed);
   return h;
 }
 

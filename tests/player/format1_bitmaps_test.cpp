@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
-#include "support/format1_fixture.h"
+#include "support/player_fixture.h"
 
 namespace qsx::player {
 namespace {
 
 using test::ByteWriter;
 using test::Format1Figure;
+using test::Format1Test;
 using test::Rgb;
 
 constexpr gdi::ColorRef kIndexColors[] = {0x0A0A0A, 0x0000FF, 0x00FF00, 0xFF0000};
@@ -41,7 +42,7 @@ gdi::ColorRef ColorOf(int index) {
 // Bitmaps drawn on an image at scale 1 (extent 100 x 100 in 110 x 110): the
 // corners (10, 10) and (50, 40) make a device rectangle of x 10..49 and
 // y 70..99, so a bitmap of 4 x 3 pixels shows each pixel as a 10 x 10 square.
-class Format1BitmapPixels : public ::testing::Test {
+class Format1BitmapPixels : public test::PlayerTest {
  protected:
   void Draw(const std::function<void(Format1Figure&)>& bitmap) {
     image = gdi::Image::Create(110, 110);
@@ -51,9 +52,7 @@ class Format1BitmapPixels : public ::testing::Test {
     Format1Figure f;
     f.Extent(100, 100).ColorMap(0, TestPalette());
     bitmap(f);
-    data = f.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    player.Play(imageDc.get(), gdi::Rect{0, 0, 110, 110}, kFormat1);
+    PlayRecordsOn(*imageDc, f.Records(), kFormat1, gdi::Rect{0, 0, 110, 110});
   }
   // Colour of bitmap pixel (column, row) of a 4 x 3 bitmap, row 0 at the top.
   gdi::ColorRef Pixel(int column, int row) const {
@@ -62,8 +61,6 @@ class Format1BitmapPixels : public ::testing::Test {
 
   std::unique_ptr<gdi::Image> image;
   std::unique_ptr<gdi::DeviceContext> imageDc;
-  FigurePlayer player;
-  std::vector<uint8_t> data;
 };
 
 TEST_F(Format1BitmapPixels, PackedRowsFirstRowAtTheTop) {
@@ -172,7 +169,8 @@ TEST_F(Format1BitmapsTest, BitmapFillsItsMappedRectangleFromTheTopRow) {
 TEST_F(Format1BitmapsTest, BitmapsTakeTheirPixelsFromTheSlidesBudget) {
   // As in the newer generation: a bitmap beyond what is left is not drawn,
   // later records still play, and a smaller bitmap still fits.
-  player.bitmapPixelsLeft = 60;
+  BitmapBudget budget(60);
+  options.bitmapBudget = &budget;
   Format1Figure f = Figure();
   f.ColorMap(0, {{1, 2, 3}, {4, 5, 6}});
   f.Bitmap({100, 100}, {116, 103}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});  // 48: drawn
@@ -183,7 +181,7 @@ TEST_F(Format1BitmapsTest, BitmapsTakeTheirPixelsFromTheSlidesBudget) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args[6], 16);  // source widths: the first and the third bitmap
   EXPECT_EQ(calls[1].args[6], 4);
-  EXPECT_EQ(player.bitmapPixelsLeft, 0);
+  EXPECT_EQ(budget.Left(), 0);
 }
 
 TEST_F(Format1BitmapsTest, BackgroundRecord) {
@@ -220,7 +218,7 @@ TEST_F(Format1BitmapsTest, BackgroundRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.Clear();
-    player.skipBackground = 1;  // format 1 draws its background all the same
+    options.skipBackground = true;  // format 1 draws its background all the same
     Format1Figure f = Figure();
     f.Add(kF1Background, ByteWriter().Append(c.data));
     Play(f);
@@ -234,9 +232,7 @@ TEST_F(Format1BitmapsTest, BackgroundGradientOnPixels) {
   auto imageDc = gdi::CreateImageDC(*image, {false, 96});
   Format1Figure f;
   f.Extent(100, 100).Background(0x0000FF, 0xFF0000);
-  data = f.Records();
-  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-  player.Play(imageDc.get(), gdi::Rect{0, 0, 100, 100}, kFormat1);
+  PlayRecordsOn(*imageDc, f.Records(), kFormat1, gdi::Rect{0, 0, 100, 100});
   EXPECT_EQ(image->PixelAt(50, 0), 0xFF0000u);  // the second colour at the top
   const gdi::ColorRef bottom = image->PixelAt(50, 99);
   EXPECT_GT(bottom & 0xFF, 0xF0u);
@@ -280,9 +276,7 @@ TEST_F(Format1BitmapsTest, ColourMapsInsideAndAfterBackgrounds) {
     f.Add(kF1Background, ByteWriter().Append(c.record));
     for (uint8_t b : c.after) f.Raw({b});
     f.Fill(0, c.brush == 0xFFFFFF ? 19 : 16).Rectangle({1, 0}, {6, 5});
-    data = f.Records();
-    fresh.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    fresh.Play(dc.get(), kTarget, kFormat1);
+    fresh.Play(*dc, kTarget, f.Records(), kFormat1, {});
     const auto rects = log.Calls("Rectangle");
     ASSERT_EQ(rects.size(), 1u);
     char brush[32];

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/format1_fixture.h"
+#include "support/player_fixture.h"
 
 namespace qsx::player {
 namespace {
 
 using test::ByteWriter;
 using test::Format1Figure;
+using test::Format1Test;
 
 // A rectangle whose left edge names it in the trace.
 Format1Figure& Mark(Format1Figure& f, int16_t x) {
@@ -148,15 +149,15 @@ TEST_F(Format1PlayerTest, FigureExtentFitsTheTarget) {
     Format1Figure f;
     f.Extent(c.width, c.height);
     Play(f, c.target);
-    EXPECT_FLOAT_EQ(player.scale, c.scale);
-    EXPECT_EQ(player.figureBox, (gdi::Rect{0, 0, c.width, c.height}));
+    EXPECT_FLOAT_EQ(probe.scale, c.scale);
+    EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, c.width, c.height}));
   }
   // An empty target leaves the scale as it was.
   Format1Figure f;
   f.Extent(300, 300);
   Play(f, gdi::Rect{10, 10, 10, 200});
-  EXPECT_FLOAT_EQ(player.scale, 5.5f);
-  EXPECT_EQ(player.figureBox, (gdi::Rect{0, 0, 300, 300}));
+  EXPECT_FLOAT_EQ(probe.scale, 5.5f);
+  EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, 300, 300}));
 }
 
 TEST_F(Format1PlayerTest, ObjectMatrixMovesShapes) {
@@ -266,9 +267,7 @@ TEST_F(Format1PlayerTest, PaletteLookupsAfterColourMaps) {
     Format1Figure f = Figure();
     c.build(f);
     Mark(f, 1);
-    data = f.Records();
-    fresh.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    fresh.Play(dc.get(), kTarget, kFormat1);
+    fresh.Play(*dc, kTarget, f.Records(), kFormat1, {});
     const auto rects = log.Calls("Rectangle");
     ASSERT_EQ(rects.size(), 1u);
     const std::string& line = rects[0].line;
@@ -284,14 +283,14 @@ TEST_F(Format1PlayerTest, ColourMapsSelectThePlayersPalette) {
   Format1Figure f = Figure();
   f.ColorMap(0, {}).ColorMap(16, {{1, 2, 3}});
   Play(f);
-  ASSERT_NE(player.paletteState.palette, nullptr);
-  EXPECT_EQ(dc->CurrentPalette(), player.paletteState.palette.get());
+  ASSERT_NE(probe.paletteState.palette, nullptr);
+  EXPECT_EQ(dc->CurrentPalette(), probe.paletteState.palette.get());
   EXPECT_EQ(dc->PaletteEntries()[16], (gdi::PaletteEntry{1, 2, 3, 0}));
   // A later map first gives the device context its own palette back, so the
   // one before stays the system palette.
   f.ColorMap(17, {{4, 5, 6}});
   Play(f);
-  EXPECT_EQ(player.paletteState.previousPalette, &gdi::Palette::SystemDefault());
+  EXPECT_EQ(probe.paletteState.previousPalette, &gdi::Palette::SystemDefault());
   EXPECT_EQ(dc->PaletteEntries()[16], (gdi::PaletteEntry{1, 2, 3, 0}));
   EXPECT_EQ(dc->PaletteEntries()[17], (gdi::PaletteEntry{4, 5, 6, 0}));
 }
@@ -303,13 +302,11 @@ TEST_F(Format1PlayerTest, ADeviceContextNeverHoldsADeletedPalette) {
   auto printer = gdi::CreateTraceDC(printLog, {2000, 2000, 96, gdi::kRcStretchBlt});
   Format1Figure first = Figure();
   first.ColorMap(16, {{1, 2, 3}});
-  data = first.Records();
-  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-  player.Play(printer.get(), kTarget, kFormat1);
+  PlayRecordsOn(*printer, first.Records(), kFormat1, kTarget);
   Format1Figure second = Figure();
   second.ColorMap(16, {{7, 8, 9}});
   Play(second);
-  ASSERT_EQ(printer->CurrentPalette(), player.paletteState.palette.get());
+  ASSERT_EQ(printer->CurrentPalette(), probe.paletteState.palette.get());
   EXPECT_EQ(printer->PaletteEntries()[16], (gdi::PaletteEntry{7, 8, 9, 0}));
 }
 
@@ -376,9 +373,9 @@ TEST_F(Format1PlayerTest, GradientRunsFromTheSecondColourAtTheTop) {
   const auto rows = log.Calls("FillRect");
   ASSERT_FALSE(rows.empty());
   EXPECT_NE(rows.front().line.find("brush #0000ff"), std::string::npos) << rows.front().line;
-  EXPECT_EQ(player.attributes.fill.gradientColor1, 0x0000FFu);  // the brush of later shapes
-  EXPECT_EQ(player.attributes.fill.gradientColor2, 0xFF0000u);
-  EXPECT_EQ(player.attributes.fill.gradient, 1);
+  EXPECT_EQ(probe.attributes.fill.gradientColor1, 0x0000FFu);  // the brush of later shapes
+  EXPECT_EQ(probe.attributes.fill.gradientColor2, 0xFF0000u);
+  EXPECT_EQ(probe.attributes.fill.gradient, 1);
 }
 
 TEST_F(Format1PlayerTest, ShortRecordsReadOnOnlyWithinTheData) {

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
-#include "support/format1_fixture.h"
+#include "support/player_fixture.h"
 
 namespace qsx::player {
 namespace {
 
 using test::ByteWriter;
 using test::Format1Figure;
+using test::Format1Test;
 using test::Pt;
 
 using CallArgs = std::vector<int64_t>;
@@ -243,7 +244,7 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.Clear();
-    player.errorCode = PlayError::kNone;
+    probe.errorCode = PlayError::kNone;
     std::vector<uint8_t> bytes = Figure().Records();
     bytes.insert(bytes.end(), c.record.begin(), c.record.end());
     // A shape after the failing record is still played.
@@ -251,7 +252,7 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
         test::Format1Record(kF1Rectangle, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     PlayBytes(bytes);
-    EXPECT_EQ(player.errorCode, c.code);
+    EXPECT_EQ(probe.errorCode, c.code);
     EXPECT_TRUE(log.Calls("PolyBezier").empty());
     EXPECT_EQ(log.Calls("Rectangle").size(), c.rectangles);
   }
@@ -356,9 +357,7 @@ TEST_F(Format1ShapesTest, ShadowOffsetsByPixels) {
   f.Fill(0, 16).LineColor(16).Shadow(0, 20, 0x00FF00);
   f.Poly(kF1Polygon, {{10, 10}, {30, 10}, {30, 30}, {10, 30}});
   f.Rectangle({60, 10}, {80, 30});
-  data = f.Records();
-  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-  player.Play(imageDc.get(), gdi::Rect{0, 0, 110, 110}, kFormat1);
+  PlayRecordsOn(*imageDc, f.Records(), kFormat1, gdi::Rect{0, 0, 110, 110});
   // The polygon covers device rows 80..100, its shadow 20 rows higher; the
   // rectangle covers rows 80..99, its shadow 20 rows lower.
   EXPECT_EQ(image->PixelAt(20, 90), 0x0000FFu);

@@ -8,19 +8,18 @@
 #include "platform/gdi/devices.h"
 #include "player/bitmap_rows.h"
 #include "player/figure_player.h"
+#include "support/player_fixture.h"
 #include "support/record_builder.h"
 
 namespace qsx::player {
 namespace {
 
-using test::Box;
 using test::Format2Figure;
+using test::ImageState;
+using test::kUnitBox;
+using test::Marker;
 using test::Obj;
 using test::Rec;
-
-// Scale 1: a figure point (x, y) maps to the device point (x, 1100 - y).
-const Box kUnitBox{0, 0, 1000, 1000};
-const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
 
 Rec ImageBox(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
   return Rec(kRecImageBox).Object(header).Point(ax, ay).Point(bx, by);
@@ -28,36 +27,16 @@ Rec ImageBox(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj())
 Rec Bitmap(uint16_t width, uint16_t height, uint8_t kind, bool packed, std::vector<uint8_t> rows) {
   return Rec(kRecBitmap).U16(width).U16(height).U8(kind).U8(packed ? 1 : 0).Bytes(rows);
 }
-Rec ImageState(uint32_t flags) { return Rec(kRecImageState).U8(0).U32(flags); }
-// A line that shows whether play went on.
-Rec Marker() { return Rec(kRecPolyline).Object(Obj()).U16(2).Point(0, 0).Point(1, 1); }
 
-class Format2BitmapsTest : public ::testing::Test {
+class Format2BitmapsTest : public test::Format2Test {
  protected:
-  void Play(const Format2Figure& fig) {
-    data = fig.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    log.Clear();
-    player.Play(dc.get(), kUnitTarget, kFormat2);
-  }
-  Format2Figure Figure() {
-    Format2Figure f;
-    f.Header(kUnitBox);
-    return f;
-  }
   std::vector<gdi::TraceRecord> Blits() const {
     std::vector<gdi::TraceRecord> out;
     for (const auto& r : log.Records())
       if (r.call == "SetDIBitsToDevice" || r.call == "StretchDIBits") out.push_back(r);
     return out;
   }
-  bool PlayWentOn() const { return !log.Calls("Polyline").empty(); }
-
-  gdi::TraceLog log;
-  std::unique_ptr<gdi::DeviceContext> dc =
-      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
-  FigurePlayer player;
-  std::vector<uint8_t> data;
+  bool PlayWentOn() const { return MarkerDrawn(); }
 };
 
 TEST_F(Format2BitmapsTest, SameSizeIsCopiedOtherwiseStretched) {
@@ -82,7 +61,7 @@ TEST_F(Format2BitmapsTest, SameSizeIsCopiedOtherwiseStretched) {
     const auto blits = Blits();
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].line, c.line);
-    EXPECT_EQ(player.imageRect, (gdi::Rect{100, 897, 104, 900}));
+    EXPECT_EQ(probe.imageRect, (gdi::Rect{100, 897, 104, 900}));
     EXPECT_TRUE(PlayWentOn());
   }
 }
@@ -106,7 +85,7 @@ TEST_F(Format2BitmapsTest, ImageBoxFollowsTheTransformsAndKeepsItsCornersInOrder
     Format2Figure f = Figure();
     f.Add(Rec(kRecGroup).Object(Obj().Translate(0, -10)).Child(c.box));
     Play(f);
-    EXPECT_EQ(player.imageRect, c.rect.Offset(0, 10));
+    EXPECT_EQ(probe.imageRect, c.rect.Offset(0, 10));
   }
 }
 
@@ -137,7 +116,7 @@ TEST_F(Format2BitmapsTest, EveryKnownKindIsDrawnAtItsDepth) {
       EXPECT_EQ(blits[0].args[8], c.bitCount);
     }
     EXPECT_TRUE(PlayWentOn());
-    EXPECT_EQ(player.errorCode, PlayError::kNone);
+    EXPECT_EQ(probe.errorCode, PlayError::kNone);
   }
 }
 
@@ -161,12 +140,11 @@ TEST_F(Format2BitmapsTest, BitmapFaultsEndTheFigureWithTheirCodes) {
     SCOPED_TRACE(c.name);
     Format2Figure f = Figure();
     f.Add(ImageBox(0, 0, 4, 4));
-    data = f.Records();
-    data.insert(data.end(), c.record.begin(), c.record.end());  // the last bytes of the figure
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    log.Clear();
-    player.Play(dc.get(), kUnitTarget, kFormat2);
-    EXPECT_EQ(player.errorCode, c.code);
+    std::vector<uint8_t> records = f.Records();
+    records.insert(records.end(), c.record.begin(),
+                   c.record.end());  // the last bytes of the figure
+    PlayBytes(records);
+    EXPECT_EQ(probe.errorCode, c.code);
     EXPECT_TRUE(Blits().empty());
   }
 }
@@ -179,13 +157,14 @@ TEST_F(Format2BitmapsTest, BitmapOverThePixelBudgetIsSkipped) {
   Play(f);
   EXPECT_TRUE(Blits().empty());
   EXPECT_TRUE(PlayWentOn());
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
   // What is left of the budget decides: a bitmap larger than that is passed
   // over, a later smaller one is still drawn, and play goes on.
-  player.bitmapPixelsLeft = 100;
+  BitmapBudget budget(100);
+  options.bitmapBudget = &budget;
   Format2Figure f = Figure();
   f.Add(ImageBox(0, 0, 100, 100));
   f.Add(Bitmap(6, 10, kBitmapKind8Bit, false, {}));  // 60: drawn, 40 left
@@ -198,11 +177,15 @@ TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
   EXPECT_EQ(Blits()[0].args[6], 6);  // source widths: the first and the third bitmap
   EXPECT_EQ(Blits()[1].args[6], 4);
   EXPECT_TRUE(PlayWentOn());
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
-  EXPECT_EQ(player.bitmapPixelsLeft, 0);
-  // Play does not renew it: the driver does, for each slide.
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_EQ(budget.Left(), 0);
+  // The next figure of the slide takes from what is left.
   Play(f);
   EXPECT_TRUE(Blits().empty());
+  // A figure played without a slide's budget has a whole one of its own.
+  options.bitmapBudget = nullptr;
+  Play(f);
+  EXPECT_EQ(Blits().size(), 4u);
 }
 
 TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigureWithCode20) {
@@ -210,7 +193,7 @@ TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigureWithCode20) {
   f.Add(ImageBox(0, 0, 4, 4).Child(Rec(kRecPenColor).Bytes({1, 2})));
   f.Add(Marker());
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kImageBoxChild);
+  EXPECT_EQ(probe.errorCode, PlayError::kImageBoxChild);
   EXPECT_FALSE(PlayWentOn());
 }
 
@@ -222,10 +205,10 @@ TEST_F(Format2BitmapsTest, ImageBoxDataPastTheEndIsNotReadAsRecords) {
   f.Add(Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)));
   f.Add(Marker());
   Play(f);
-  EXPECT_EQ(player.imageRect, (gdi::Rect{0, 1096, 4, 1100}));
+  EXPECT_EQ(probe.imageRect, (gdi::Rect{0, 1096, 4, 1100}));
   EXPECT_TRUE(Blits().empty());
   EXPECT_FALSE(PlayWentOn());
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 TEST_F(Format2BitmapsTest, LastImageBoxServesLaterBitmapsAlsoInTheNextFigure) {
@@ -255,21 +238,18 @@ Rec ColorTable(std::initializer_list<gdi::ColorRef> colors) {
   return r;
 }
 
-class Format2BitmapPixelsTest : public ::testing::Test {
+class Format2BitmapPixelsTest : public test::Format2Test {
  protected:
   // The bitmap drawn into the box (10, 20)-(10 + w, 20 + h), which lies at
   // (10, 1080 - h)-(10 + w, 1080) on the device.
   void Draw(int16_t boxWidth, int16_t boxHeight, Rec bitmap, std::vector<Rec> before = {}) {
-    Format2Figure f;
-    f.Header(kUnitBox);
+    Format2Figure f = Figure();
     for (Rec& r : before) f.Add(std::move(r));
     f.Add(
         ImageBox(10, 20, static_cast<int16_t>(10 + boxWidth), static_cast<int16_t>(20 + boxHeight))
             .Child(std::move(bitmap)));
-    data = f.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
     image->Fill(kWhitePixel);
-    player.Play(dc.get(), kUnitTarget, kFormat2);
+    PlayRecordsOn(*onImage, f.Records(), kFormat2);
     origin = gdi::Point{10, 1080 - boxHeight};
   }
   // Pixel (x, y) of the box, from its top-left corner.
@@ -278,10 +258,8 @@ class Format2BitmapPixelsTest : public ::testing::Test {
   }
 
   std::unique_ptr<gdi::Image> image = gdi::Image::Create(1100, 1100);
-  std::unique_ptr<gdi::DeviceContext> dc =
+  std::unique_ptr<gdi::DeviceContext> onImage =
       gdi::CreateImageDC(*image, gdi::CairoOptions{.antialias = false});
-  FigurePlayer player;
-  std::vector<uint8_t> data;
   gdi::Point origin;
 };
 
@@ -375,10 +353,8 @@ TEST_F(Format2BitmapPixelsTest, StretchedIntoALargerBoxOrMirroredBySwappedCorner
   Format2Figure f;
   f.Header(kUnitBox);
   f.Add(ImageBox(12, 22, 10, 20).Child(Bitmap(2, 2, kBitmapKind24Bit, false, rows)));
-  data = f.Records();
-  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
   image->Fill(0x000000);
-  player.Play(dc.get(), kUnitTarget, kFormat2);
+  PlayRecordsOn(*onImage, f.Records(), kFormat2);
   origin = gdi::Point{10, 1078};
   EXPECT_EQ(At(0, 0), kWhitePixel);
   EXPECT_EQ(At(1, 0), kBluePixel);

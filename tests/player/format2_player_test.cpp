@@ -7,64 +7,32 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/devices.h"
 #include "player/figure_player.h"
-#include "support/record_builder.h"
+#include "support/player_fixture.h"
 #include "text/format2_text.h"
 
 namespace qsx::player {
 namespace {
 
 using test::Box;
+using test::FillColor;
 using test::Format2Figure;
+using test::Format2Test;
+using test::ImageState;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kUnitBox;
+using test::kUnitTarget;
 using test::Obj;
+using test::PenColor;
 using test::Rec;
-
-constexpr gdi::ColorRef kRed = 0x0000FF;
-constexpr gdi::ColorRef kGreen = 0x00FF00;
-constexpr gdi::ColorRef kBlue = 0xFF0000;
-
-// A figure box of 1000 x 1000 in a target of 1100 x 1100 gives scale 1, so a
-// figure point (x, y) maps to the device point (x, 1100 - y).
-const Box kUnitBox{0, 0, 1000, 1000};
-const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
+using test::TextInFrame;
 
 // A background gradient for record 57: a class-3 fill record.
 Rec BackgroundFill(gdi::ColorRef top, gdi::ColorRef bottom) {
   return Rec(kRecFill).Class(kBackgroundClass).U8(1).U16(2).Color(top).Color(bottom);
 }
-Rec ImageState() { return Rec(kRecImageState).U8(0).U32(0); }
-Rec PenColor(gdi::ColorRef c) { return Rec(kRecPenColor).Color(c); }
-Rec FillColor(gdi::ColorRef c) { return Rec(kRecFill).U8(0).Color(c); }
-// A text object in a frame: its frame shows where its transform put it.
-Rec Frame(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
-  return Rec(kRecTextInFrame).Object(header).Point(ax, ay).Point(bx, by);
-}
-
-class Format2Test : public ::testing::Test {
- protected:
-  Format2Figure Figure(Box box = kUnitBox) {
-    Format2Figure f;
-    f.Header(box);
-    return f;
-  }
-  void PlayBytes(std::vector<uint8_t> bytes, gdi::Rect rect = kUnitTarget) {
-    data = std::move(bytes);
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    status = player.Play(dc.get(), rect, kFormat2);
-  }
-  void Play(const Format2Figure& fig, gdi::Rect rect = kUnitTarget) {
-    PlayBytes(fig.Records(), rect);
-  }
-  size_t Blits() const { return log.Calls("StretchBlt").size(); }
-
-  gdi::TraceLog log;
-  std::unique_ptr<gdi::DeviceContext> dc =
-      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
-  FigurePlayer player;
-  std::vector<uint8_t> data;
-  uint16_t status = 0xFFFF;
-};
 
 // --- the figure header ---------------------------------------------------------
 
@@ -90,7 +58,7 @@ TEST_F(Format2Test, HeaderFaultsEndTheFigure) {
     for (uint8_t b : ImageState().Encode()) records.push_back(b);
     PlayBytes(records);
     EXPECT_EQ(status, kPlayed);
-    EXPECT_EQ(player.errorCode, c.code);
+    EXPECT_EQ(probe.errorCode, c.code);
     EXPECT_TRUE(log.Records().empty());
   }
 }
@@ -105,7 +73,7 @@ TEST_F(Format2Test, EmptyOrCutFigureDrawsNothingWithoutACode) {
     SCOPED_TRACE(::testing::PrintToString(records));
     PlayBytes(records);
     EXPECT_EQ(status, kPlayed);
-    EXPECT_EQ(player.errorCode, PlayError::kNone);
+    EXPECT_EQ(probe.errorCode, PlayError::kNone);
     EXPECT_TRUE(log.Records().empty());
   }
 }
@@ -114,26 +82,26 @@ TEST_F(Format2Test, TallerSecondBoxReplacesTheFirst) {
   Format2Figure f;
   f.Header({0, 0, 1000, 500}, {0, 0, 800, 600});
   Play(f);
-  EXPECT_EQ(player.figureBox, (gdi::Rect{0, 0, 800, 600}));
+  EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, 800, 600}));
   f.Header({0, 0, 800, 600}, {0, 0, 1000, 500});
   Play(f);
-  EXPECT_EQ(player.figureBox, (gdi::Rect{0, 0, 800, 600}));
+  EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, 800, 600}));
 }
 
 TEST_F(Format2Test, ScaleFitsBothDirectionsWithAMargin) {
   Play(Figure({0, 0, 1000, 500}), gdi::Rect{0, 0, 400, 200});
-  EXPECT_FLOAT_EQ(player.scale, 2.75f);  // max(500 * 1.1 / 200, 1000 * 1.1 / 400)
+  EXPECT_FLOAT_EQ(probe.scale, 2.75f);  // max(500 * 1.1 / 200, 1000 * 1.1 / 400)
   Play(Figure({0, 0, 100, 500}), gdi::Rect{50, 50, 450, 250});
-  EXPECT_FLOAT_EQ(player.scale, 2.75f);  // by the height alone
+  EXPECT_FLOAT_EQ(probe.scale, 2.75f);  // by the height alone
 }
 
 TEST_F(Format2Test, WideHeaderReadsItsBoxesAsFixedPoint) {
   Format2Figure f;
   f.WideHeader({-3, 0, 1000, 500});
   Play(f);
-  EXPECT_EQ(player.wideCoordinates, 1);
-  EXPECT_EQ(player.figureBox, (gdi::Rect{-3, 0, 1000, 500}));
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.wideCoordinates, 1);
+  EXPECT_EQ(probe.figureBox, (gdi::Rect{-3, 0, 1000, 500}));
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 TEST_F(Format2Test, NothingIsDrawnWithoutAFiniteScale) {
@@ -155,7 +123,7 @@ TEST_F(Format2Test, NothingIsDrawnWithoutAFiniteScale) {
     f.Add(BackgroundFill(kRed, kBlue)).Add(ImageState());
     Play(f, c.target);
     EXPECT_EQ(status, kPlayed);
-    EXPECT_EQ(player.errorCode, PlayError::kNoScale);
+    EXPECT_EQ(probe.errorCode, PlayError::kNoScale);
     EXPECT_TRUE(log.Records().empty());
   }
 }
@@ -163,9 +131,8 @@ TEST_F(Format2Test, NothingIsDrawnWithoutAFiniteScale) {
 TEST_F(Format2Test, UnknownGenerationDrawsNothing) {
   Format2Figure f = Figure();
   f.Add(BackgroundFill(kRed, kBlue)).Add(ImageState());
-  data = f.Records();
-  player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-  EXPECT_EQ(player.Play(dc.get(), kUnitTarget, 3), kUnknownGeneration);
+  PlayRecords(f.Records(), 3);
+  EXPECT_EQ(status, kUnknownGeneration);
   EXPECT_TRUE(log.Records().empty());
 }
 
@@ -174,8 +141,8 @@ TEST_F(Format2Test, FailingHeaderChildEndsTheFigureWithCode4) {
   f.HeaderChild(Rec(kRecPenColor).Bytes({1, 2}));  // too short
   f.Add(PenColor(kRed));
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kHeaderChild);
-  EXPECT_EQ(player.attributes.penColor, 0u);
+  EXPECT_EQ(probe.errorCode, PlayError::kHeaderChild);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
 }
 
 TEST_F(Format2Test, HeaderChildrenAndPaddingArePlayedAndSkipped) {
@@ -183,9 +150,9 @@ TEST_F(Format2Test, HeaderChildrenAndPaddingArePlayedAndSkipped) {
   f.HeaderPadding(5).HeaderChild(PenColor(kRed));
   f.Add(FillColor(kGreen));
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
 }
 
 // --- the record loop -------------------------------------------------------------
@@ -196,9 +163,9 @@ TEST_F(Format2Test, EndRecordStopsPlayAlsoInsideAGroup) {
   f.Add(Rec(kRecGroup).Object(Obj()).Child(Rec(kRecEnd)).Child(PenColor(kRed)));
   f.Add(FillColor(kGreen)).Add(ImageState());
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, 0u);
-  EXPECT_EQ(player.attributes.fill.color, 0u);
-  EXPECT_EQ(Blits(), 0u);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
+  EXPECT_EQ(probe.attributes.fill.color, 0u);
+  EXPECT_EQ(log.Calls("StretchBlt").size(), 0u);
 }
 
 TEST_F(Format2Test, UnknownRecordIsSkippedWithItsDataAndItsChildrenPlay) {
@@ -206,8 +173,8 @@ TEST_F(Format2Test, UnknownRecordIsSkippedWithItsDataAndItsChildrenPlay) {
   f.Add(Rec(30).Bytes({0x25, 0x00, 0x04, 0x01}).Child(PenColor(kRed)));  // data looks like a record
   f.Add(Rec(kRecFigureHeader).Zeros(23).Child(FillColor(kGreen)));       // a second header too
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
 }
 
 TEST_F(Format2Test, LengthsInAllVariableForms) {
@@ -216,9 +183,9 @@ TEST_F(Format2Test, LengthsInAllVariableForms) {
   f.Add(FillColor(kGreen).VarForm(5));
   f.Add(Rec(30).Zeros(300).Child(Rec(kRecPenStyle).U16(2)));  // a 3-byte length by size
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
-  EXPECT_EQ(player.attributes.penStyle, 2);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.attributes.penStyle, 2);
 }
 
 TEST_F(Format2Test, LengthBeyondTheDataEndsTheFigure) {
@@ -226,8 +193,8 @@ TEST_F(Format2Test, LengthBeyondTheDataEndsTheFigure) {
   f.Add(PenColor(kRed).LengthAs(1000));  // read, then the skip of its rest fails
   f.Raw({0x00});
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.cursor.readPos, data.data() + data.size() - 1);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.cursor.readPos, data.data() + data.size() - 1);
 }
 
 // --- attributes ----------------------------------------------------------------------
@@ -236,7 +203,7 @@ TEST_F(Format2Test, AttributeRecordsSetTheirState) {
   struct Case {
     const char* name;
     Rec rec;
-    std::function<void(const FigurePlayer&)> check;
+    std::function<void(const FigurePlayer::Probe&)> check;
   };
   const Case cases[] = {
       {"pen colour", PenColor(kRed), [](auto& p) { EXPECT_EQ(p.attributes.penColor, kRed); }},
@@ -311,8 +278,8 @@ TEST_F(Format2Test, AttributeRecordsSetTheirState) {
     Format2Figure f = Figure();
     f.Add(c.rec).Add(Rec(30));  // the record after it still plays
     Play(f);
-    EXPECT_EQ(player.errorCode, PlayError::kNone);
-    c.check(player);
+    EXPECT_EQ(probe.errorCode, PlayError::kNone);
+    c.check(probe);
   }
 }
 
@@ -321,12 +288,12 @@ TEST_F(Format2Test, DrawingStateStartsFreshInEveryFigure) {
   f.Add(PenColor(kRed)).Add(FillColor(kGreen)).Add(FillColor(kRed).Class(kBackgroundClass));
   Play(f);
   Play(Figure());
-  EXPECT_EQ(player.attributes.penColor, 0u);
-  EXPECT_EQ(player.attributes.fill.color, 0u);
-  EXPECT_EQ(player.attributes.fill.gradientColor1, 0xFFFFFFu);
-  EXPECT_EQ(player.attributes.lineColor2, 0xFFFFFFu);
-  EXPECT_EQ(player.backgroundFill.color, 0xFFFFFFu);
-  EXPECT_EQ(player.backgroundFill.gradient, 0);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
+  EXPECT_EQ(probe.attributes.fill.color, 0u);
+  EXPECT_EQ(probe.attributes.fill.gradientColor1, 0xFFFFFFu);
+  EXPECT_EQ(probe.attributes.lineColor2, 0xFFFFFFu);
+  EXPECT_EQ(probe.backgroundFill.color, 0xFFFFFFu);
+  EXPECT_EQ(probe.backgroundFill.gradient, 0);
 }
 
 TEST_F(Format2Test, ShortLineRecordsFailWithTheirCode) {
@@ -351,8 +318,8 @@ TEST_F(Format2Test, ShortLineRecordsFailWithTheirCode) {
     Format2Figure f = Figure();
     f.Add(Rec(c.type).Zeros(c.length)).Add(FillColor(kGreen));
     Play(f);
-    EXPECT_EQ(player.errorCode, c.code);
-    EXPECT_EQ(player.attributes.fill.color, 0u);  // the figure ended there
+    EXPECT_EQ(probe.errorCode, c.code);
+    EXPECT_EQ(probe.attributes.fill.color, 0u);  // the figure ended there
   }
 }
 
@@ -360,8 +327,8 @@ TEST_F(Format2Test, PenColourAtTheEndOfTheDataFails) {
   Format2Figure f = Figure();
   f.Raw({0x00, kRecPenColor, 0x00, 0x04, 0x10, 0x20});  // announces 4, holds 2
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kShortPenColor);
-  EXPECT_EQ(player.attributes.penColor, 0u);
+  EXPECT_EQ(probe.errorCode, PlayError::kShortPenColor);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
 }
 
 // --- colour tables ------------------------------------------------------------------------
@@ -385,8 +352,8 @@ TEST_F(Format2Test, ColorTableRecords) {
     Format2Figure f = Figure();
     f.Add(c.rec).Add(PenColor(kRed));
     Play(f);
-    EXPECT_EQ(player.errorCode, c.code);
-    EXPECT_EQ(player.attributes.penColor, 0u);
+    EXPECT_EQ(probe.errorCode, c.code);
+    EXPECT_EQ(probe.attributes.penColor, 0u);
   }
 
   Format2Figure f = Figure();
@@ -394,14 +361,14 @@ TEST_F(Format2Test, ColorTableRecords) {
   f.Add(Rec(kRecColorTableWide).U16(0).U16(1).WideColor(1, 2, 3));
   f.Add(PenColor(kRed));
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
-  EXPECT_EQ(player.image.colorTable[254].red, 0xFF);
-  EXPECT_EQ(player.image.colorTable[255].blue, 0xFF);
-  EXPECT_EQ(player.image.colorTable[0].green, 2);
-  EXPECT_EQ(player.attributes.penColor, kRed);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.image.colorTable[254].red, 0xFF);
+  EXPECT_EQ(probe.image.colorTable[255].blue, 0xFF);
+  EXPECT_EQ(probe.image.colorTable[0].green, 2);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
 
   Play(Figure());  // every figure starts with an empty table
-  EXPECT_EQ(player.image.colorTable[254].red, 0);
+  EXPECT_EQ(probe.image.colorTable[254].red, 0);
 }
 
 // --- groups --------------------------------------------------------------------------------
@@ -423,33 +390,34 @@ TEST_F(Format2Test, AttributeGroupRestoresWhatItsChildrenSet) {
     f.Add(FillColor(kRed));
     f.Add(Rec(c.type).Object(Obj()).Child(FillColor(kGreen)).Child(PenColor(kBlue)));
     Play(f);
-    EXPECT_EQ(player.attributes.fill.color, c.fillAfter);
-    EXPECT_EQ(player.attributes.penColor, c.penAfter);
+    EXPECT_EQ(probe.attributes.fill.color, c.fillAfter);
+    EXPECT_EQ(probe.attributes.penColor, c.penAfter);
   }
 }
 
 TEST_F(Format2Test, GroupTransformAppliesToItsChildrenOnly) {
   Format2Figure f = Figure();
-  f.Add(
-      Rec(kRecGroup)
-          .Object(Obj().Translate(100, 0))
-          .Child(Rec(kRecTransformGroup).Object(Obj().Scale(2, 2)).Child(Frame(10, 20, 110, 80))));
+  f.Add(Rec(kRecGroup)
+            .Object(Obj().Translate(100, 0))
+            .Child(Rec(kRecTransformGroup)
+                       .Object(Obj().Scale(2, 2))
+                       .Child(TextInFrame(10, 20, 110, 80))));
   Play(f);
   // Scaled by 2 first, then moved by 100: x 10..110 -> 120..320, y 20..80 -> 40..160.
-  EXPECT_EQ(player.textState.textFrame, (gdi::Rect{120, 1100 - 160, 320, 1100 - 40}));
-  EXPECT_EQ(player.transform, Transform{});
+  EXPECT_EQ(probe.textState.textFrame, (gdi::Rect{120, 1100 - 160, 320, 1100 - 40}));
+  EXPECT_EQ(probe.transform, Transform{});
 
   f = Figure();
-  f.Add(Rec(kRecGroup).Object(Obj().Translate(100, 0))).Add(Frame(10, 20, 110, 80));
+  f.Add(Rec(kRecGroup).Object(Obj().Translate(100, 0))).Add(TextInFrame(10, 20, 110, 80));
   Play(f);
-  EXPECT_EQ(player.textState.textFrame, (gdi::Rect{10, 1020, 110, 1080}));
+  EXPECT_EQ(probe.textState.textFrame, (gdi::Rect{10, 1020, 110, 1080}));
 }
 
 TEST_F(Format2Test, GroupWithUnreadableHeaderEndsTheFigure) {
   Format2Figure f = Figure();
   f.Add(Rec(kRecGroup).Bytes({0x02, 0x00, 0x01}).Child(PenColor(kRed)));  // translation missing
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, 0u);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
 }
 
 // --- nesting ----------------------------------------------------------------------------------
@@ -477,8 +445,8 @@ TEST_F(Format2Test, NestingIsBounded) {
     std::vector<uint8_t> records = Figure().Records();
     for (uint8_t b : NestedGroups(c.groups, PenColor(kRed))) records.push_back(b);
     PlayBytes(records);
-    EXPECT_EQ(player.attributes.penColor, c.played ? kRed : 0u);
-    EXPECT_EQ(player.errorCode, c.played ? PlayError::kNone : PlayError::kTooDeep);
+    EXPECT_EQ(probe.attributes.penColor, c.played ? kRed : 0u);
+    EXPECT_EQ(probe.errorCode, c.played ? PlayError::kNone : PlayError::kTooDeep);
   }
 }
 
@@ -501,24 +469,25 @@ Rec Alternative(std::vector<Rec> records, std::vector<uint8_t> prefix = {}) {
 
 TEST_F(Format2Test, AlternativesPlayOnlyTheChosenChildWithTheRecordTransform) {
   Format2Figure f = Figure();
-  f.Add(Alternatives({1, 2}, Obj().Translate(100, 0))
-            .Child(Alternative({PenColor(kRed), Frame(0, 0, 10, 10)}))
-            .Child(Alternative({PenColor(kBlue), Frame(10, 20, 110, 80)}, {0xAA, 0xBB, 0xCC})));
+  f.Add(
+      Alternatives({1, 2}, Obj().Translate(100, 0))
+          .Child(Alternative({PenColor(kRed), TextInFrame(0, 0, 10, 10)}))
+          .Child(Alternative({PenColor(kBlue), TextInFrame(10, 20, 110, 80)}, {0xAA, 0xBB, 0xCC})));
   f.Add(FillColor(kGreen));  // the records after it play as usual
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
-  EXPECT_EQ(player.attributes.penColor, kBlue);
-  EXPECT_EQ(player.textState.textFrame, (gdi::Rect{110, 1020, 210, 1080}));
-  EXPECT_EQ(player.transform, Transform{});
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.attributes.penColor, kBlue);
+  EXPECT_EQ(probe.textState.textFrame, (gdi::Rect{110, 1020, 210, 1080}));
+  EXPECT_EQ(probe.transform, Transform{});
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
 }
 
 TEST_F(Format2Test, AlternativesWithoutKind2PlayAllChildrenAsRecords) {
   Format2Figure f = Figure();
   f.Add(Alternatives({1, 3}).Child(PenColor(kRed)).Child(FillColor(kGreen)));
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
 }
 
 TEST_F(Format2Test, AlternativeClaimingMoreThanIsLeftPlaysWhatIsThereAndEnds) {
@@ -526,21 +495,21 @@ TEST_F(Format2Test, AlternativeClaimingMoreThanIsLeftPlaysWhatIsThereAndEnds) {
   f.Add(Alternatives({2}).Child(Alternative({PenColor(kRed)}).LengthAs(5000)));
   f.Add(FillColor(kGreen));  // inside the claimed length: played as part of it
   Play(f);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.attributes.fill.color, kGreen);
-  EXPECT_EQ(player.cursor.readPos, data.data() + data.size());
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.attributes.fill.color, kGreen);
+  EXPECT_EQ(probe.cursor.readPos, data.data() + data.size());
 }
 
 // --- text objects ------------------------------------------------------------------------------
 
 TEST_F(Format2Test, FrameCornersExchangeTheirYValues) {
   Format2Figure f = Figure();
-  f.Add(Frame(10, 20, 110, 80, Obj().Rotate(30, 1, 2, 0, 0)));
+  f.Add(TextInFrame(10, 20, 110, 80, Obj().Rotate(30, 1, 2, 0, 0)));
   Play(f);
   // (10, 20) and (110, 80) give the corners (10, 80) and (110, 20); m22 = 2.
-  EXPECT_EQ(player.textState.textFrame, (gdi::Rect{10, 1100 - 160, 110, 1100 - 40}));
-  EXPECT_EQ(player.textAngle, 30 * kFixedOne);
-  EXPECT_EQ(player.textState.textScaleY, 2 * kFixedOne);
+  EXPECT_EQ(probe.textState.textFrame, (gdi::Rect{10, 1100 - 160, 110, 1100 - 40}));
+  EXPECT_EQ(probe.textAngle, 30 * kFixedOne);
+  EXPECT_EQ(probe.textState.textScaleY, 2 * kFixedOne);
 }
 
 TEST_F(Format2Test, AnchoredTextGetsAWideFrameAroundItsAnchor) {
@@ -548,32 +517,33 @@ TEST_F(Format2Test, AnchoredTextGetsAWideFrameAroundItsAnchor) {
   f.Add(Rec(kRecTextAtPoint).Object(Obj().Scale(1, 0.5)).U16(0).Point(100, 300).Zeros(6));
   Play(f);
   // Corners (100, 350) and (20100, 150), mapped with m22 = 0.5.
-  EXPECT_EQ(player.textState.textFrame, (gdi::Rect{100, 1100 - 175, 20100, 1100 - 75}));
-  EXPECT_EQ(player.textState.textScaleY, kFixedOne / 2);
-  EXPECT_EQ(player.textAngle, 0);
+  EXPECT_EQ(probe.textState.textFrame, (gdi::Rect{100, 1100 - 175, 20100, 1100 - 75}));
+  EXPECT_EQ(probe.textState.textScaleY, kFixedOne / 2);
+  EXPECT_EQ(probe.textAngle, 0);
 }
 
 TEST_F(Format2Test, TextDataIsConsumedAndPlayGoesOn) {
   for (int32_t flags : {0, int32_t{kPlayNoText}}) {
     SCOPED_TRACE(flags);
-    player.playFlags = flags;
+    options.playFlags = flags;
     Format2Figure f = Figure();
-    f.Add(Frame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes({'H', 'i', 0x80, '!'})));
+    f.Add(TextInFrame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes({'H', 'i', 0x80, '!'})));
     f.Add(PenColor(kRed));
     Play(f);
-    EXPECT_EQ(player.errorCode, PlayError::kNone);
-    EXPECT_EQ(player.attributes.penColor, kRed);
-    EXPECT_FALSE(player.textState.textBufferHeld);  // released with its text object
+    EXPECT_EQ(probe.errorCode, PlayError::kNone);
+    EXPECT_EQ(probe.attributes.penColor, kRed);
+    EXPECT_FALSE(probe.textState.textBufferHeld);  // released with its text object
   }
 }
 
 TEST_F(Format2Test, TextDataLongerThanTheFigureFailsItsObject) {
   Format2Figure f = Figure();
-  f.Add(Frame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes({'H', 'i'}).LengthAs(0x7FFFFFF0)));
+  f.Add(
+      TextInFrame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes({'H', 'i'}).LengthAs(0x7FFFFFF0)));
   f.Raw({0, kRecPenColor, 0, 4, 0xFF, 0, 0, 0});
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kTextChildren);
-  EXPECT_EQ(player.attributes.penColor, 0u);
+  EXPECT_EQ(probe.errorCode, PlayError::kTextChildren);
+  EXPECT_EQ(probe.attributes.penColor, 0u);
 }
 
 TEST_F(Format2Test, TextDataBeyondTheLongestTextRecordFailsItsObject) {
@@ -587,12 +557,12 @@ TEST_F(Format2Test, TextDataBeyondTheLongestTextRecordFailsItsObject) {
     SCOPED_TRACE(c.length);
     Format2Figure f = Figure();
     const std::vector<uint8_t> text(c.length, 'a');
-    f.Add(Frame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes(text)));
+    f.Add(TextInFrame(0, 0, 100, 100).Child(Rec(kRecTextData).Bytes(text)));
     f.Add(PenColor(kRed));
     Play(f);
-    EXPECT_EQ(player.errorCode, c.played ? PlayError::kNone : PlayError::kTextChildren);
-    EXPECT_EQ(player.attributes.penColor, c.played ? kRed : 0u);
-    EXPECT_FALSE(player.textState.textBufferHeld);
+    EXPECT_EQ(probe.errorCode, c.played ? PlayError::kNone : PlayError::kTextChildren);
+    EXPECT_EQ(probe.attributes.penColor, c.played ? kRed : 0u);
+    EXPECT_FALSE(probe.textState.textBufferHeld);
   }
 }
 
@@ -604,36 +574,37 @@ TEST_F(Format2Test, ImageStateKeepsItsFlagsAndSkipsTheRest) {
   f.Add(Rec(kRecImageState).U8(0).U32(0x80000001).Bytes({0x00, kRecPenColor, 0x00}));
   f.Add(PenColor(kRed));
   Play(f);
-  EXPECT_EQ(player.imageFlags, 0x80000001u);
-  EXPECT_EQ(player.attributes.penColor, kRed);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.imageFlags, 0x80000001u);
+  EXPECT_EQ(probe.attributes.penColor, kRed);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 TEST_F(Format2Test, BackgroundIsDrawnOnlyForTheFirstFigureWithAGradient) {
   struct Case {
     const char* name;
-    int32_t skipBackground;
+    bool skipBackground;
     Rec fill;
     size_t blits;
   };
   const Case cases[] = {
-      {"first figure", 0, BackgroundFill(kRed, kBlue), 1},
-      {"later figure of the slide", 1, BackgroundFill(kRed, kBlue), 0},
-      {"solid background fill", 0, FillColor(kRed).Class(kBackgroundClass), 0},
-      {"gradient of the shapes' fill", 0, Rec(kRecFill).U8(1).U16(2).Color(kRed).Color(kBlue), 0},
+      {"first figure", false, BackgroundFill(kRed, kBlue), 1},
+      {"later figure of the slide", true, BackgroundFill(kRed, kBlue), 0},
+      {"solid background fill", false, FillColor(kRed).Class(kBackgroundClass), 0},
+      {"gradient of the shapes' fill", false, Rec(kRecFill).U8(1).U16(2).Color(kRed).Color(kBlue),
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.Clear();
-    player.skipBackground = c.skipBackground;
+    options.skipBackground = c.skipBackground;
     Format2Figure f = Figure();
     f.Add(c.fill).Add(ImageState());
     Play(f, gdi::Rect{0, 0, 400, 300});
-    EXPECT_EQ(Blits(), c.blits);
+    EXPECT_EQ(log.Calls("StretchBlt").size(), c.blits);
   }
   // The one drawn: the cached gradient stretched into the target.
   log.Clear();
-  player.skipBackground = 0;
+  options.skipBackground = false;
   Format2Figure f = Figure();
   f.Add(BackgroundFill(kRed, kBlue)).Add(ImageState());
   Play(f, gdi::Rect{0, 0, 400, 300});

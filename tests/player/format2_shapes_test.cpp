@@ -7,32 +7,27 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "support/player_fixture.h"
 #include "support/record_builder.h"
 
 namespace qsx::player {
 namespace {
 
-using test::Box;
 using test::Ellipse;
+using test::FillColor;
 using test::Format2Figure;
+using test::kBlack;
+using test::kBlue;
+using test::kRed;
+using test::kUnitBox;
 using test::Obj;
+using test::PenColor;
 using test::Polyline;
 using test::Pt;
 using test::Rec;
 using test::RoundRect;
 
-constexpr gdi::ColorRef kRed = 0x0000FF;
-constexpr gdi::ColorRef kBlue = 0xFF0000;
-constexpr gdi::ColorRef kBlack = 0x000000;
-
-// A figure box of 1000 x 1000 in a target of 1100 x 1100 gives scale 1, so a
-// figure point (x, y) maps to the device point (x, 1100 - y).
-const Box kUnitBox{0, 0, 1000, 1000};
-const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
-
-Rec PenColor(gdi::ColorRef c) { return Rec(kRecPenColor).Color(c); }
 Rec PenStyle(uint16_t style) { return Rec(kRecPenStyle).U16(style); }
-Rec FillColor(gdi::ColorRef c) { return Rec(kRecFill).U8(0).Color(c); }
 // Shapes take gradientColor2 as their top colour and gradientColor1 as the
 // bottom one.
 Rec GradientFill(gdi::ColorRef bottom, gdi::ColorRef top) {
@@ -49,29 +44,22 @@ Rec CurveOf(Obj header, std::initializer_list<Node> nodes) {
   return test::Curve(header, points);
 }
 
-class Format2ShapesTest : public ::testing::Test {
+class Format2ShapesTest : public test::Format2Test {
  protected:
-  void Play(const Format2Figure& fig, gdi::Rect rect = kUnitTarget) {
-    data = fig.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    log.Clear();
-    player.Play(dc.get(), rect, kFormat2);
-  }
-  // One shape after the attribute records, then a red line (the marker) that
-  // shows whether play went on after it.
+  // One shape after the attribute records, then a red marker that shows
+  // whether play went on after it.
   void PlayShape(Rec shape, std::vector<Rec> attributes = {}) {
-    Format2Figure f;
-    f.Header(kUnitBox);
+    Format2Figure f = Figure();
     for (Rec& a : attributes) f.Add(std::move(a));
     f.Add(std::move(shape));
-    f.Add(PenColor(kRed)).Add(Polyline(Obj(), {{0, 0}, {1, 1}}));
+    f.Add(PenColor(kRed)).Add(test::Marker());
     Play(f);
   }
   // The calls the shape made: those before the marker.
   std::vector<gdi::TraceRecord> ShapeCalls() const {
     std::vector<gdi::TraceRecord> calls;
     for (const auto& r : log.Records()) {
-      if (r.line.rfind(kMarker, 0) == 0) break;
+      if (r.line.rfind(test::kMarkerLine, 0) == 0) break;
       calls.push_back(r);
     }
     return calls;
@@ -88,24 +76,12 @@ class Format2ShapesTest : public ::testing::Test {
     return out;
   }
   std::vector<gdi::TraceRecord> Rows() const { return Calls("FillRect"); }
-  bool PlayWentOn() const {
-    for (const auto& r : log.Records())
-      if (r.line.rfind(kMarker, 0) == 0) return true;
-    return false;
-  }
+  bool PlayWentOn() const { return MarkerDrawn(); }
   // The last call of the shape.
   std::string LastCall() const {
     const auto calls = ShapeCalls();
     return calls.empty() ? std::string() : calls.back().call;
   }
-
-  static constexpr const char* kMarker = "Polyline 2 0,1100 1,1099 |";
-
-  gdi::TraceLog log;
-  std::unique_ptr<gdi::DeviceContext> dc =
-      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
-  FigurePlayer player;
-  std::vector<uint8_t> data;
 };
 
 // --- polylines and polygons --------------------------------------------------------
@@ -127,7 +103,7 @@ TEST_F(Format2ShapesTest, PolylineIsOpenOrClosedByItsFlag) {
               {PenColor(kBlue), PenStyle(gdi::kPsDot), FillColor(kRed)});
     EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
     EXPECT_TRUE(PlayWentOn());
-    EXPECT_EQ(player.pointCount, 0);
+    EXPECT_EQ(probe.pointCount, 0);
   }
 }
 
@@ -164,7 +140,7 @@ TEST_F(Format2ShapesTest, PointListLongerThanItsRecordEndsTheFigure) {
   Rec shape(kRecPolyline);
   shape.Object(Obj()).U16(100).Zeros(300);
   PlayShape(std::move(shape));
-  EXPECT_EQ(player.errorCode, PlayError::kPointList);
+  EXPECT_EQ(probe.errorCode, PlayError::kPointList);
   EXPECT_TRUE(log.Records().empty());
 }
 
@@ -188,7 +164,7 @@ TEST_F(Format2ShapesTest, WidePointsTakeEightBytes) {
               .LengthAs(2 + 2 + c.pointBytes));
     Play(f);
     EXPECT_EQ(log.Calls("Polyline").size(), c.drawn ? 1u : 0u);
-    EXPECT_EQ(player.errorCode, c.drawn ? PlayError::kNone : PlayError::kPointList);
+    EXPECT_EQ(probe.errorCode, c.drawn ? PlayError::kNone : PlayError::kPointList);
   }
 }
 
@@ -204,7 +180,7 @@ TEST_F(Format2ShapesTest, PointListOfARecordOf64KBAndMoreIsAccepted) {
   EXPECT_EQ(lines[0].args.size(), 1u + 2u * kPoints);
   EXPECT_EQ(lines[0].args[0], kPoints);
   EXPECT_EQ(lines[0].args[2 * 999 + 1], 999);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 // --- curves ------------------------------------------------------------------------
@@ -282,7 +258,7 @@ TEST_F(Format2ShapesTest, CurveOfMoreNodesThanPointsCanCountFailsItsRecord) {
   Rec shape(kRecCurve);
   shape.Object(Obj()).U16(21846).Zeros(size_t{21846} * 3 * 4);
   PlayShape(std::move(shape));
-  EXPECT_EQ(player.errorCode, PlayError::kPointList);
+  EXPECT_EQ(probe.errorCode, PlayError::kPointList);
   EXPECT_TRUE(log.Records().empty());
 
   Rec fits(kRecCurve);
@@ -322,7 +298,7 @@ TEST_F(Format2ShapesTest, ShortObjectHeaderEndsTheFigureWithoutACode) {
     f.Raw({0, type, 0, 1, 0x02});  // flags cut short by the end of the figure
     Play(f);
     EXPECT_TRUE(log.Records().empty());
-    EXPECT_EQ(player.errorCode, PlayError::kNone);
+    EXPECT_EQ(probe.errorCode, PlayError::kNone);
   }
 }
 
@@ -477,24 +453,19 @@ TEST_F(Format2ShapesTest, EllipseValuesAreFigureUnitsMovedBeforeTheScale) {
 
 // --- gradient fills by pixels ----------------------------------------------------
 
-class Format2GradientPixelsTest : public ::testing::Test {
+class Format2GradientPixelsTest : public test::Format2Test {
  protected:
   void PlayShape(Rec shape) {
-    Format2Figure f;
-    f.Header(kUnitBox);
+    Format2Figure f = Figure();
     f.Add(Rec(kRecPenStyle).U16(gdi::kPsNull));
     f.Add(GradientFill(kBlack, kRed));  // red at the top, toward black at the bottom
     f.Add(std::move(shape));
-    data = f.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
     image->Fill(0xFFFFFF);
-    player.Play(dc.get(), kUnitTarget, kFormat2);
+    PlayRecordsOn(*onImage, f.Records(), kFormat2);
   }
   std::unique_ptr<gdi::Image> image = gdi::Image::Create(1100, 1100);
-  std::unique_ptr<gdi::DeviceContext> dc =
+  std::unique_ptr<gdi::DeviceContext> onImage =
       gdi::CreateImageDC(*image, gdi::CairoOptions{.antialias = false});
-  FigurePlayer player;
-  std::vector<uint8_t> data;
 };
 
 TEST_F(Format2GradientPixelsTest, GradientStaysInsideTheShape) {

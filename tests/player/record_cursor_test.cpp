@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/figure_player.h"
+#include "support/player_probe.h"
 
 namespace qsx::player {
 namespace {
@@ -128,30 +129,30 @@ class PlayerReads : public ::testing::Test {
  protected:
   void Over(const std::vector<uint8_t>& bytes) {
     data = bytes;
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    player.cursor.remaining = static_cast<uint32_t>(data.size());
+    probe.Attach(data);
   }
   std::vector<uint8_t> data;
   FigurePlayer player;
+  FigurePlayer::Probe probe{player};
 };
 
 TEST_F(PlayerReads, ColorTableRangeIsChecked) {
   Over(std::vector<uint8_t>(40, 0x11));
-  player.image.colorTable[250].red = 7;
-  EXPECT_EQ(player.ReadColorTable(250, 10, false), 0u);  // beyond entry 255
-  EXPECT_EQ(player.image.colorTable[250].red, 7);
-  EXPECT_EQ(player.ReadColorTable(0, 0, false), 0u);
-  EXPECT_EQ(player.cursor.remaining, 40u);
+  probe.image.colorTable[250].red = 7;
+  EXPECT_EQ(probe.ReadColorTable(250, 10, false), 0u);  // beyond entry 255
+  EXPECT_EQ(probe.image.colorTable[250].red, 7);
+  EXPECT_EQ(probe.ReadColorTable(0, 0, false), 0u);
+  EXPECT_EQ(probe.cursor.remaining, 40u);
 }
 
 TEST_F(PlayerReads, ColorTableEntriesAreBlueGreenRed) {
   Over({0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x00});
-  EXPECT_EQ(player.ReadColorTable(254, 2, false), 8u);
-  const gdi::RgbQuad& e = player.image.colorTable[254];
+  EXPECT_EQ(probe.ReadColorTable(254, 2, false), 8u);
+  const gdi::RgbQuad& e = probe.image.colorTable[254];
   EXPECT_EQ(e.red, 0x10);
   EXPECT_EQ(e.green, 0x20);
   EXPECT_EQ(e.blue, 0x30);
-  EXPECT_EQ(player.image.colorTable[255].blue, 0x03);
+  EXPECT_EQ(probe.image.colorTable[255].blue, 0x03);
 }
 
 TEST_F(PlayerReads, PointsAreScaledAndTruncated) {
@@ -174,19 +175,19 @@ TEST_F(PlayerReads, PointsAreScaledAndTruncated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     Over(c.bytes);
-    player.wideCoordinates = c.wide ? 1 : 0;
-    player.scale = c.scale;
+    probe.wideCoordinates = c.wide ? 1 : 0;
+    probe.scale = c.scale;
     gdi::Point p{99, 99};
-    EXPECT_EQ(player.ReadPoint(p), c.read);
+    EXPECT_EQ(probe.ReadPoint(p), c.read);
     EXPECT_EQ(p, c.expected);
   }
 }
 
 TEST_F(PlayerReads, PointsBeyondTheDeviceRangeAreClamped) {
   Over({0xFF, 0x7F, 0x00, 0x80});  // 32767, -32768
-  player.scale = 1e-6f;
+  probe.scale = 1e-6f;
   gdi::Point p;
-  player.ReadPoint(p);
+  probe.ReadPoint(p);
   EXPECT_EQ(p, (gdi::Point{kMaxDeviceCoordinate, -kMaxDeviceCoordinate}));
 }
 

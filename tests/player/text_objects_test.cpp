@@ -10,63 +10,38 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "support/player_fixture.h"
 #include "support/record_builder.h"
 #include "support/text_data.h"
 
 namespace qsx::player {
 namespace {
 
-using test::Box;
 using test::Cat;
 using test::Format2Figure;
 using test::Obj;
 using test::Rec;
 using Bytes = std::vector<uint8_t>;
 
-// Scale 1: a figure point (x, y) lands on the device point (x, 1100 - y).
-const Box kUnitBox{0, 0, 1000, 1000};
-const gdi::Rect kUnitTarget{0, 0, 1100, 1100};
-
 Rec TextData(const Bytes& bytes) {
   return Rec(kRecTextData).Bytes(std::span<const uint8_t>(bytes));
-}
-Rec InFrame(int16_t ax, int16_t ay, int16_t bx, int16_t by, Obj header = Obj()) {
-  return Rec(kRecTextInFrame).Object(header).Point(ax, ay).Point(bx, by);
 }
 Rec AtPoint(int16_t x, int16_t y, Obj header = Obj()) {
   return Rec(kRecTextAtPoint).Object(header).U16(0).Point(x, y).Zeros(6);
 }
 
-class TextObjects : public ::testing::Test {
- protected:
-  void Play(const Format2Figure& figure) {
-    data = figure.Records();
-    player.SetFigure(data.data(), static_cast<int32_t>(data.size()));
-    player.Play(dc.get(), kUnitTarget, kFormat2);
-  }
-  Format2Figure Figure() {
-    Format2Figure f;
-    f.Header(kUnitBox);
-    return f;
-  }
-
-  gdi::TraceLog log;
-  std::unique_ptr<gdi::DeviceContext> dc =
-      gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
-  FigurePlayer player;
-  Bytes data;
-};
+class TextObjects : public test::Format2Test {};
 
 TEST_F(TextObjects, FramedTextIsDrawnAtTheTopOfItsFrame) {
   Format2Figure f = Figure();
-  f.Add(InFrame(10, 20, 410, 180)
+  f.Add(test::TextInFrame(10, 20, 410, 180)
             .Child(TextData(Cat({test::Typeface("Times New Roman"),
                                  test::FontSize(150),
                                  test::Text("Hi"),
                                  {0x80},
                                  test::Text("!")}))));
   Play(f);
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, "Hi !");
@@ -86,7 +61,7 @@ TEST_F(TextObjects, FramedTextIsDrawnAtTheTopOfItsFrame) {
 
 TEST_F(TextObjects, ObjectScaleSizesTheText) {
   Format2Figure f = Figure();
-  f.Add(InFrame(10, 20, 410, 180, Obj().Scale(1, 2))
+  f.Add(test::TextInFrame(10, 20, 410, 180, Obj().Scale(1, 2))
             .Child(TextData(Cat({test::FontSize(150), test::Text("x")}))));
   Play(f);
   const auto calls = log.Calls("DrawText");
@@ -109,9 +84,9 @@ TEST_F(TextObjects, RotatedAnchoredTextIsDrawnByTextOutAtItsFrameCorner) {
 
 TEST_F(TextObjects, EachTextDataRecordStartsWithoutAttributesButKeepsTheFace) {
   test::KeepingSink sink;
-  player.textSink = &sink;
+  options.textSink = &sink;
   Format2Figure f = Figure();
-  f.Add(InFrame(0, 0, 500, 500)
+  f.Add(test::TextInFrame(0, 0, 500, 500)
             .Child(TextData(Cat({test::Typeface("Alpha"), test::AttributeOn(12),
                                  test::AttributeOn(14), test::Text("A")})))
             .Child(TextData(test::Text("B"))));
@@ -130,12 +105,12 @@ TEST_F(TextObjects, EachTextDataRecordStartsWithoutAttributesButKeepsTheFace) {
 
 TEST_F(TextObjects, TextOfEveryObjectReachesTheSinkInDrawingOrder) {
   test::KeepingSink sink;
-  player.textSink = &sink;
+  options.textSink = &sink;
   Format2Figure f = Figure();
-  f.Add(
-      InFrame(0, 0, 500, 500).Child(TextData(Cat({test::Text("one"), {0xCC}, test::Text("two")}))));
+  f.Add(test::TextInFrame(0, 0, 500, 500)
+            .Child(TextData(Cat({test::Text("one"), {0xCC}, test::Text("two")}))));
   f.Add(Rec(kRecGroup).Object(Obj()).Child(AtPoint(10, 10).Child(TextData(test::Text("three")))));
-  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("four"))));
+  f.Add(test::TextInFrame(0, 0, 500, 500).Child(TextData(test::Text("four"))));
   Play(f);
   ASSERT_EQ(sink.records.size(), 3u);
   EXPECT_EQ(sink.records[0].Texts(), (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));
@@ -145,28 +120,46 @@ TEST_F(TextObjects, TextOfEveryObjectReachesTheSinkInDrawingOrder) {
 
 TEST_F(TextObjects, NoTextFlagConsumesTheTextWithoutDrawingIt) {
   test::KeepingSink sink;
-  player.textSink = &sink;
-  player.playFlags = kPlayNoText;
+  options.textSink = &sink;
+  options.playFlags = kPlayNoText;
   Format2Figure f = Figure();
-  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("hidden"))));
+  f.Add(test::TextInFrame(0, 0, 500, 500).Child(TextData(test::Text("hidden"))));
   Play(f);
   EXPECT_TRUE(sink.records.empty());
   EXPECT_TRUE(log.Records().empty());
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+}
+
+TEST_F(TextObjects, TextOnAPrintingDeviceContextIsSizedForPaper) {
+  // 150 units at scale 1: 30 points on a screen (40 pixels at 96 dpi), a fifth
+  // of that on paper.
+  Format2Figure f = Figure();
+  f.Add(test::TextInFrame(10, 20, 410, 180)
+            .Child(TextData(Cat({test::FontSize(150), test::Text("Hi")}))));
+  gdi::TraceLog printed;
+  auto printer = gdi::CreateTraceDC(printed, {2000, 2000, 96, gdi::kRcStretchBlt, true});
+  PlayRecordsOn(*printer, f.Records(), kFormat2);
+  Play(f);
+  const auto onScreen = log.Calls("DrawText");
+  const auto onPaper = printed.Calls("DrawText");
+  ASSERT_EQ(onScreen.size(), 1u);
+  ASSERT_EQ(onPaper.size(), 1u);
+  EXPECT_NE(onScreen[0].line.find(" -40 w400"), std::string::npos) << onScreen[0].line;
+  EXPECT_NE(onPaper[0].line.find(" -8 w400"), std::string::npos) << onPaper[0].line;
 }
 
 TEST_F(TextObjects, DamagedTextDrawsWhatCameBeforeAndTheFigureGoesOn) {
   Format2Figure f = Figure();
   // A function claiming size 0 after "ok".
-  f.Add(InFrame(0, 0, 500, 500)
+  f.Add(test::TextInFrame(0, 0, 500, 500)
             .Child(TextData(Cat({test::Text("ok"), {0xD4, 0x1B, 0, 0}, test::Text("lost")}))));
-  f.Add(InFrame(0, 0, 500, 500).Child(TextData(test::Text("next"))));
+  f.Add(test::TextInFrame(0, 0, 500, 500).Child(TextData(test::Text("next"))));
   Play(f);
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].text, "ok");
   EXPECT_EQ(calls[1].text, "next");
-  EXPECT_EQ(player.errorCode, PlayError::kNone);
+  EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "plugin_fixture.h"
 #include "resources/version_info.h"
+#include "support/plugin_fixture.h"
 #include "support/run_command.h"
 
 namespace qsx::test {

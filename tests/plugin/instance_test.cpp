@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 namespace qsx::test {
 namespace {

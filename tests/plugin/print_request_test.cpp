@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 #include "support/printing/test_printer.h"
 
 namespace qsx::test {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/byte_reader.h"
+
 namespace qsx::test {
 
 // --- ByteWriter ---------------------------------------------------------------
@@ -13,13 +15,12 @@ ByteWriter& ByteWriter::U8(uint8_t v) {
 }
 
 ByteWriter& ByteWriter::U16(uint16_t v) {
-  bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
-  bytes_.push_back(static_cast<uint8_t>(v >> 8));
+  AppendU16(bytes_, v);
   return *this;
 }
 
 ByteWriter& ByteWriter::U32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  AppendU32(bytes_, v);
   return *this;
 }
 

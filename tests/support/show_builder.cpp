@@ -8,33 +8,35 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/byte_reader.h"
+
 namespace qsx::test {
 
-void PutU16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
+void PutU16(Bytes& out, uint16_t v) { AppendU16(out, v); }
 
-void PutU32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+void PutU32(Bytes& out, uint32_t v) { AppendU32(out, v); }
 
 void SetU16(Bytes& out, size_t at, uint16_t v) {
-  out.at(at) = static_cast<uint8_t>(v);
-  out.at(at + 1) = static_cast<uint8_t>(v >> 8);
+  if (!StoreU16(out, at, v)) throw std::out_of_range("SetU16 outside the bytes");
 }
 
 void SetU32(Bytes& out, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+  if (!StoreU32(out, at, v)) throw std::out_of_range("SetU32 outside the bytes");
+}
+
+uint16_t GetU16(const Bytes& in, size_t at) {
+  const auto v = ByteView(in).U16(at);
+  if (!v) throw std::out_of_range("GetU16 outside the bytes");
+  return *v;
+}
+
+uint32_t GetU32(const Bytes& in, size_t at) {
+  const auto v = ByteView(in).U32(at);
+  if (!v) throw std::out_of_range("GetU32 outside the bytes");
+  return *v;
 }
 
 namespace {
-
-uint32_t GetU32(const Bytes& in, size_t at) {
-  return static_cast<uint32_t>(in.at(at)) | (static_cast<uint32_t>(in.at(at + 1)) << 8) |
-         (static_cast<uint32_t>(in.at(at + 2)) << 16) |
-         (static_cast<uint32_t>(in.at(at + 3)) << 24);
-}
 
 constexpr uint32_t kDocumentArea = 16;
 constexpr uint8_t kIndexEntries = 12;
@@ -251,7 +253,7 @@ bool CutCompoundStream(Bytes& file, const std::string& streamName, uint32_t keep
   // Compound-file header: sector shift at 0x1E, first directory sector at 0x30,
   // mini-stream cutoff at 0x38, the first 109 FAT sector numbers from 0x4C.
   if (file.size() < 512) return false;
-  const uint32_t shift = static_cast<uint32_t>(file[0x1E] | (file[0x1F] << 8));
+  const uint32_t shift = GetU16(file, 0x1E);
   if (shift < 9 || shift > 16) return false;
   const uint32_t sectorSize = 1u << shift;
   const uint32_t perFatSector = sectorSize / 4;
@@ -279,7 +281,7 @@ bool CutCompoundStream(Bytes& file, const std::string& streamName, uint32_t keep
     for (uint32_t e = 0; e < sectorSize / 128; ++e) {
       const size_t at = sectorAt(dir) + size_t{e} * 128;
       if (at + 128 > file.size()) return false;
-      const uint16_t nameBytes = static_cast<uint16_t>(file[at + 0x40] | (file[at + 0x41] << 8));
+      const uint16_t nameBytes = GetU16(file, at + 0x40);
       if (file[at + 0x42] != 2 || nameBytes != (streamName.size() + 1) * 2) continue;
       bool same = true;
       for (size_t i = 0; i < streamName.size() && same; ++i) {

@@ -244,10 +244,14 @@ class TempDir {
   std::string path_;
 };
 
-// Little-endian writers for the bytes of cases.
+// Little-endian fields of the bytes of cases: Put appends, Set overwrites, Get
+// reads. Set and Get outside the bytes throw std::out_of_range, which fails the
+// test that asked.
 void PutU16(Bytes& out, uint16_t v);
 void PutU32(Bytes& out, uint32_t v);
 void SetU16(Bytes& out, size_t at, uint16_t v);
 void SetU32(Bytes& out, size_t at, uint32_t v);
+uint16_t GetU16(const Bytes& in, size_t at);
+uint32_t GetU32(const Bytes& in, size_t at);
 
 }  // namespace qsx::test

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "platform/gdi/types.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
@@ -40,10 +41,7 @@ inline Bytes Words(std::string_view s) {
   return out;
 }
 
-inline void PutWord(Bytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
+inline void PutWord(Bytes& b, uint16_t v) { AppendU16(b, v); }
 
 // A variable-length function: code, subfunction, size, flags (0x80 with a
 // prefix list), the fixed part with its length, and what follows it.
@@ -75,8 +73,7 @@ inline Bytes FontSize(uint16_t size) {
 inline Bytes Typeface(std::string_view name) {
   Bytes rest(24, 0);
   const auto bytes = static_cast<uint16_t>(2 * (name.size() + 1));
-  rest[22] = static_cast<uint8_t>(bytes & 0xFF);
-  rest[23] = static_cast<uint8_t>(bytes >> 8);
+  StoreU16(rest, 22, bytes);
   for (char c : name) PutWord(rest, static_cast<uint8_t>(c));
   PutWord(rest, 0);
   return Function(0xD4, 0x1A, {}, rest);

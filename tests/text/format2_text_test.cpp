@@ -207,11 +207,11 @@ TEST_F(Format2Text, RunSizeAndTabGapOnScreenAndInPrint) {
       {false, 65535, 0x7FFFFFFF, 0.001f, INT32_MAX, 0},  // held inside 32 bits
   };
   for (const Case& c : cases) {
-    dc_->SetPrinting(c.printing);
     state_.textSize = c.size;
     state_.textScaleY = c.scaleY;
     KeepingSink sink;
     TextContext context{dc_.get(), c.scale, 0, 2, state_, &sink};
+    context.printing = c.printing;
     ASSERT_TRUE(PlayTextRecord(context, Cat({Text("A"), Tab(0), Extended(0x41, 0)})));
     ASSERT_EQ(sink.records.size(), 1u);
     const auto& runs = sink.records[0].lines[0].runs;
@@ -448,9 +448,10 @@ TEST_F(Format2Text, PrintedTextAsksForThePrintersHeight) {
   gdi::TraceLog log;
   gdi::TraceOptions options;
   options.dpi = 300;
+  options.printing = true;
   auto printer = gdi::CreateTraceDC(log, options);
-  printer->SetPrinting(true);
   TextContext context{printer.get(), 2.0f, 0, 2, state_, nullptr};
+  context.printing = printer->IsPrinting();
   ASSERT_TRUE(PlayTextRecord(context, Text("P")));
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 1u);

@@ -80,12 +80,13 @@ std::vector<Region::Polygon> PathPolygons(const PathData& path) {
 
 }  // namespace
 
-DeviceContext::DeviceContext(std::unique_ptr<Device> device)
+DeviceContext::DeviceContext(std::unique_ptr<Device> device, const DeviceContextOptions& options)
     : device_(std::move(device)),
       pen_(&StockPen()),
       brush_(&StockBrush()),
       font_(nullptr),
-      palette_(&Palette::SystemDefault()) {}
+      palette_(&Palette::SystemDefault()),
+      printing_(options.printing) {}
 
 DeviceContext::~DeviceContext() {
   // A memory device must not keep drawing into a bitmap its owner deletes.

@@ -55,8 +55,8 @@ struct DrawState {
 };
 
 // The receiving end of a DeviceContext. Coordinates are device coordinates;
-// rectangles arrive normalised. Implementations: cairo_device.h, trace_device.h,
-// recording_device.h.
+// rectangles arrive normalised. Implementations: the trace and recording
+// devices (devices.h) and each backend's drawing devices (platform/native: cairo).
 class Device {
  public:
   virtual ~Device() = default;
@@ -105,6 +105,13 @@ class Device {
   virtual void SelectBitmap(Bitmap* bitmap) { (void)bitmap; }
 };
 
+// What a device context is made for; fixed for its life.
+struct DeviceContextOptions {
+  // A printer's, or a page of a document made for printing: the text layer
+  // sizes text for paper on it (IsPrinting).
+  bool printing = false;
+};
+
 // Largest number of pixels of one bitmap the layer allocates (64 Mpixel).
 constexpr int64_t kPixelBudget = int64_t{64} * 1024 * 1024;
 // Largest side in pixels of a surface (cairo's limit).
@@ -112,7 +119,7 @@ constexpr int32_t kMaxSurfaceSide = 32767;
 
 class DeviceContext {
  public:
-  explicit DeviceContext(std::unique_ptr<Device> device);
+  explicit DeviceContext(std::unique_ptr<Device> device, const DeviceContextOptions& options = {});
   ~DeviceContext();
   DeviceContext(const DeviceContext&) = delete;
   DeviceContext& operator=(const DeviceContext&) = delete;
@@ -222,7 +229,6 @@ class DeviceContext {
   // --- queries ------------------------------------------------------------
   int32_t GetDeviceCaps(int32_t index) const;
   bool IsPrinting() const { return printing_; }
-  void SetPrinting(bool printing) { printing_ = printing; }
   // The window the device context draws into (WindowFromDC); 0 for images,
   // documents and printers.
   uintptr_t Window() const { return window_; }
@@ -248,7 +254,7 @@ class DeviceContext {
   Rect paintArea_;
   Point viewportOrigin_;
   int32_t mapMode_ = kMmText;
-  bool printing_ = false;
+  const bool printing_;  // fixed when the device context is made
   uintptr_t window_ = 0;
   PathState pathState_ = PathState::kNone;
   PathData path_;

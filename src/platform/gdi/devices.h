@@ -1,5 +1,5 @@
 // The devices behind a DeviceContext: cairo over an image, a PDF document or an
-// SVG document; the trace device; the recording device.
+// SVG document; the trace device; the measuring device; the recording device.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,7 @@ class Image {
 struct CairoOptions {
   bool antialias = true;  // false: pixel-exact output everywhere
   int32_t dpi = 96;       // LOGPIXELSX/Y
+  bool printing = false;  // device contexts made for printing (DeviceContextOptions)
 };
 
 // A device context drawing into `image` (not owned; it must outlive the device
@@ -113,11 +114,17 @@ struct TraceOptions {
   int32_t height = 768;  // VERTRES
   int32_t dpi = 96;
   int32_t rasterCaps = kRcStretchBlt;
+  bool printing = false;  // a printer's trace (DeviceContextOptions)
 };
 
 // A device context whose calls are written to `log` (not owned). Text extents
 // come from the same fonts the cairo devices use.
 std::unique_ptr<DeviceContext> CreateTraceDC(TraceLog& log, const TraceOptions& options = {});
+
+// A device context that draws nothing and measures text as the other devices
+// do: for laying text out without drawing it (the text of a slide). Null when
+// memory runs out.
+std::unique_ptr<DeviceContext> CreateMeasuringDC(const DeviceCaps& caps);
 
 // The recording device keeps the calls made on it and can replay them on another
 // device context; used to measure what interpretation costs over drawing.

@@ -240,7 +240,8 @@ class TraceDevice final : public Device {
 }  // namespace
 
 std::unique_ptr<DeviceContext> CreateTraceDC(TraceLog& log, const TraceOptions& options) {
-  return std::make_unique<DeviceContext>(std::make_unique<TraceDevice>(log, options, ""));
+  return std::make_unique<DeviceContext>(std::make_unique<TraceDevice>(log, options, ""),
+                                         DeviceContextOptions{.printing = options.printing});
 }
 
 }  // namespace qsx::gdi

@@ -11,6 +11,11 @@
 
 namespace qsx::printing {
 
+// A4 in hundredths of a millimetre: the media of the PDF file destination, and
+// of a printer that names no default media.
+constexpr int32_t kA4Width = 21000;
+constexpr int32_t kA4Length = 29700;
+
 struct OpenedPrinter {
   std::unique_ptr<PrinterDC> dc;  // null on failure
   std::string error;              // why there is none

@@ -125,8 +125,8 @@ PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
     : destination_(std::move(destination)), format_(format), sink_(std::move(sink)) {
   auto device = std::make_unique<PageDevice>(format_);
   device_ = device.get();
-  dc_ = std::make_unique<gdi::DeviceContext>(std::move(device));
-  dc_->SetPrinting(true);
+  dc_ = std::make_unique<gdi::DeviceContext>(std::move(device),
+                                             gdi::DeviceContextOptions{.printing = true});
 }
 
 PrinterDC::~PrinterDC() { AbortDoc(); }

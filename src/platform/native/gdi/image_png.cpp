@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <fstream>
 
-#include "platform/gdi/cairo_device.h"
 #include "platform/gdi/devices.h"
+#include "platform/native/gdi/cairo_device.h"
 
 namespace qsx::gdi {
 

@@ -46,6 +46,11 @@ struct CairoTarget {
 // selected yet), answering `caps`.
 std::unique_ptr<Device> CreateCairoDevice(const CairoTarget& target, const DeviceCaps& caps);
 
+// Makes `c` the source colour of `cr`.
+inline void SetColor(cairo_t* cr, ColorRef c) {
+  cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
+}
+
 // A new RGB image surface of the given size, or null when the size is refused
 // (non-positive, over kMaxSurfaceSide or kPixelBudget) or memory runs out.
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height);

@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "base/byte_reader.h"
+
 namespace qsx::storage {
 namespace {
 
@@ -73,11 +75,6 @@ enum DirectoryField : uint32_t {
   kChildAt = 0x4C,
 };
 
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // The file's sectors as the header lays them out, read through `input`.
 class SectorReader {
  public:
@@ -123,35 +120,36 @@ bool DirectoryIsBounded(GsfInput* input) {
       gsf_input_read(input, kHeaderSize, header) == nullptr) {
     return true;
   }
-  const uint32_t shift =
-      static_cast<uint32_t>(header[kSectorShiftAt] | (header[kSectorShiftAt + 1] << 8));
+  const ByteView head(header);
+  const uint32_t shift = head.U16(kSectorShiftAt).value_or(0);
   if (shift < 7 || shift > 16) return false;  // sectors of 512 and 4096 bytes are the ones in use
   const SectorReader sectors(input, shift);
   const uint32_t perSector = sectors.SectorSize() / 4;
   std::vector<uint8_t> sector(sectors.SectorSize());
+  const ByteView in(sector);  // what the last read put into `sector`
 
   // The allocation table: the sector numbers from the header, then those of
   // the chain of table-index sectors. No more table sectors are read than it
   // takes to describe every sector of the file.
-  const uint64_t fatSectors = std::min<uint64_t>(GetU32(header + kFatSectorCountAt),
+  const uint64_t fatSectors = std::min<uint64_t>(head.U32(kFatSectorCountAt).value_or(0),
                                                  (sectors.Count() + perSector - 1) / perSector);
   std::vector<uint32_t> fatList;
   for (uint32_t i = 0; i < kHeaderDifatEntries && fatList.size() < fatSectors; ++i) {
-    fatList.push_back(GetU32(header + kHeaderDifatAt + i * 4));
+    fatList.push_back(head.U32(kHeaderDifatAt + i * 4).value_or(0));
   }
-  uint32_t difat = GetU32(header + kFirstDifatSectorAt);
-  for (uint64_t n = 0, count = GetU32(header + kDifatSectorCountAt);
+  uint32_t difat = head.U32(kFirstDifatSectorAt).value_or(0);
+  for (uint64_t n = 0, count = head.U32(kDifatSectorCountAt).value_or(0);
        n < count && fatList.size() < fatSectors; ++n) {
     if (!sectors.Read(difat, sector.data())) break;
     for (uint32_t i = 0; i + 1 < perSector && fatList.size() < fatSectors; ++i) {
-      fatList.push_back(GetU32(sector.data() + i * 4));
+      fatList.push_back(in.U32(i * 4).value_or(0));
     }
-    difat = GetU32(sector.data() + (perSector - 1) * 4);
+    difat = in.U32((perSector - 1) * 4).value_or(0);
   }
   std::vector<uint32_t> fat;
   for (uint32_t fatSector : fatList) {
     if (!sectors.Read(fatSector, sector.data())) break;
-    for (uint32_t i = 0; i < perSector; ++i) fat.push_back(GetU32(sector.data() + i * 4));
+    for (uint32_t i = 0; i < perSector; ++i) fat.push_back(in.U32(i * 4).value_or(0));
   }
 
   // The links of the directory's entries, sector by sector along its chain,
@@ -161,14 +159,15 @@ bool DirectoryIsBounded(GsfInput* input) {
   };
   std::vector<Links> links;
   std::vector<bool> passed(static_cast<size_t>(sectors.Count()), false);
-  for (uint32_t next = GetU32(header + kFirstDirectorySectorAt);
+  for (uint32_t next = head.U32(kFirstDirectorySectorAt).value_or(0);
        next < sectors.Count() && !passed[next] && sectors.Read(next, sector.data());
        next = next < fat.size() ? fat[next] : kLastRegularSector) {
     passed[next] = true;
     for (uint32_t e = 0; e < sectors.SectorSize() / kDirectoryEntrySize; ++e) {
-      const uint8_t* entry = sector.data() + e * kDirectoryEntrySize;
-      links.push_back({{GetU32(entry + kLeftSiblingAt), GetU32(entry + kRightSiblingAt),
-                        GetU32(entry + kChildAt)}});
+      const uint64_t entry = uint64_t{e} * kDirectoryEntrySize;
+      links.push_back(
+          {{in.U32(entry + kLeftSiblingAt).value_or(0), in.U32(entry + kRightSiblingAt).value_or(0),
+            in.U32(entry + kChildAt).value_or(0)}});
     }
   }
   if (links.empty()) return true;

@@ -1,11 +1,7 @@
-#include "platform/gdi/cairo_device.h"
-
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
+#include "platform/native/gdi/cairo_device.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <numbers>
 #include <span>
@@ -13,31 +9,19 @@
 
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
-#include "platform/gdi/font_face.h"
 #include "platform/gdi/row_raster.h"
+#include "platform/gdi/shape_geometry.h"
+#include "platform/native/gdi/crowded_outline.h"
+#include "platform/native/gdi/font_face.h"
 
 namespace qsx::gdi {
 
 namespace {
 
-// cairo keeps coordinates in 24.8 fixed point; values from a file are held well
-// inside that so that a wild coordinate draws off the surface instead of
-// wrapping around.
-constexpr double kCoordLimit = 4194304.0;
-constexpr double kMaxPenWidth = 65536.0;
 // Glyphs larger than this are filled as outlines on images: a rasterised glyph
 // of a huge font would be a huge bitmap.
 constexpr double kLargeGlyphEm = 256.0;
 constexpr double kPi = std::numbers::pi;
-
-double Coord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
-
-// right - left without overflow.
-int64_t Extent(int32_t low, int32_t high) { return int64_t{high} - low; }
-
-void SetColor(cairo_t* cr, ColorRef c) {
-  cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
-}
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
   return s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
@@ -45,232 +29,6 @@ cairo_antialias_t ShapeAntialias(const DrawState& s) {
 
 cairo_fill_rule_t FillRule(int32_t mode) {
   return mode == kWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
-}
-
-// Dash patterns of the styled one-pixel pens, in pixels on and off.
-constexpr double kDash[] = {18, 6};
-constexpr double kDot[] = {3, 3};
-constexpr double kDashDot[] = {9, 6, 3, 6};
-constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-constexpr double kAlternate[] = {1, 1};
-
-// The pen as cairo strokes it.
-struct PenSpec {
-  bool visible = false;
-  bool hairline = true;
-  double width = 1;
-  // Moves outlines onto pixel centres, so that a one-pixel line covers whole
-  // pixels.
-  double offset = 0;
-  // From the left/top and right/bottom edge of a shape's box to its outline.
-  double insetLow = 0;
-  double insetHigh = 0;
-  ColorRef color = 0;
-  std::span<const double> dashes;
-};
-
-PenSpec PenOf(const DrawState& s) {
-  PenSpec p;
-  if (s.pen == nullptr || s.pen->style == kPsNull) return p;
-  p.visible = true;
-  p.color = s.pen->color & 0x00FFFFFF;
-  // A pen of width 0 or 1 is a cosmetic pen: one device pixel, whatever the
-  // scale, so it never vanishes.
-  p.hairline = s.pen->width <= 1;
-  p.width = p.hairline ? 1.0 : std::min<double>(s.pen->width, kMaxPenWidth);
-  p.offset = std::fmod(p.width, 2.0) == 1.0 ? 0.5 : 0.0;
-  if (s.pen->style == kPsInsideFrame) {
-    p.insetLow = p.insetHigh = p.width / 2;
-  } else {
-    // The outline runs through the first and the last pixel of the box.
-    p.insetLow = p.offset;
-    p.insetHigh = 1.0 - p.offset;
-  }
-  if (p.hairline) {
-    switch (s.pen->style) {
-      case kPsDash:
-        p.dashes = kDash;
-        break;
-      case kPsDot:
-        p.dashes = kDot;
-        break;
-      case kPsDashDot:
-        p.dashes = kDashDot;
-        break;
-      case kPsDashDotDot:
-        p.dashes = kDashDotDot;
-        break;
-      case kPsUserStyle:
-        p.dashes = kDot;
-        break;
-      case kPsAlternate:
-        p.dashes = kAlternate;
-        break;
-      default:
-        break;
-    }
-  }
-  return p;
-}
-
-// --- outlines whose edges cross often ----------------------------------------
-
-// cairo keeps the edges of each row in order and pays for every crossing of
-// two edges: an outline of n edges that all meet costs n² (a 64,000-point star
-// takes minutes). Beyond this bound on the crossings (see CrossingBound) an
-// outline is filled row by row instead and stroked a few segments at a time,
-// at a cost of edges × rows. A star of about 500 points across a slide
-// reaches it; the outlines of drawings stay far below.
-constexpr double kCrossingBudget = 1 << 25;
-
-// The device pixels that drawing on `cr` can reach: its clip, within its
-// target.
-Rect ReachableBox(cairo_t* cr) {
-  double x1, y1, x2, y2;
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  double xs[] = {x1, x2, x1, x2}, ys[] = {y1, y1, y2, y2};
-  for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
-  cairo_surface_t* target = cairo_get_target(cr);
-  const double width = cairo_image_surface_get_width(target);
-  const double height = cairo_image_surface_get_height(target);
-  const auto low = [](const double* v) {
-    return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
-  };
-  const auto high = [](const double* v) {
-    return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
-  };
-  return Rect{static_cast<int32_t>(std::clamp(std::floor(low(xs)), 0.0, width)),
-              static_cast<int32_t>(std::clamp(std::floor(low(ys)), 0.0, height)),
-              static_cast<int32_t>(std::clamp(std::ceil(high(xs)), 0.0, width)),
-              static_cast<int32_t>(std::clamp(std::ceil(high(ys)), 0.0, height))};
-}
-
-// The current path of a cairo context on an image, flattened: its segments in
-// user space and its edges (every subpath closed) in device pixels.
-class CrowdedOutline {
- public:
-  // The outline when its edges may cross more often than cairo should pay
-  // for, else null. `edgeHint` bounds the path's edges when it has no curves
-  // (0: unknown), so that small shapes are let through without a copy.
-  static std::unique_ptr<CrowdedOutline> Of(cairo_t* cr, size_t edgeHint) {
-    const Rect reach = ReachableBox(cr);
-    if (reach.IsEmpty()) return nullptr;
-    const double rows = reach.Height();
-    if (edgeHint != 0 &&
-        static_cast<double>(edgeHint) * static_cast<double>(edgeHint - 1) / 2 * rows <=
-            kCrossingBudget)
-      return nullptr;
-    FlatPath path(cairo_copy_path_flat(cr));
-    if (path->status != CAIRO_STATUS_SUCCESS) return nullptr;
-    auto outline = std::unique_ptr<CrowdedOutline>(new CrowdedOutline(std::move(path)));
-    outline->CollectEdges(cr);
-    if (CrossingBound(outline->edges_, reach.top, reach.bottom) <= kCrossingBudget) return nullptr;
-    outline->box_ = outline->BoundingBox(reach);
-    return outline;
-  }
-
-  const cairo_path_t& Path() const { return *path_; }
-  std::span<const Edge> Edges() const { return edges_; }
-  // The device pixels the outline can cover.
-  Rect Box() const { return box_; }
-
- private:
-  struct PathDeleter {
-    void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
-  };
-  using FlatPath = std::unique_ptr<cairo_path_t, PathDeleter>;
-
-  explicit CrowdedOutline(FlatPath path) : path_(std::move(path)) {}
-
-  void CollectEdges(cairo_t* cr) {
-    double sx = 0, sy = 0, cx = 0, cy = 0;
-    bool open = false;
-    const auto close = [&] {
-      if (open && (cx != sx || cy != sy)) edges_.push_back({cx, cy, sx, sy});
-      cx = sx;
-      cy = sy;
-    };
-    for (int i = 0; i < path_->num_data; i += path_->data[i].header.length) {
-      const cairo_path_data_t& d = path_->data[i];
-      double x = 0, y = 0;
-      if (d.header.type != CAIRO_PATH_CLOSE_PATH) {
-        x = path_->data[i + 1].point.x;
-        y = path_->data[i + 1].point.y;
-        cairo_user_to_device(cr, &x, &y);
-      }
-      switch (d.header.type) {
-        case CAIRO_PATH_MOVE_TO:
-          close();
-          sx = cx = x;
-          sy = cy = y;
-          open = true;
-          break;
-        case CAIRO_PATH_LINE_TO:
-          edges_.push_back({cx, cy, x, y});
-          cx = x;
-          cy = y;
-          break;
-        case CAIRO_PATH_CLOSE_PATH:
-          close();
-          break;
-        default:
-          break;  // a flattened path has no curves
-      }
-    }
-    close();
-  }
-
-  Rect BoundingBox(Rect reach) const {
-    double left = reach.right, top = reach.bottom, right = reach.left, bottom = reach.top;
-    for (const Edge& e : edges_) {
-      left = std::min({left, e.x0, e.x1});
-      right = std::max({right, e.x0, e.x1});
-      top = std::min({top, e.y0, e.y1});
-      bottom = std::max({bottom, e.y0, e.y1});
-    }
-    const Rect box{
-        static_cast<int32_t>(std::clamp(std::floor(left), double(reach.left), double(reach.right))),
-        static_cast<int32_t>(std::clamp(std::floor(top), double(reach.top), double(reach.bottom))),
-        static_cast<int32_t>(std::clamp(std::ceil(right), double(reach.left), double(reach.right))),
-        static_cast<int32_t>(
-            std::clamp(std::ceil(bottom), double(reach.top), double(reach.bottom)))};
-    return box.IsEmpty() ? Rect{} : box;
-  }
-
-  FlatPath path_;
-  std::vector<Edge> edges_;
-  Rect box_;
-};
-
-// The pixels of `outline` by its rule as an 8-bit mask of its box; null when
-// there is nothing to cover or no memory for it.
-cairo_surface_t* RowMask(const CrowdedOutline& outline, bool winding) {
-  const Rect box = outline.Box();
-  if (box.IsEmpty()) return nullptr;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return nullptr;
-  }
-  cairo_surface_flush(mask);
-  try {
-    RasteriseRows(outline.Edges(), winding, box, cairo_image_surface_get_data(mask),
-                  cairo_image_surface_get_stride(mask));
-  } catch (const std::bad_alloc&) {
-    cairo_surface_destroy(mask);
-    return nullptr;
-  }
-  cairo_surface_mark_dirty(mask);
-  return mask;
-}
-
-// Paints the source of `cr` through `mask`, whose top left pixel lies at
-// device (x, y).
-void PaintThrough(cairo_t* cr, cairo_surface_t* mask, int32_t x, int32_t y) {
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_mask_surface(cr, mask, x, y);
-  cairo_restore(cr);
 }
 
 // Strokes (and consumes) the current path with the pen; a crowded outline (of
@@ -285,108 +43,18 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   }
-  // Styled lines fill their gaps with the background colour in opaque mode.
-  const bool gapsFilled = !pen.dashes.empty() && s.bkMode == kOpaque;
-  if (crowded == nullptr) {
-    if (gapsFilled) {
-      SetColor(cr, s.bkColor);
-      cairo_stroke_preserve(cr);
-    }
-    if (!pen.dashes.empty())
-      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
-    SetColor(cr, pen.color);
-    cairo_stroke(cr);
+  if (crowded != nullptr) {
+    StrokeInRuns(cr, s, pen, *crowded);
     return;
   }
-  // Runs of a few segments, so that their joins stay; the dash pattern runs
-  // on from run to run. Segments are cut to what the device can show: cairo
-  // pays for a stroke's whole length, however little of it is seen.
-  constexpr int kRunSegments = 8;
-  cairo_new_path(cr);
-  double ux0, uy0, ux1, uy1;
-  {
-    const Rect reach = ReachableBox(cr);
-    const double margin = pen.width / 2 + 2 * std::max(1.0, pen.width);
-    double xs[] = {reach.left - margin, reach.right + margin};
-    double ys[] = {reach.top - margin, reach.bottom + margin};
-    cairo_device_to_user(cr, &xs[0], &ys[0]);
-    cairo_device_to_user(cr, &xs[1], &ys[1]);
-    ux0 = std::min(xs[0], xs[1]);
-    ux1 = std::max(xs[0], xs[1]);
-    uy0 = std::min(ys[0], ys[1]);
-    uy1 = std::max(ys[0], ys[1]);
+  if (FillsGaps(pen, s)) {
+    SetColor(cr, s.bkColor);
+    cairo_stroke_preserve(cr);
   }
-  double along = 0;     // the path's length up to the current point
-  double runStart = 0;  // ... up to the start of the run
-  int segments = 0;
-  const auto strokeRun = [&] {
-    if (segments == 0) return;
-    if (gapsFilled) {
-      cairo_set_dash(cr, nullptr, 0, 0);
-      SetColor(cr, s.bkColor);
-      cairo_stroke_preserve(cr);
-    }
-    if (!pen.dashes.empty())
-      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), runStart);
-    SetColor(cr, pen.color);
-    cairo_stroke(cr);
-    segments = 0;
-  };
-  double sx = 0, sy = 0, cx = 0, cy = 0;
-  const auto lineTo = [&](double x, double y) {
-    const double dx = x - cx, dy = y - cy;
-    const double length = std::hypot(dx, dy);
-    // The part [t0, t1] of the segment inside the box (Liang-Barsky).
-    double t0 = 0, t1 = 1;
-    const auto limit = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      const double t = q / p;
-      if (p < 0) {
-        if (t > t1) return false;
-        t0 = std::max(t0, t);
-      } else {
-        if (t < t0) return false;
-        t1 = std::min(t1, t);
-      }
-      return true;
-    };
-    const bool seen = limit(-dx, cx - ux0) && limit(dx, ux1 - cx) && limit(-dy, cy - uy0) &&
-                      limit(dy, uy1 - cy) && t0 <= t1;
-    if (!seen || t0 > 0) strokeRun();
-    if (seen) {
-      if (segments == 0) {
-        cairo_move_to(cr, cx + t0 * dx, cy + t0 * dy);
-        runStart = along + t0 * length;
-      }
-      cairo_line_to(cr, cx + t1 * dx, cy + t1 * dy);
-      ++segments;
-      if (t1 < 1 || segments == kRunSegments) strokeRun();
-    }
-    along += length;
-    cx = x;
-    cy = y;
-  };
-  const cairo_path_t& path = crowded->Path();
-  for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
-    const cairo_path_data_t& d = path.data[i];
-    switch (d.header.type) {
-      case CAIRO_PATH_MOVE_TO:
-        strokeRun();
-        sx = cx = path.data[i + 1].point.x;
-        sy = cy = path.data[i + 1].point.y;
-        break;
-      case CAIRO_PATH_LINE_TO:
-        lineTo(path.data[i + 1].point.x, path.data[i + 1].point.y);
-        break;
-      case CAIRO_PATH_CLOSE_PATH:
-        if (cx != sx || cy != sy) lineTo(sx, sy);
-        strokeRun();
-        break;
-      default:
-        break;
-    }
-  }
-  strokeRun();
+  if (!pen.dashes.empty())
+    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+  SetColor(cr, pen.color);
+  cairo_stroke(cr);
 }
 
 // Fills the current path with the brush and keeps it for the outline; a
@@ -396,10 +64,7 @@ void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule,
   if (s.brush == nullptr) return;
   SetColor(cr, s.brush->color & 0x00FFFFFF);
   if (crowded != nullptr) {
-    if (cairo_surface_t* mask = RowMask(*crowded, rule == CAIRO_FILL_RULE_WINDING)) {
-      PaintThrough(cr, mask, crowded->Box().left, crowded->Box().top);
-      cairo_surface_destroy(mask);
-    }
+    FillByRows(cr, *crowded, rule == CAIRO_FILL_RULE_WINDING);
     return;
   }
   cairo_set_fill_rule(cr, rule);
@@ -428,43 +93,6 @@ void AppendArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a
                    cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
     a = b;
   }
-}
-
-// The box an outline runs along, for a shape whose box is r.
-struct Box {
-  double left, top, right, bottom;
-  double Cx() const { return (left + right) / 2; }
-  double Cy() const { return (top + bottom) / 2; }
-  double Rx() const { return std::max(0.0, (right - left) / 2); }
-  double Ry() const { return std::max(0.0, (bottom - top) / 2); }
-};
-
-Box OutlineBox(Rect r, const PenSpec& pen) {
-  if (!pen.visible) return Box{Coord(r.left), Coord(r.top), Coord(r.right), Coord(r.bottom)};
-  Box b{Coord(r.left) + pen.insetLow, Coord(r.top) + pen.insetLow, Coord(r.right) - pen.insetHigh,
-        Coord(r.bottom) - pen.insetHigh};
-  // A box thinner than the pen collapses to its middle line.
-  if (b.right < b.left) b.left = b.right = (b.left + b.right) / 2;
-  if (b.bottom < b.top) b.top = b.bottom = (b.top + b.bottom) / 2;
-  return b;
-}
-
-// The parametric angle of the ellipse point on the radial through p.
-double RadialAngle(const Box& b, double px, double py) {
-  const double dx = px - b.Cx(), dy = py - b.Cy();
-  if (dx == 0 && dy == 0) return 0;
-  const double rx = b.Rx(), ry = b.Ry();
-  if (rx == 0 || ry == 0) return std::atan2(dy, dx);
-  return std::atan2(dy * rx, dx * ry);
-}
-
-// Counter-clockwise sweep (negative, y down) from a0 to a1; equal angles give a
-// whole turn, as the platform draws a full ellipse for them.
-double CounterClockwiseSweep(double a0, double a1) {
-  double sweep = std::fmod(a0 - a1, 2 * kPi);
-  if (sweep < 0) sweep += 2 * kPi;
-  if (sweep < 1e-9) sweep = 2 * kPi;
-  return -sweep;
 }
 
 cairo_surface_t* ReferencedSurface(cairo_surface_t* s) {
@@ -942,35 +570,6 @@ class CairoDevice final : public Device {
     }
   }
 
-  static std::vector<double> OffsetPoints(std::span<const Point> points, double offset) {
-    std::vector<double> xy;
-    xy.reserve(points.size() * 2);
-    for (const Point& p : points) {
-      xy.push_back(Coord(p.x) + offset);
-      xy.push_back(Coord(p.y) + offset);
-    }
-    return xy;
-  }
-
-  // A one-pixel line covers its first pixel and leaves out its last: move both
-  // ends half a pixel back along the line.
-  static void ExcludeLastPixel(std::vector<double>& xy) {
-    const size_t n = xy.size();
-    auto direction = [&](size_t from, size_t to, double& ux, double& uy) {
-      const double dx = xy[to] - xy[from], dy = xy[to + 1] - xy[from + 1];
-      const double len = std::hypot(dx, dy);
-      ux = len > 0 ? dx / len : 0;
-      uy = len > 0 ? dy / len : 0;
-    };
-    double sx, sy, ex, ey;
-    direction(0, 2, sx, sy);
-    direction(n - 4, n - 2, ex, ey);
-    xy[0] -= 0.5 * sx;
-    xy[1] -= 0.5 * sy;
-    xy[n - 2] -= 0.5 * ex;
-    xy[n - 1] -= 0.5 * ey;
-  }
-
   void AppendPath(const PathData& path, double offset) {
     bool open = false;
     for (const auto& e : path.elements) {
@@ -1210,192 +809,6 @@ std::unique_ptr<Device> CreateCairoDevice(const CairoTarget& target, const Devic
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-}
-
-// --- Image ------------------------------------------------------------------------
-
-Image::Image() : impl_(std::make_unique<Impl>()) {}
-
-Image::~Image() {
-  if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
-}
-
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
-  cairo_surface_t* surface = CreateRgbSurface(width, height);
-  if (surface == nullptr) return nullptr;
-  std::unique_ptr<Image> image;
-  try {
-    image.reset(new Image());
-  } catch (const std::bad_alloc&) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  image->impl_->surface = surface;
-  image->Fill(0xFFFFFF);
-  return image;
-}
-
-int32_t Image::Width() const { return cairo_image_surface_get_width(impl_->surface); }
-int32_t Image::Height() const { return cairo_image_surface_get_height(impl_->surface); }
-
-ColorRef Image::PixelAt(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-  cairo_surface_flush(impl_->surface);
-  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
-  const int stride = cairo_image_surface_get_stride(impl_->surface);
-  uint32_t pixel;
-  std::memcpy(&pixel, data + static_cast<int64_t>(y) * stride + 4 * static_cast<int64_t>(x), 4);
-  return Rgb(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
-             static_cast<uint8_t>(pixel));
-}
-
-void Image::Fill(ColorRef color) {
-  cairo_t* cr = cairo_create(impl_->surface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  SetColor(cr, color);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-}
-
-bool Image::WritePng(const std::string& path) const {
-  cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
-void Image::Blit(const Image& src, int32_t x, int32_t y) {
-  cairo_t* cr = cairo_create(impl_->surface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, src.impl_->surface, x, y);
-  cairo_rectangle(cr, x, y, src.Width(), src.Height());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-}
-
-std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& options,
-                                             Point origin, Rect clip) {
-  CairoTarget target;
-  target.surface = image.GetImpl().surface;
-  target.origin = origin;
-  target.raster = true;
-  const Rect whole{0, 0, image.Width(), image.Height()};
-  DeviceCaps caps;
-  caps.horzRes = image.Width();
-  caps.vertRes = image.Height();
-  if (!clip.IsEmpty()) {
-    target.clipped = true;
-    target.clip = clip.Normalized().Intersect(whole);
-    caps.horzRes = clip.Normalized().Width();
-    caps.vertRes = clip.Normalized().Height();
-  }
-  caps.logPixelsX = caps.logPixelsY = options.dpi;
-  caps.rasterCaps = kRcStretchBlt;
-  auto device = CreateCairoDevice(target, caps);
-  if (!device) return nullptr;
-  try {
-    auto dc = std::make_unique<DeviceContext>(std::move(device));
-    dc->SetAntialias(options.antialias);
-    return dc;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-// --- VectorDocument -----------------------------------------------------------------
-
-struct VectorDocument::Impl {
-  Kind kind = Kind::kPdf;
-  cairo_surface_t* surface = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  CairoOptions options;
-  std::unique_ptr<DeviceContext> page;
-  int pages = 0;
-  bool closed = false;
-};
-
-VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
-
-VectorDocument::~VectorDocument() { Close(); }
-
-std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
-                                                       int32_t width, int32_t height,
-                                                       const CairoOptions& options,
-                                                       double pageWidthPt, double pageHeightPt) {
-  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
-  const double scale = 72.0 / options.dpi;
-  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
-  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
-  cairo_surface_t* surface = nullptr;
-  if (kind == Kind::kPdf) {
-    surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
-    // 1.4 keeps page objects out of compressed object streams.
-    cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
-  } else {
-    surface = cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-  }
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  std::unique_ptr<VectorDocument> doc;
-  try {
-    doc.reset(new VectorDocument());
-  } catch (const std::bad_alloc&) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  doc->impl_->kind = kind;
-  doc->impl_->surface = surface;
-  doc->impl_->width = width;
-  doc->impl_->height = height;
-  doc->impl_->options = options;
-  return doc;
-}
-
-DeviceContext* VectorDocument::StartPage() {
-  Impl& d = *impl_;
-  if (d.closed) return nullptr;
-  if (d.page) return d.page.get();
-  if (d.kind == Kind::kSvg && d.pages > 0) return nullptr;
-  CairoTarget target;
-  target.surface = d.surface;
-  target.scale = 72.0 / d.options.dpi;
-  target.raster = false;
-  DeviceCaps caps;
-  caps.horzRes = d.width;
-  caps.vertRes = d.height;
-  caps.logPixelsX = caps.logPixelsY = d.options.dpi;
-  caps.rasterCaps = kRcStretchBlt;
-  auto device = CreateCairoDevice(target, caps);
-  if (!device) return nullptr;
-  try {
-    d.page = std::make_unique<DeviceContext>(std::move(device));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  d.page->SetAntialias(d.options.antialias);
-  ++d.pages;
-  return d.page.get();
-}
-
-void VectorDocument::EndPage() {
-  Impl& d = *impl_;
-  if (!d.page) return;
-  d.page.reset();
-  if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
-}
-
-bool VectorDocument::Close() {
-  Impl& d = *impl_;
-  if (d.closed) return false;
-  EndPage();
-  d.closed = true;
-  cairo_surface_finish(d.surface);
-  const bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(d.surface);
-  d.surface = nullptr;
-  return ok;
 }
 
 }  // namespace qsx::gdi

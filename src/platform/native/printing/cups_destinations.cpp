@@ -1,5 +1,3 @@
-#include "platform/printing/print_destinations.h"
-
 #include <cups/cups.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <new>
 #include <thread>
 #include <utility>
+
+#include "platform/printing/print_destinations.h"
 
 namespace qsx::printing {
 namespace {
@@ -31,12 +31,6 @@ constexpr int32_t kFallbackDpi = 300;
 
 // Media larger than this (hundredths of a millimetre, 10 m) are not believed.
 constexpr int32_t kMaxMediaSide = 1000000;
-
-// A4 (hundredths of a millimetre), used when a printer names no default media
-// and by the PDF file destination.
-constexpr int32_t kA4Width = 21000;
-constexpr int32_t kA4Length = 29700;
-constexpr int32_t kPdfFileDpi = 300;
 
 std::string LastCupsError(const char* fallback) {
   const char* s = cupsLastErrorString();
@@ -160,23 +154,6 @@ class CupsSink final : public JobSink {
   unsigned flags_;
 };
 
-// Keeps each finished document as a numbered PDF file.
-class PdfFileSink final : public JobSink {
- public:
-  explicit PdfFileSink(std::string pattern) : pattern_(std::move(pattern)) {}
-
-  std::string DocumentPath(int32_t number, std::string& error) override {
-    std::string path = PdfFileName(pattern_, number);
-    if (path.empty()) error = "bad file name pattern";
-    return path;
-  }
-  bool Finish(const std::string&, const std::string&, std::string&) override { return true; }
-  void Abandon(const std::string& path) override { unlink(path.c_str()); }
-
- private:
-  std::string pattern_;
-};
-
 bool IsUri(const std::string& s) { return s.find("://") != std::string::npos; }
 
 int32_t ResolutionOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
@@ -256,55 +233,10 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
 
 }  // namespace
 
-std::string PdfFileName(const std::string& pattern, int32_t number) {
-  std::string out;
-  bool numbered = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') {
-      out += pattern[i];
-      continue;
-    }
-    if (i + 1 >= pattern.size()) return {};
-    const char c = pattern[++i];
-    if (c == 'd') {
-      out += std::to_string(number);
-      numbered = true;
-    } else if (c == '%') {
-      out += '%';
-    } else {
-      return {};
-    }
-  }
-  if (out.empty()) return {};
-  if (!numbered) {
-    const size_t slash = out.rfind('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = out.rfind('.');
-    const std::string suffix = "-" + std::to_string(number);
-    if (dot != std::string::npos && dot > base)
-      out.insert(dot, suffix);
-    else
-      out += suffix;
-  }
-  return out;
-}
-
 OpenedPrinter OpenPrinter(const std::string& destination) {
   try {
     if (destination.empty()) return OpenedPrinter{nullptr, "no destination"};
     return OpenCupsPrinter(destination);
-  } catch (const std::bad_alloc&) {
-    return OpenedPrinter{nullptr, "out of memory"};
-  }
-}
-
-OpenedPrinter OpenPdfFilePrinter(const std::string& pattern) {
-  try {
-    if (PdfFileName(pattern, 1).empty())
-      return OpenedPrinter{nullptr, "bad file name pattern (only %d and %% may follow a %)"};
-    const PageFormat format = MakePageFormat(kA4Width, kA4Length, 0, 0, 0, 0, kPdfFileDpi);
-    return OpenedPrinter{
-        std::make_unique<PrinterDC>(pattern, format, std::make_unique<PdfFileSink>(pattern)), {}};
   } catch (const std::bad_alloc&) {
     return OpenedPrinter{nullptr, "out of memory"};
   }

@@ -1,10 +1,11 @@
+#include "platform/storage/compound_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <numeric>
 #include <string>
 
-#include "platform/storage/compound_file.h"
 #include "support/show_builder.h"
 
 namespace qsx::storage {
@@ -12,6 +13,7 @@ namespace {
 
 using test::Bytes;
 using test::CompoundEntry;
+using test::GetU32;
 using test::TempDir;
 
 Bytes Counting(size_t n) {
@@ -136,11 +138,6 @@ TEST(CompoundFile, DamagedOrForeignFilesDoNotOpen) {
   }
   EXPECT_EQ(CompoundFile::Open(dir.File("missing").c_str()), nullptr);
   EXPECT_EQ(CompoundFile::Open(nullptr), nullptr);
-}
-
-uint32_t GetU32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 enum Link { kLeft, kRight, kChild };

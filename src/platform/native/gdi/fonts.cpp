@@ -36,7 +36,7 @@
 
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
-#include "platform/gdi/font_face.h"
+#include "platform/native/gdi/font_face.h"
 
 namespace qsx::gdi {
 

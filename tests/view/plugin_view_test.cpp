@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 namespace qsx::test {
 namespace {
