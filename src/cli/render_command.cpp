@@ -26,6 +26,9 @@ constexpr gdi::Size kDefaultSize{1024, 768};
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
 constexpr int32_t kMaxPrintDpi = 1200;
+// Whether the platform's backend writes PDF and SVG documents (the Windows
+// build draws with the platform's GDI, which writes neither).
+constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
 
 enum class Format { kPng, kSvg, kPdf };
 
@@ -170,6 +173,8 @@ int RunRender(const CommandArgs& args) {
     format = FormatOfPath(out);
     if (!format) return UsageError(command, "cannot tell the format of '" + out + "': use -F");
   }
+  if (*format != Format::kPng && !kVectorDocuments)
+    return UsageError(command, "this build writes PNG; PDF and SVG are the native build's");
 
   const auto size = SizeOption(parsed, kDefaultSize, &error);
   if (!size) return UsageError(command, error);

@@ -78,8 +78,8 @@ PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
     caps.vertRes = format_.heightPx;
     caps.logPixelsX = caps.logPixelsY = format_.dpi;
   }
-  dc_ = std::make_unique<gdi::DeviceContext>(gdi::CreateGdiDevice(target, caps));
-  dc_->SetPrinting(true);
+  dc_ = std::make_unique<gdi::DeviceContext>(gdi::CreateGdiDevice(target, caps),
+                                             gdi::DeviceContextOptions{.printing = true});
 }
 
 PrinterDC::~PrinterDC() { AbortDoc(); }

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace qsx::storage {
 
@@ -24,7 +26,10 @@ bool PlainFile::Open(const char* path) {
   // Others may read the file while it is open, not write it.
   const int fd = ::_sopen(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR);
   if (fd < 0) {
-    error_ = errno;
+    // The platform refuses to open a directory as a file (EACCES); say why.
+    const int refused = errno;
+    struct _stat64 info {};
+    error_ = ::_stat64(path, &info) == 0 && (info.st_mode & _S_IFDIR) != 0 ? EISDIR : refused;
     return false;
   }
   struct _stat64 info {};

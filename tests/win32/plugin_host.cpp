@@ -6,10 +6,14 @@
 // window after each step, resizes it, prints, destroys the instance and
 // unloads the library, then loads it once more.
 //
-//   npqsx_host DLL SHOW OUTDIR [--print]
+//   npqsx_host DLL SHOW OUTDIR [--url] [--print]
 //
+// The show's location is handed over as a local path, as browsers hand over a
+// download; with --url in the file-URL form (drive bar, %20 for blanks), which
+// the plug-in decodes.
 // Captures: OUTDIR/view-K.png (the view's client area with slide K in it) and
-// OUTDIR/window-K.png (the browser window: page, view and scroll bar). One line
+// OUTDIR/window-K.png (the browser window's client area: the page with the
+// view and its scroll bar). One line
 // per check on stdout ("ok ..." or "FAIL ..."); the exit code is the number of
 // failed checks. With --print the instance's print request runs, printing to
 // the printer the environment names (QSX_PRINTER), and the Print Status
@@ -286,7 +290,8 @@ struct Browser {
   NPPluginFuncs plugin{};
 };
 
-int Run(const std::string& dllPath, const std::string& show, const std::string& out, bool print) {
+int Run(const std::string& dllPath, const std::string& show, const std::string& out, bool url,
+        bool print) {
   Library lib;
   if (!Load(dllPath, lib)) return failures;
 
@@ -331,8 +336,8 @@ int Run(const std::string& dllPath, const std::string& show, const std::string& 
 
   // The download: a stream, its bytes, the local file.
   NPStream stream{};
-  const std::string url = "file:///" + FileUrlLocation(show);
-  stream.url = url.c_str();
+  const std::string streamUrl = "file:///" + FileUrlLocation(show);
+  stream.url = streamUrl.c_str();
   uint16_t type = NP_NORMAL;
   Check(browser.plugin.newstream(&npp, mime, &stream, 0, &type) == NPERR_NO_ERROR &&
             type == NP_ASFILE,
@@ -350,7 +355,8 @@ int Run(const std::string& dllPath, const std::string& show, const std::string& 
     }
     std::fclose(f);
   }
-  const std::string location = FileUrlLocation(show);
+  const std::string location = url ? FileUrlLocation(show) : show;
+  std::printf("location %s\n", location.c_str());
   browser.plugin.asfile(&npp, &stream, location.c_str());
   Check(browser.plugin.destroystream(&npp, &stream, NPRES_DONE) == NPERR_NO_ERROR,
         "NPP_DestroyStream");
@@ -382,7 +388,7 @@ int Run(const std::string& dllPath, const std::string& show, const std::string& 
     Check(si.nPos == (k - 1) * viewHeight,
           "a line down shows slide " + Num(k) + " (position " + Num(si.nPos) + ")");
     Check(Capture(view, false, out + "\\view-" + Num(k) + ".png") &&
-              Capture(page, true, out + "\\window-" + Num(k) + ".png"),
+              Capture(page, false, out + "\\window-" + Num(k) + ".png"),
           "captured slide " + Num(k));
   }
   SendMessageA(view, WM_VSCROLL, SB_LINEDOWN, 0);
@@ -464,11 +470,15 @@ int Run(const std::string& dllPath, const std::string& show, const std::string& 
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: npqsx_host DLL SHOW OUTDIR [--print]\n");
+    std::fprintf(stderr, "usage: npqsx_host DLL SHOW OUTDIR [--url] [--print]\n");
     return 2;
   }
-  const bool print = argc > 4 && std::strcmp(argv[4], "--print") == 0;
-  const int failed = Run(argv[1], argv[2], argv[3], print);
+  bool url = false, print = false;
+  for (int i = 4; i < argc; ++i) {
+    url = url || std::strcmp(argv[i], "--url") == 0;
+    print = print || std::strcmp(argv[i], "--print") == 0;
+  }
+  const int failed = Run(argv[1], argv[2], argv[3], url, print);
   std::printf("%d failed\n", failed);
   return failed;
 }

@@ -143,7 +143,8 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
   auto device = CreateGdiDevice(target, caps);
   if (!device) return nullptr;
   try {
-    auto dc = std::make_unique<DeviceContext>(std::move(device));
+    auto dc =
+        std::make_unique<DeviceContext>(std::move(device), DeviceContextOptions{options.printing});
     dc->SetAntialias(options.antialias);
     return dc;
   } catch (const std::bad_alloc&) {
