@@ -99,6 +99,9 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 echo "== the suites under Wine"
 start=$(seconds)
+: >"$jobs"
+export QSX_TEST_PRINTER=$printer QSX_TEST_PRINTER_JOBS
+QSX_TEST_PRINTER_JOBS=$(windows_path "$jobs")
 if (cd "$win" && ctest --output-on-failure -j "${JOBS:-2}" >"$out/ctest.log" 2>&1); then
   ok "$(grep -E 'tests passed' "$out/ctest.log")"
 else

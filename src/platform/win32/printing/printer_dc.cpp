@@ -5,6 +5,7 @@
 #include "platform/printing/printer_dc.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/win32/gdi/gdi_backend.h"
@@ -12,7 +13,16 @@
 
 namespace qsx::printing {
 
+// The spooler's document is started with the document's first page: a
+// document without pages is no job, and leaves the device context as it was
+// (Wine's, once a started document is aborted, takes no further one).
 struct PrinterDC::OpenDocument {
+  std::string docName;
+  std::string output;
+  std::string dataType;
+  uint32_t type = 0;
+  int32_t size = 20;
+  bool started = false;
   bool pageOpen = false;
   int32_t pages = 0;
 };
@@ -96,13 +106,11 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
   if (hdc == nullptr) return Fail("this build prints through the platform's spooler only");
   try {
     auto doc = std::make_unique<OpenDocument>();
-    DOCINFOA di{};
-    di.cbSize = info.size;
-    di.lpszDocName = info.docName.c_str();
-    di.lpszOutput = info.output.empty() ? nullptr : info.output.c_str();
-    di.lpszDatatype = info.dataType.empty() ? nullptr : info.dataType.c_str();
-    di.fwType = info.type;
-    if (StartDocA(hdc, &di) <= 0) return Fail(LastErrorText());
+    doc->docName = info.docName;
+    doc->output = info.output;
+    doc->dataType = info.dataType;
+    doc->type = info.type;
+    doc->size = info.size;
     document_ = std::move(doc);
     return ++documentsStarted_;
   } catch (const std::bad_alloc&) {
@@ -113,7 +121,19 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
 int32_t PrinterDC::StartPage() {
   if (!document_) return Fail("no document is open");
   if (document_->pageOpen) return Fail("a page is already open");
-  if (::StartPage(SpoolerDc(sink_.get())) <= 0) return Fail(LastErrorText());
+  HDC hdc = SpoolerDc(sink_.get());
+  if (!document_->started) {
+    const OpenDocument& d = *document_;
+    DOCINFOA di{};
+    di.cbSize = d.size;
+    di.lpszDocName = d.docName.c_str();
+    di.lpszOutput = d.output.empty() ? nullptr : d.output.c_str();
+    di.lpszDatatype = d.dataType.empty() ? nullptr : d.dataType.c_str();
+    di.fwType = d.type;
+    if (StartDocA(hdc, &di) <= 0) return Fail(LastErrorText());
+    document_->started = true;
+  }
+  if (::StartPage(hdc) <= 0) return Fail(LastErrorText());
   document_->pageOpen = true;
   ++document_->pages;
   return 1;
@@ -130,21 +150,17 @@ int32_t PrinterDC::EndDoc() {
   if (!document_) return Fail("no document is open");
   if (document_->pageOpen) EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
-  HDC hdc = SpoolerDc(sink_.get());
-  // A document without pages is no job.
-  if (doc->pages == 0) {
-    ::AbortDoc(hdc);
-    return 1;
-  }
-  if (::EndDoc(hdc) <= 0) return Fail(LastErrorText());
+  // A document without pages never reached the spooler.
+  if (!doc->started) return 1;
+  if (::EndDoc(SpoolerDc(sink_.get())) <= 0) return Fail(LastErrorText());
   ++jobsSent_;
   return 1;
 }
 
 int32_t PrinterDC::AbortDoc() {
   if (!document_) return 1;
-  document_.reset();
-  ::AbortDoc(SpoolerDc(sink_.get()));
+  std::unique_ptr<OpenDocument> doc = std::move(document_);
+  if (doc->started) ::AbortDoc(SpoolerDc(sink_.get()));
   return 1;
 }
 
