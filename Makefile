@@ -1,27 +1,38 @@
-# Set-up, build and test for qsx. `make demo` and `make test` install what is
-# missing first (see README.md for what each package is for).
+# Set-up, build, test, install and package qsx. `make demo` and `make test`
+# install what is missing first (see README.md for what each package is for).
+
+# The Windows face, cross-built with MinGW and tested under Wine: the cross
+# compiler, MinGW's zlib, the sources GoogleTest is built from for it, and Wine
+# (wine32 is an i386 package: deps adds that architecture first).
+WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
-            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
-            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev
-
-# The Windows face, cross-built with MinGW and tested under Wine (the i386
-# architecture is added for wine32). googletest is the source GoogleTest is
-# built from for MinGW.
-WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
+            cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
+            scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
+            emscripten chromium nodejs \
+            $(WIN_PACKAGES)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD  ?= build-web
 WIN_BUILD  ?= build-win
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Where `make install` puts qsx (DESTDIR above it, for staging).
+PREFIX     ?= /usr/local
 # Seconds each fuzz target runs: a short slice in `make test`, longer in `make fuzz`.
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps win-deps build asan win win-test demo test bench fuzz clean
+.PHONY: all deps web-deps configure build asan web web-test win win-test demo test bench fuzz install deb \
+        clean
+
+# Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
+# node modules.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 all: build
 
@@ -32,66 +43,80 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    case "$$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || \
+	      dpkg --add-architecture i386;; esac; \
+	    apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$missing; \
 	  else \
 	    echo "qsx needs these Debian packages. Run as root:"; \
+	    case "$$missing" in *:i386*) echo "  dpkg --add-architecture i386 && apt-get update";; esac; \
 	    echo "  apt-get install -y$$missing"; \
 	    exit 1; \
 	  fi; \
 	fi
 
-# The Windows packages: wine32 needs the i386 architecture first. apt-get
-# waits for the package lock of other installs.
-win-deps: deps
-	@missing=""; for p in $(WIN_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386; \
-	    apt-get -o DPkg::Lock::Timeout=600 update -qq && \
-	    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$missing; \
-	  else \
-	    echo "the Windows build needs these Debian packages. Run as root:"; \
-	    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
+# npm comes with the nodejs package of some sources and as a package of its own
+# in Debian; the browser tests' packages come from web/package-lock.json.
+web-deps: deps
+	@command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm; \
+	  else echo "qsx needs npm. Run as root:"; echo "  apt-get install -y npm"; exit 1; fi; }
+	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/cfb ] || \
+	    [ web/package-lock.json -nt web/node_modules ]; then \
+	  cd web && npm ci --no-audit --no-fund --loglevel=error && touch node_modules; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSX_SANITIZE=ON -DQSX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# NPqsx32.dll, qsx.exe and the Windows tests.
-win: win-deps
+# The viewer for web pages: web/dist (the page script, its worker, the wasm,
+# the fonts, the standalone viewer).
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DQSX_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The viewer in Debian's Chromium, checked against the native build.
+web-test: build web
+	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
+
+# The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.
+win: deps
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQSX_PLATFORM=win32 \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(CMAKE_ARGS)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The Windows face under Wine, held against the native build (see tests/win32/run.sh).
+# The Windows face under Wine, held against the native build (tests/win32/run.sh).
 win-test: build win
 	$(BUILD)/make_tour examples/tour.qsx
 	JOBS=$(JOBS) bash tests/win32/run.sh $(WIN_BUILD) $(BUILD)
 
-demo: build
+# Only what the demo runs: qsx and the example show's writer.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qsx make_tour
 	$(BUILD)/make_tour examples/tour.qsx
 	rm -rf out && mkdir -p out
 	$(BUILD)/qsx render examples/tour.qsx -o out/slide-%d.png
 	$(BUILD)/qsx render examples/tour.qsx -o out/tour.pdf
 	@echo "wrote:"; ls out
 
-test: build asan win
+test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	$(BUILD)/make_tour examples/tour.qsx
-	JOBS=$(JOBS) bash tests/win32/run.sh $(WIN_BUILD) $(BUILD)
-	bash fuzz/run.sh $(FUZZ_SLICE)
+	@if command -v emcmake >/dev/null && command -v chromium >/dev/null; then \
+	  $(MAKE) --no-print-directory web-test; \
+	else echo "web tool chain not installed: web-test skipped"; fi
+	@if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then \
+	  $(MAKE) --no-print-directory win-test; \
+	else echo "Windows cross tool chain not installed: win-test skipped"; fi
+	bash fuzz/run.sh --slice $(FUZZ_SLICE)
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
@@ -99,5 +124,20 @@ bench: build
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
+# cmake --install underneath: qsx, the plug-in, the manual page, the bash
+# completion, the MIME type and the thumbnailer. Installed into the running
+# system (no DESTDIR), the MIME database is brought up to date.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database $(PREFIX)/share/mime; \
+	fi
+
+# A Debian package of the release build (CPack; its dependencies from the
+# shared libraries the programs link).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) web/dist out

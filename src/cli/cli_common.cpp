@@ -1,57 +1,28 @@
 #include "cli/cli_common.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <utility>
+#include <filesystem>
+#include <set>
+
+#include "cli/progress.h"
+#include "cli/show_problems.h"
 
 namespace qsx::cli {
-namespace {
-
-// Function-local, so that registrars in other files find it constructed
-// whatever the order of static initialisation.
-std::map<std::string, Command>& Registry() {
-  static std::map<std::string, Command> commands;
-  return commands;
-}
-
-}  // namespace
-
-CommandRegistrar::CommandRegistrar(Command command) {
-  std::string name = command.name;
-  Registry().emplace(std::move(name), std::move(command));
-}
-
-const std::map<std::string, Command>& RegisteredCommands() { return Registry(); }
-
-const Command* FindCommand(std::string_view name) {
-  const auto found = Registry().find(std::string(name));
-  return found == Registry().end() ? nullptr : &found->second;
-}
-
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: qsx COMMAND [ARGS...]\n       qsx --help\n\ncommands:\n");
-  size_t width = 0;
-  for (const auto& [name, command] : Registry()) width = std::max(width, command.synopsis.size());
-  for (const auto& [name, command] : Registry()) {
-    std::fprintf(to, "  qsx %-*s  %s\n", static_cast<int>(width), command.synopsis.c_str(),
-                 command.summary.c_str());
-  }
-}
-
-void PrintCommandUsage(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: qsx %s\n", command.synopsis.c_str());
-}
-
-int UsageError(const Command& command, const std::string& message) {
-  std::fprintf(stderr, "qsx: %s\n", message.c_str());
-  PrintCommandUsage(command, stderr);
-  return kExitUsage;
-}
 
 void ReportError(const std::string& file, const std::string& reason) {
+  Progress::ClearLine();
   std::fprintf(stderr, "qsx: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+int UsageError(const std::string& command, const std::string& reason) {
+  std::fprintf(stderr, "qsx: %s; try 'qsx %s --help'\n", reason.c_str(), command.c_str());
+  return kExitUsage;
 }
 
 std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const std::string& path) {
@@ -62,59 +33,80 @@ std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const s
       return "encrypted shows are not supported";
     case kStatusNoData:
       return "no show data";
-    case kStatusNoMemory:
-      return "not enough memory for " + path;
+    case kStatusNoMemory: {
+      const std::string limit = std::to_string(kDefaultDataBudget >> 30) + " GiB";
+      std::error_code error;
+      const uintmax_t size = std::filesystem::file_size(path, error);
+      if (!stream.IsCompound() && !error && size > kDefaultDataBudget) {
+        return "the show is " + std::to_string(size) + " bytes, above the " + limit +
+               " limit of show data";
+      }
+      return "the show data is above the " + limit + " limit, or memory for it ran out";
+    }
     case kStatusCannotOpen:
       switch (stream.LastFailure()) {
         case ShowStream::Failure::kCannotOpen:
           return stream.SystemError() != 0 ? std::strerror(stream.SystemError())
-                                           : "cannot open " + path;
+                                           : "cannot be opened";
         case ShowStream::Failure::kDamagedContainer:
           return "damaged compound file";
         case ShowStream::Failure::kNoStream:
           return std::string("compound file without a ") + kShowStreamName + " stream";
         case ShowStream::Failure::kCannotRead:
+          if (std::filesystem::is_directory(path)) return std::strerror(EISDIR);
+          return "the show data cannot be read whole (cut short or damaged)";
         case ShowStream::Failure::kNone:
         case ShowStream::Failure::kNoPath:
           break;
       }
-      return "cannot read " + path;
+      if (std::filesystem::is_directory(path)) return std::strerror(EISDIR);
+      return "cannot be read";
     default:
       break;
   }
-  return "cannot load " + path;
+  return "cannot be loaded (status " + std::to_string(status) + ")";
 }
 
-bool LoadShowOrReport(ShowDocument& document, const std::string& path) {
+std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
+                            const LoadPolicy& policy) {
   const uint16_t status = document.Load(path);
-  if (status == kStatusLoaded) return true;
-  ReportError(path, LoadFailureReason(status, document.Stream(), path));
-  return false;
+  if (status != kStatusLoaded) {
+    ReportError(path, LoadFailureReason(status, document.Stream(), path));
+    return kExitFailure;
+  }
+  const ShowProblemList problems = FindShowProblems(document);
+  bool warned = false;
+  if (problems.Total() > 0) {
+    warned = true;
+    if (policy.warn) {
+      const uint64_t total = problems.Total();
+      const std::string first = problems.lines.empty() ? "" : problems.lines.front().message;
+      ReportError(path, "warning: " + std::to_string(total) +
+                            (total == 1 ? " problem" : " problems") + ", first: " + first +
+                            "; see 'qsx info " + path + "'");
+    }
+  } else if (document.GetPageCount(nullptr) == 0) {
+    warned = true;
+    if (policy.warn) ReportError(path, "warning: the show has no slides");
+  }
+  if (warned && policy.strict) return kExitStrict;
+  return std::nullopt;
 }
 
-bool ParseArgs(const CommandArgs& args, const std::set<std::string>& valueOptions,
-               const std::set<std::string>& flagOptions, ParsedArgs* parsed, std::string* error) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      parsed->positional.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (flagOptions.count(arg)) {
-      parsed->flags.insert(arg);
-    } else if (valueOptions.count(arg)) {
-      if (i + 1 >= args.size()) {
-        *error = "option " + arg + " needs a value";
-        return false;
-      }
-      parsed->values[arg] = args[++i];
-    } else {
-      *error = "unknown option " + arg;
-      return false;
-    }
+std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& document,
+                                  const std::string& path, const std::string& pagesText,
+                                  const LoadPolicy& policy, std::vector<int32_t>* pages) {
+  if (const auto stop = LoadShow(document, path, policy)) return stop;
+  const int32_t count = document.GetPageCount(nullptr);
+  if (pagesText.empty()) {
+    *pages = AllSlides(count);
+    return std::nullopt;
   }
-  return true;
+  std::string error;
+  auto list = ParseSlideList(pagesText, count, &error);
+  if (!list) return UsageError(command, "-p: " + error);
+  *pages = std::move(*list);
+  return std::nullopt;
 }
 
 std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high) {
@@ -127,52 +119,57 @@ std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high
   return value;
 }
 
-std::optional<std::vector<int32_t>> ParsePageList(std::string_view text, int32_t pageCount,
-                                                  std::string* error) {
-  std::vector<int32_t> pages;
-  std::set<int32_t> seen;
-  auto page = [&](std::string_view token) -> std::optional<int32_t> {
+std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
+                                                   std::string* error) {
+  const std::string list(text);
+  const std::string count = std::to_string(slideCount) + (slideCount == 1 ? " slide" : " slides");
+  auto slide = [&](std::string_view token, std::string_view item) -> std::optional<int32_t> {
+    if (token.empty()) {
+      *error = "slide range '" + std::string(item) + "' lacks a slide (1-N: from 1 to the last)";
+      return std::nullopt;
+    }
     if (token == "N") {
-      if (pageCount < 1) {
-        *error = "the show has no pages";
+      if (slideCount < 1) {
+        *error = "the show has no slides";
         return std::nullopt;
       }
-      return pageCount;
+      return slideCount;
     }
     const auto number = ParseInt(token, 0, INT32_MAX);
     if (!number) {
-      *error = "bad page '" + std::string(token) + "' in page list";
+      *error = "'" + std::string(token) + "' in '" + list + "' is no slide number (1,3,5-7,N)";
     } else if (*number < 1) {
-      *error = "pages count from 1";
-    } else if (*number > pageCount) {
-      *error = "page " + std::to_string(*number) + " does not exist (the show has " +
-               std::to_string(pageCount) + (pageCount == 1 ? " page)" : " pages)");
+      *error = "slides count from 1";
+    } else if (*number > slideCount) {
+      *error = "slide " + std::to_string(*number) + " does not exist (the show has " + count + ")";
     } else {
       return number;
     }
     return std::nullopt;
   };
   if (text.empty()) {
-    *error = "empty page list";
+    *error = "empty slide list";
     return std::nullopt;
   }
+  std::vector<int32_t> pages;
+  std::set<int32_t> seen;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
     const std::string_view item = text.substr(start, comma - start);
     if (item.empty()) {
-      *error = "empty item in page list";
+      *error = "empty item in slide list '" + list + "'";
       return std::nullopt;
     }
     const size_t dash = item.find('-');
-    const auto first = page(item.substr(0, dash));
+    const auto first = slide(item.substr(0, dash), item);
     if (!first) return std::nullopt;
     int32_t last = *first;
     if (dash != std::string_view::npos) {
-      const auto to = page(item.substr(dash + 1));
+      const auto to = slide(item.substr(dash + 1), item);
       if (!to) return std::nullopt;
       if (*to < *first) {
-        *error = "page range " + std::string(item) + " runs backwards";
+        *error = "slide range " + std::string(item) + " runs backwards";
         return std::nullopt;
       }
       last = *to;
@@ -185,9 +182,9 @@ std::optional<std::vector<int32_t>> ParsePageList(std::string_view text, int32_t
   return pages;
 }
 
-std::vector<int32_t> AllPages(int32_t pageCount) {
+std::vector<int32_t> AllSlides(int32_t slideCount) {
   std::vector<int32_t> pages;
-  for (int32_t p = 1; p <= pageCount; ++p) pages.push_back(p);
+  for (int32_t p = 1; p <= slideCount; ++p) pages.push_back(p);
   return pages;
 }
 
@@ -203,27 +200,37 @@ std::optional<gdi::Size> ParseSize(std::string_view text, std::string* error, in
   return std::nullopt;
 }
 
-std::optional<gdi::Size> SizeOption(const ParsedArgs& parsed, gdi::Size fallback,
-                                    std::string* error) {
-  const auto size = parsed.values.find("-s");
-  if (size == parsed.values.end()) return fallback;
-  return ParseSize(size->second, error);
+std::optional<std::string> ImageSizeProblem(const gdi::Size& size) {
+  const std::string text = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  if (size.cx < 1 || size.cy < 1) return text + " is no image size";
+  if (size.cx > gdi::kMaxSurfaceSide || size.cy > gdi::kMaxSurfaceSide) {
+    return text + " is above the " + std::to_string(gdi::kMaxSurfaceSide) +
+           "-pixel limit of an image side";
+  }
+  if (int64_t{size.cx} * size.cy > gdi::kPixelBudget) {
+    return text + " is above the " + std::to_string(gdi::kPixelBudget >> 20) +
+           "-Mpixel image limit";
+  }
+  return std::nullopt;
 }
 
-std::optional<std::vector<int32_t>> LoadShowPages(const Command& command, const ParsedArgs& parsed,
-                                                  const std::string& file, ShowDocument& document,
-                                                  int* exitCode) {
-  if (!LoadShowOrReport(document, file)) {
-    *exitCode = kExitFailure;
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "png") return OutputFormat::kPng;
+  if (lower == "svg") return OutputFormat::kSvg;
+  if (lower == "pdf") return OutputFormat::kPdf;
+  return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatOfPath(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
     return std::nullopt;
   }
-  const int32_t pageCount = document.GetPageCount(nullptr);
-  const auto list = parsed.values.find("-p");
-  if (list == parsed.values.end()) return AllPages(pageCount);
-  std::string error;
-  auto pages = ParsePageList(list->second, pageCount, &error);
-  if (!pages) *exitCode = UsageError(command, error);
-  return pages;
+  return FormatNamed(path.substr(dot + 1));
 }
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace qsx::cli

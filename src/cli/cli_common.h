@@ -1,109 +1,79 @@
-// Shared pieces of the qsx commands: the command registry, argument parsing,
-// error lines and the reasons for failed loads, page lists and sizes.
+// What the qsx commands share beyond their command lines (command.h): error
+// and warning lines, loading a show, slide lists, sizes and image bounds.
 //
-// A command lives in a file of its own and registers itself:
-//
-//   namespace {
-//   int RunInfo(const qsx::cli::CommandArgs& args) { ... }
-//   const qsx::cli::CommandRegistrar registrar({"info", "info FILE [--json]",
-//                                               "what a show holds", RunInfo});
-//   }
-//
-// Errors go to stderr as one line "qsx: FILE: REASON"; usage errors exit 2 with
-// the usage.
+// Every message is one line on stderr: "qsx: FILE: REASON" for a failure,
+// "qsx: FILE: warning: ..." for a show that loaded with problems, and a usage
+// error "qsx: REASON; try 'qsx NAME --help'" (command.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command.h"
 #include "document/show_document.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/types.h"
 
 namespace qsx::cli {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-using CommandArgs = std::vector<std::string>;  // the arguments after the command name
-
-struct Command {
-  std::string name;
-  std::string synopsis;  // "info FILE [--json]"
-  std::string summary;   // one line for `qsx --help`
-  std::function<int(const CommandArgs&)> run;
-};
-
-// Registers a command at static initialisation.
-class CommandRegistrar {
- public:
-  explicit CommandRegistrar(Command command);
-};
-
-// The registered commands, by name.
-const std::map<std::string, Command>& RegisteredCommands();
-const Command* FindCommand(std::string_view name);
-
-// The usage of qsx (every command), or of one command.
-void PrintUsage(std::FILE* to);
-void PrintCommandUsage(const Command& command, std::FILE* to);
-
-// Prints "qsx: MESSAGE" and the command's usage to stderr; answers kExitUsage.
-int UsageError(const Command& command, const std::string& message);
 // Prints "qsx: FILE: REASON" to stderr.
 void ReportError(const std::string& file, const std::string& reason);
+// Prints "qsx: REASON; try 'qsx COMMAND --help'" and answers kExitUsage: for
+// errors in option values found after parsing.
+int UsageError(const std::string& command, const std::string& reason);
 
 // The reason, in plain words, why loading `path` answered `status` (nonzero):
-// "not a show file", "encrypted shows are not supported", the system's error
-// text for a file that cannot be opened, "cannot read FILE", "not enough memory
-// for FILE".
+// "not a show file", "encrypted shows are not supported", the system's text for
+// a file that cannot be opened, the size and the bound for one above it.
 std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const std::string& path);
-// Loads `path` into `document`; on failure prints the error line and answers false.
-bool LoadShowOrReport(ShowDocument& document, const std::string& path);
 
-// Splits arguments into positional ones, options with a value ("-o OUT",
-// "-o=OUT" is not accepted) and flags. Answers false with `error` set for an
-// unknown option or a missing value. "--" ends the options.
-struct ParsedArgs {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
-  std::set<std::string> flags;
-  bool Has(const std::string& option) const { return values.count(option) || flags.count(option); }
+// How a command treats a show that loaded with problems or without slides.
+struct LoadPolicy {
+  bool strict = false;  // --strict: such a show ends the command with kExitStrict
+  bool warn = true;     // print the warning line (qsx info lists the problems itself)
 };
-bool ParseArgs(const CommandArgs& args, const std::set<std::string>& valueOptions,
-               const std::set<std::string>& flagOptions, ParsedArgs* parsed, std::string* error);
 
-// A page list such as "1,3,5-7,N" over pages 1 to pageCount (N: the last page).
-// Pages come in the order given, each once. Nullopt with `error` set for a list
-// that does not parse or names a page that does not exist.
-std::optional<std::vector<int32_t>> ParsePageList(std::string_view text, int32_t pageCount,
-                                                  std::string* error);
-// Pages 1 to pageCount.
-std::vector<int32_t> AllPages(int32_t pageCount);
+// Loads `path` into `document`. Nullopt when the command goes on; otherwise
+// the exit status to end with, its line already printed: kExitFailure when
+// the show did not load, kExitStrict for a show with problems (or without
+// slides) under --strict. A show with problems gets one warning line:
+//   qsx: FILE: warning: 17 problems, first: ...; see 'qsx info FILE'
+// and a show without slides "qsx: FILE: warning: the show has no slides".
+std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
+                            const LoadPolicy& policy);
 
-// "WxH" with both positive and at most `maxSide`.
+// LoadShow, then the slides `pagesText` names (every slide when it is empty)
+// into `pages`. A bad list is a usage error of `command`.
+std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& document,
+                                  const std::string& path, const std::string& pagesText,
+                                  const LoadPolicy& policy, std::vector<int32_t>* pages);
+
+// A slide list such as "1,3,5-7,N" over slides 1 to slideCount (N: the last).
+// Slides come in the order given, each once. Nullopt with `error` set for a
+// list that does not parse or names a slide that does not exist.
+std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
+                                                   std::string* error);
+std::vector<int32_t> AllSlides(int32_t slideCount);
+
+// "WxH" with both sides from 1 to `maxSide`.
 std::optional<gdi::Size> ParseSize(std::string_view text, std::string* error,
-                                   int32_t maxSide = 32767);
+                                   int32_t maxSide = gdi::kMaxSurfaceSide);
 // A decimal integer from `low` to `high`.
 std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high);
 
-// The size -s gives, `fallback` without -s; nullopt with `error` set for one
-// that does not parse.
-std::optional<gdi::Size> SizeOption(const ParsedArgs& parsed, gdi::Size fallback,
-                                    std::string* error);
-// The start of the commands that work on a show's slides: loads `file` into
-// `document` and answers the pages -p names, every page without -p. When the
-// show does not load, or the list is bad, the error is printed and the answer
-// is nullopt with `exitCode` set to what the command returns.
-std::optional<std::vector<int32_t>> LoadShowPages(const Command& command, const ParsedArgs& parsed,
-                                                  const std::string& file, ShowDocument& document,
-                                                  int* exitCode);
+// Why an image of `size` cannot be made ("9000x9000 is above the 64-Mpixel
+// image limit"), or nullopt when it can.
+std::optional<std::string> ImageSizeProblem(const gdi::Size& size);
+
+// The format of an output: from -F (any case) or from the name's extension.
+enum class OutputFormat { kPng, kSvg, kPdf };
+std::optional<OutputFormat> FormatNamed(std::string_view name);
+std::optional<OutputFormat> FormatOfPath(std::string_view path);
+
+// Whether stderr is a terminal (progress lines are shown only there).
+bool StderrIsTerminal();
 
 }  // namespace qsx::cli

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/show_problems.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
 #include "document/slide_entries.h"
@@ -17,22 +19,6 @@ namespace qsx::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const char* TableName(ShowTableId id) {
-  switch (id) {
-    case ShowTableId::kSlides:
-      return "slides";
-    case ShowTableId::kNamedFigures:
-      return "namedFigures";
-    case ShowTableId::kFigures7:
-      return "figures7";
-    case ShowTableId::kFigures8:
-      return "figures8";
-    case ShowTableId::kFigures11:
-      return "figures11";
-  }
-  return "";
-}
 
 constexpr ShowTableId kFigureTables[] = {ShowTableId::kNamedFigures, ShowTableId::kFigures7,
                                          ShowTableId::kFigures8, ShowTableId::kFigures11};
@@ -63,53 +49,10 @@ const char* PrefixResultText(uint16_t status) {
   }
 }
 
-std::string ProblemKindText(ShowProblem::Kind kind) {
-  switch (kind) {
-    case ShowProblem::Kind::kIndexOutsideData:
-      return "index-outside-data";
-    case ShowProblem::Kind::kTableOutsideData:
-      return "table-outside-data";
-    case ShowProblem::Kind::kBadTableCount:
-      return "bad-table-count";
-    case ShowProblem::Kind::kBadEntrySize:
-      return "bad-entry-size";
-    case ShowProblem::Kind::kEntriesOutsideData:
-      return "entries-outside-data";
-    case ShowProblem::Kind::kItemOutsideData:
-      return "item-outside-data";
-    case ShowProblem::Kind::kItemTooShort:
-      return "item-too-short";
+void AddProblems(Json& problems, const std::vector<ShowProblemLine>& lines) {
+  for (const ShowProblemLine& line : lines) {
+    problems.push_back(Json{{"kind", line.kind}, {"message", line.message}});
   }
-  return "";
-}
-
-std::string ProblemMessage(const ShowProblem& p, int16_t count, int16_t entrySize) {
-  const std::string table = TableName(p.table);
-  const std::string at =
-      " (offset " + std::to_string(p.offset) + ", length " + std::to_string(p.length) + ")";
-  switch (p.kind) {
-    case ShowProblem::Kind::kIndexOutsideData:
-      return "the index lies outside the data" + at;
-    case ShowProblem::Kind::kTableOutsideData:
-      return "table " + table + " lies outside the data (offset " + std::to_string(p.offset) + ")";
-    case ShowProblem::Kind::kBadTableCount:
-      return "table " + table + " has a negative count (" + std::to_string(count) + ")";
-    case ShowProblem::Kind::kBadEntrySize:
-      return "table " + table + " has entries of " + std::to_string(entrySize) +
-             " bytes instead of 8";
-    case ShowProblem::Kind::kEntriesOutsideData:
-      return "table " + table + " states " + std::to_string(count) + " entries; only " +
-             std::to_string(p.item) + " lie inside the data";
-    case ShowProblem::Kind::kItemOutsideData:
-      return table + " item " + std::to_string(p.item) + " lies outside the data" + at;
-    case ShowProblem::Kind::kItemTooShort:
-      return table + " item " + std::to_string(p.item) + " is too short to hold a figure" + at;
-  }
-  return "";
-}
-
-void AddProblem(Json& problems, const std::string& kind, const std::string& message) {
-  problems.push_back(Json{{"kind", kind}, {"message", message}});
 }
 
 Json DescribeFigure(ShowDocument& document, const FigureEntry& figure, size_t position,
@@ -120,22 +63,11 @@ Json DescribeFigure(ShowDocument& document, const FigureEntry& figure, size_t po
   if (!figure.Present()) return out;
   out["offset"] = figure.data - document.Data().data();
   out["length"] = figure.length;
-  const uint16_t status = document.CheckFigurePrefix(figure);
-  out["prefix"] = PrefixResultText(status);
+  out["prefix"] = PrefixResultText(document.CheckFigurePrefix(figure));
   out["generation"] = document.Prefix().majorVersion;
-  const std::string where = std::string(TableName(table)) + " item " + std::to_string(item);
-  if (status == kStatusEncrypted) {
-    AddProblem(problems, "figure-encrypted", where + ": the figure is encrypted");
-  } else if (status != kStatusLoaded) {
-    AddProblem(problems, "figure-prefix-fails",
-               where + ": not a figure (its prefix fails" +
-                   (figure.length < kFigureRecordsOffset ? ", too short)" : ")"));
-  }
-  if (table == ShowTableId::kNamedFigures && figure.link >= 1 &&
-      document.FigureAt(table, figure.link - 1) == nullptr) {
-    AddProblem(problems, "link-names-no-item",
-               where + ": link " + std::to_string(figure.link) + " names no figure");
-  }
+  std::vector<ShowProblemLine> found;
+  FindFigureProblems(document, table, position, &found);
+  AddProblems(problems, found);
   return out;
 }
 
@@ -195,10 +127,9 @@ Json Describe(ShowDocument& document, const std::string& path) {
            {"majorVersion", prefix.majorVersion},    {"minorVersion", prefix.minorVersion},
            {"protectionWord", prefix.protectionWord}};
 
-  for (const ShowProblem& p : document.Problems()) {
-    const ShowTable& table = document.Table(p.table);
-    AddProblem(problems, ProblemKindText(p.kind), ProblemMessage(p, table.count, table.entrySize));
-  }
+  std::vector<ShowProblemLine> loadProblems;
+  FindLoadProblems(document, &loadProblems);
+  AddProblems(problems, loadProblems);
 
   Json tables = Json::object();
   if (document.HasIndex()) {
@@ -220,7 +151,6 @@ Json Describe(ShowDocument& document, const std::string& path) {
   Json slideList = Json::array();
   for (size_t k = 0; k < slides.size(); ++k) {
     const SlideRecord& slide = slides[k];
-    const std::string where = "slide " + std::to_string(k + 1);
     Json s{{"number", k + 1}, {"present", slide.present}, {"length", slide.bytes.size()}};
     if (slide.present) s["offset"] = slide.bytes.data() - document.Data().data();
     SlideEntryWalk walk(slide.bytes);
@@ -240,12 +170,6 @@ Json Describe(ShowDocument& document, const std::string& path) {
           figure = Json{{"table", TableName(table)},
                         {"position", position},
                         {"item", named ? position + 1 : position}};
-        } else {
-          AddProblem(problems, "entry-names-no-figure",
-                     where + ", entry at " + std::to_string(entry.offset) + ": kind " +
-                         std::to_string(entry.kind) + " names figure " +
-                         std::to_string(entry.figureNumber) + ", which " + TableName(table) +
-                         " does not hold");
         }
       }
       e["table"] = draws ? Json(TableName(table)) : Json(nullptr);
@@ -254,15 +178,9 @@ Json Describe(ShowDocument& document, const std::string& path) {
     }
     s["entries"] = std::move(entries);
     s["end"] = EndReasonText(walk.End());
-    if (slide.present && walk.End() != SlideEntryWalk::EndReason::kEndValue) {
-      AddProblem(problems, "entry-list-damaged",
-                 where + ": the entry list " +
-                     (walk.End() == SlideEntryWalk::EndReason::kUnknownKind
-                          ? "meets an entry of unknown kind (" +
-                                std::to_string(slide.bytes[walk.EndOffset()]) + ")"
-                          : std::string("runs past the record")) +
-                     " at " + std::to_string(walk.EndOffset()));
-    }
+    std::vector<ShowProblemLine> found;
+    FindSlideProblems(document, k, &found);
+    AddProblems(problems, found);
     slideList.push_back(std::move(s));
   }
   out["slides"] = std::move(slideList);
@@ -413,33 +331,51 @@ void PrintText(const Json& info) {
     std::printf("  ... and %llu more\n", static_cast<unsigned long long>(notListed));
 }
 
-int RunInfo(const CommandArgs& args);
+struct InfoOptions {
+  std::string file;
+  bool json = false;
+  bool strict = false;
+};
 
-const CommandRegistrar registrar({"info", "info FILE [--json]",
-                                  "what a show holds: container, prefix, slides, figures, "
-                                  "fonts, problems",
-                                  RunInfo});
-
-int RunInfo(const CommandArgs& args) {
-  const Command& self = *FindCommand("info");
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {}, {"--json"}, &parsed, &error)) return UsageError(self, error);
-  if (parsed.positional.size() != 1) {
-    return UsageError(self, parsed.positional.empty() ? "no file given" : "one file at a time");
-  }
-  const std::string& path = parsed.positional[0];
+int RunInfo(const InfoOptions& o) {
   ShowDocument document;
-  if (!LoadShowOrReport(document, path)) return kExitFailure;
-  const Json info = Describe(document, path);
-  if (parsed.flags.count("--json")) {
+  // The problems are what info lists: no warning line.
+  const auto stop = LoadShow(document, o.file, {.strict = false, .warn = false});
+  if (stop) return *stop;
+  const Json info = Describe(document, o.file);
+  if (o.json) {
     // Names and bytes come from the file: invalid UTF-8 is replaced, not fatal.
     std::printf("%s\n", info.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
   } else {
     PrintText(info);
   }
-  return kExitOk;
+  const bool hasProblems = !info["problems"].empty() || info["problemsNotListed"] != 0;
+  const bool noSlides = info["slideCount"] == 0;
+  return o.strict && (hasProblems || noSlides) ? kExitStrict : kExitOk;
 }
+
+CommandRunner DefineInfo(CLI::App& app) {
+  auto o = std::make_shared<InfoOptions>();
+  AddShowFile(app, &o->file);
+  AddFlag(app, "--json", &o->json, "the same as one JSON object");
+  AddFlag(app, "--strict", &o->strict,
+          "exit 3 after the listing when the show has problems or no slides");
+  return [o] { return RunInfo(*o); };
+}
+
+const CommandRegistrar registrar({
+    .name = "info",
+    .summary = "what a show holds: container, prefix, slides, figures, fonts, problems",
+    .description =
+        "Lists what a show holds, as pdfinfo does for a PDF: its container, its prefix, each "
+        "slide with its entries and the figures they name, the figure tables, the faces its "
+        "text asks for with the font each resolves to on this machine, and every problem "
+        "found in it. The other commands name the number of problems and the first in one "
+        "warning line.",
+    .examples = {{"qsx info tour.qsx", "what the example show holds"},
+                 {"qsx info tour.qsx --json", "the same for a script"}},
+    .define = DefineInfo,
+});
 
 }  // namespace
 }  // namespace qsx::cli

@@ -1,35 +1,35 @@
-// qsx COMMAND ...: the commands register themselves (see cli_common.h).
+// qsx COMMAND ...: the commands register themselves (see command.h).
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/output_file.h"
+
+#ifndef QSX_VERSION
+#error "QSX_VERSION comes from the project's version in CMakeLists.txt"
+#endif
 
 int main(int argc, char** argv) {
   using namespace qsx::cli;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fprintf(stderr, "qsx: no command given\n");
-    PrintUsage(stderr);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto usage = [](const std::string& reason) {
+    std::fprintf(stderr, "qsx: %s; try 'qsx --help'\n", reason.c_str());
     return kExitUsage;
+  };
+  if (args.empty()) return usage("no command given");
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    std::fputs(MainHelp().c_str(), stdout);
+    return FinishStandardOutput(kExitOk);
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintUsage(stdout);
-    return kExitOk;
+  if (first == "--version" || first == "-V") {
+    std::printf("qsx %s\n", QSX_VERSION);
+    return FinishStandardOutput(kExitOk);
   }
-  const Command* command = FindCommand(args[0]);
-  if (command == nullptr) {
-    std::fprintf(stderr, "qsx: unknown command '%s'\n", args[0].c_str());
-    PrintUsage(stderr);
-    return kExitUsage;
-  }
-  const CommandArgs rest(args.begin() + 1, args.end());
-  for (const auto& arg : rest) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      PrintCommandUsage(*command, stdout);
-      return kExitOk;
-    }
-  }
-  return command->run(rest);
+  if (first.size() > 1 && first[0] == '-') return usage("unknown option " + first);
+  const Command* command = FindCommand(first);
+  if (command == nullptr) return usage("unknown command '" + first + "'");
+  const int exitCode = RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  return FinishStandardOutput(exitCode);
 }

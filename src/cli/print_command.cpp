@@ -1,15 +1,19 @@
-// qsx print FILE [-P DESTINATION | -o PDFPATTERN]: prints every slide as a job
-// of its own, through the same print dialog and print run as the plug-in, on the
-// headless window system. The status dialog's line is echoed as progress on
+// qsx print: prints slides, each as a job of its own, through the same print dialog and print run
+// as the plug-in, on the headless window system. The status dialog's line is echoed as progress on
 // stdout; Ctrl-C presses its Cancel button.
 #include <signal.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/output_pattern.h"
 #include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/progress.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/ui/headless_window_server.h"
@@ -64,6 +68,7 @@ class StatusWatcher {
       shown_ = text;
       const size_t start = text.find_first_not_of(' ');
       if (start != std::string::npos) {
+        Progress::ClearLine();
         std::printf("%s\n", text.c_str() + start);
         std::fflush(stdout);
       }
@@ -91,25 +96,71 @@ class StatusWatcher {
   bool cancelPressed_ = false;
 };
 
-int RunPrint(const CommandArgs& args) {
-  const Command& self = *FindCommand("print");
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {"-P", "-o"}, {}, &parsed, &error)) return UsageError(self, error);
-  if (parsed.positional.size() != 1) return UsageError(self, "print takes one show file");
-  if (parsed.Has("-P") && parsed.Has("-o")) return UsageError(self, "-P and -o exclude each other");
-  for (const char* option : {"-P", "-o"}) {
-    if (parsed.values.count(option) && parsed.values.at(option).empty())
-      return UsageError(self, std::string(option) + " needs a value");
+// The slides -p names, as the print run sees a document: its page k is the
+// k-th slide named. Each page drawn moves the progress line on.
+class SlideSelection final : public ViewerDocument {
+ public:
+  SlideSelection(ShowDocument& show, std::vector<int32_t> slides, Progress& progress)
+      : show_(show), slides_(std::move(slides)), progress_(progress) {}
+
+  int32_t GetPageCount(gdi::DeviceContext*) override {
+    return static_cast<int32_t>(slides_.size());
   }
-  const std::string& path = parsed.positional[0];
+  uint16_t PrintPage(gdi::DeviceContext& dc, int32_t page) override {
+    if (page < 1 || page > GetPageCount(nullptr)) return kStatusNoData;
+    progress_.Show(page);
+    return show_.PrintPage(dc, slides_[static_cast<size_t>(page - 1)]);
+  }
+
+ private:
+  ShowDocument& show_;
+  std::vector<int32_t> slides_;
+  Progress& progress_;
+};
+
+constexpr char kName[] = "print";
+
+struct PrintOptions {
+  std::string file;
+  std::string printer;
+  std::string pdf;
+  std::string pages;
+  bool quiet = false;
+  bool strict = false;
+  bool printerGiven = false;
+  bool pdfGiven = false;
+};
+
+int RunPrint(const PrintOptions& o) {
+  if (o.printerGiven && o.pdfGiven) return UsageError(kName, "-P and -o exclude each other");
+  if (o.printerGiven && o.printer.empty()) return UsageError(kName, "-P needs a destination");
+  if (o.pdfGiven && o.pdf.empty()) return UsageError(kName, "-o needs a file name");
+  std::optional<OutputPattern> pattern;
+  if (o.pdfGiven) {
+    std::string error;
+    pattern = OutputPattern::Parse(o.pdf, &error);
+    if (!pattern) return UsageError(kName, "-o: " + error);
+  }
 
   ShowDocument show;
-  if (!LoadShowOrReport(show, path)) return kExitFailure;
+  std::vector<int32_t> slides;
+  if (const auto stop =
+          LoadShowSlides(kName, show, o.file, o.pages, {.strict = o.strict}, &slides)) {
+    return *stop;
+  }
+  // Each slide is a print job, and each job a file of its own.
+  if (pattern && !pattern->Numbered() && slides.size() > 1) {
+    return UsageError(kName,
+                      "several slides need %d in the PDF name for the slide number "
+                      "(slide-%d.pdf)");
+  }
 
   printing::PrintDialogSettings settings;
-  if (parsed.Has("-P")) settings.printer = parsed.values.at("-P");
-  if (parsed.Has("-o")) settings.pdfPattern = parsed.values.at("-o");
+  settings.printer = o.printer;
+  settings.pdfPattern = o.pdf;
+  // The PDF files are named by slide number, as render names its files.
+  settings.pdfNumbers = slides;
+  settings.pdfLastNumber = show.GetPageCount(nullptr);
   const auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -130,22 +181,66 @@ int RunPrint(const CommandArgs& args) {
   ui::UseServer(&server);
   StatusWatcher watcher(server);
   server.SetInputPoll([&watcher] { watcher.Poll(); });
+  Progress progress(static_cast<int32_t>(slides.size()), o.quiet);
+  SlideSelection selection(show, slides, progress);
+  bool wasInterrupted = false;
   {
     InterruptGuard interrupt;
-    RunPrintJob(chosen.dc.get(), &show);
+    RunPrintJob(chosen.dc.get(), &selection);
+    wasInterrupted = interrupted != 0;
   }
   ui::UseServer(nullptr);
+  Progress::ClearLine();
 
   if (!chosen.dc->FirstError().empty()) {
     ReportError(chosen.destination, chosen.dc->FirstError());
     return kExitFailure;
   }
-  return kExitOk;
+  return wasInterrupted ? kExitInterrupted : kExitOk;
 }
 
-const CommandRegistrar registrar({"print", "print FILE [-P DESTINATION | -o PDFPATTERN]",
-                                  "print every slide, one job each, to a printer or PDF files",
-                                  RunPrint});
+CommandRunner DefinePrint(CLI::App& app) {
+  auto o = std::make_shared<PrintOptions>();
+  AddShowFile(app, &o->file);
+  CLI::Option* printer =
+      AddValue(app, "-P,--printer", &o->printer, "DESTINATION",
+               "a CUPS queue (NAME or NAME/INSTANCE), default, or a printer's URI "
+               "(ipp://HOST:PORT/PATH, ipps, http, https)",
+               "$QSX_PRINTER, else CUPS's default destination");
+  CLI::Option* pdf = AddValue(app, "-o,--output", &o->pdf, "PDFPATTERN",
+                              "a PDF file per job instead (A4, 300 dpi, no margins), with %d "
+                              "for the slide number as in render",
+                              "$QSX_PRINT_PDF");
+  AddSlides(app, &o->pages, "print");
+  AddQuiet(app, &o->quiet);
+  AddStrict(app, &o->strict);
+  return [o, printer, pdf] {
+    o->printerGiven = printer->count() > 0;
+    o->pdfGiven = pdf->count() > 0;
+    return RunPrint(*o);
+  };
+}
+
+const CommandRegistrar registrar({
+    .name = kName,
+    .summary = "print slides, one job each, to a printer or PDF files",
+    .description =
+        "Runs the plug-in's print run: a \"Print Status\" dialog (on the headless window "
+        "system) names each page for half a second before the page is sent as a job of its "
+        "own, titled \"The Viewer file \". Its status line is echoed on standard output "
+        "(\"Now Printing Page 2 of 5\"); the pages are the slides -p names, in its order. "
+        "Ctrl-C acts as the dialog's Cancel button: the page whose wait is running is still "
+        "printed, no later one, and qsx exits with 130.\n\n"
+        "The destination is checked before the first page: a printer that does not exist or "
+        "a folder that cannot be written fails at once with one line. Pages are laid out on "
+        "the printable area of the destination's default media at its default resolution "
+        "and sent as PDF. QSX_PRINTER=cancel cancels the print dialog: nothing is printed.",
+    .examples = {{"qsx print tour.qsx", "every slide to CUPS's default destination"},
+                 {"qsx print tour.qsx -P office -p 2-4", "slides 2 to 4 to the queue office"},
+                 {"qsx print tour.qsx -o page-%d.pdf",
+                  "a PDF file per slide: page-01.pdf ... page-15.pdf"}},
+    .define = DefinePrint,
+});
 
 }  // namespace
 }  // namespace qsx::cli

@@ -1,224 +1,296 @@
-// qsx render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [--no-antialias]
+// qsx render: slides to PNG or SVG images or to PDF.
 //
-// In the manner of mutool draw: OUT holds %d for the slide number when several
-// slides are written. PNG and SVG show each slide as the view does: a screen
-// device context of 96 pixels per inch, the slide alone in a W x H image. PDF is
-// one file with a page per slide, each drawn as the print path draws it: on a
-// printing device context of DPI dots per inch, the page the slide's size at 96
-// pixels per inch.
+// In the manner of pdftoppm and mutool draw. PNG and SVG show each slide as
+// the view does: a screen device context of 96 pixels per inch, the slide
+// alone in an image of W x H pixels at 96 ppi, scaled by DPI / 96. PDF draws
+// each slide as the print path draws it: on a printing device context of DPI
+// dots per inch, the page the slide's size at 96 pixels per inch.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/output_pattern.h"
 #include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::cli {
 namespace {
 
+constexpr char kName[] = "render";
 constexpr gdi::Size kDefaultSize{1024, 768};
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
-constexpr int32_t kMaxPrintDpi = 1200;
+constexpr int32_t kMaxDpi = 1200;
 // Whether the platform's backend writes PDF and SVG documents (the Windows
 // build draws with the platform's GDI, which writes neither).
 constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
 
-enum class Format { kPng, kSvg, kPdf };
-
-std::optional<Format> FormatNamed(const std::string& name) {
-  if (name == "png") return Format::kPng;
-  if (name == "svg") return Format::kSvg;
-  if (name == "pdf") return Format::kPdf;
-  return std::nullopt;
-}
-
-std::optional<Format> FormatOfPath(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return FormatNamed(ext);
-}
-
-// OUT with every %d replaced by the slide number.
-std::string OutputPath(const std::string& pattern, int32_t page) {
+struct RenderOptions {
+  std::string file;
   std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern.compare(i, 2, "%d") == 0) {
-      out += std::to_string(page);
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
-struct RenderJob {
-  ShowDocument* document;
-  std::string out;
-  gdi::Size size;
-  std::vector<int32_t> pages;
-  gdi::CairoOptions options;
-  int32_t printDpi;
+  std::string size;
+  std::string pages;
+  std::string format;
+  std::string resolution;
+  bool noAntialias = false;
+  bool quiet = false;
+  bool strict = false;
 };
 
-gdi::Rect SlideRect(const gdi::Size& size) { return gdi::Rect{0, 0, size.cx, size.cy}; }
+struct RenderJob {
+  ShowDocument* document = nullptr;
+  OutputPattern out;
+  bool toStandardOutput = false;
+  gdi::Size size;   // the slide at 96 ppi
+  gdi::Size image;  // PNG and SVG: the image, the slide scaled by DPI / 96
+  std::vector<int32_t> pages;
+  gdi::CairoOptions options;
+  int32_t dpi = 0;
+  bool quiet = false;
+};
+
+gdi::Rect WholeRect(const gdi::Size& size) { return gdi::Rect{0, 0, size.cx, size.cy}; }
+
+std::string SlidePath(const RenderJob& job, int32_t page) {
+  if (job.toStandardOutput) return kStandardOutputName;
+  return job.out.Numbered() ? job.out.Name(page, job.document->GetPageCount(nullptr))
+                            : job.out.Plain();
+}
 
 int RenderPng(const RenderJob& job) {
+  Progress progress(static_cast<int32_t>(job.pages.size()), job.quiet);
+  int32_t position = 0;
   for (int32_t page : job.pages) {
-    const std::string path = OutputPath(job.out, page);
-    std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.size.cx, job.size.cy);
+    progress.Show(++position);
+    OutputFile out(SlidePath(job, page));
+    std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.image.cx, job.image.cy);
     if (!image) {
-      ReportError(path, "the image is too large");
+      ReportError(out.Path(), "no memory for an image of " + std::to_string(job.image.cx) + "x" +
+                                  std::to_string(job.image.cy));
       return kExitFailure;
     }
     {
       std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, job.options);
-      job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
+      job.document->DrawSlide(*dc, page - 1, WholeRect(job.image));
     }
-    if (!image->WritePng(path)) {
-      ReportError(path, "cannot write the file");
-      return kExitFailure;
-    }
+    if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
   }
   return kExitOk;
 }
 
 int RenderSvg(const RenderJob& job) {
+  Progress progress(static_cast<int32_t>(job.pages.size()), job.quiet);
+  int32_t position = 0;
   for (int32_t page : job.pages) {
-    const std::string path = OutputPath(job.out, page);
+    progress.Show(++position);
+    OutputFile out(SlidePath(job, page));
+    if (!out.Open()) return out.ReportFailure();
     std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
-        gdi::VectorDocument::Kind::kSvg, path, job.size.cx, job.size.cy, job.options);
+        gdi::VectorDocument::Kind::kSvg, out.Sink(), job.image.cx, job.image.cy, job.options);
     gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
     if (dc == nullptr) {
-      ReportError(path, "cannot write the file");
+      ReportError(out.Path(), "no memory for an SVG document");
       return kExitFailure;
     }
     // An SVG page is transparent where nothing is drawn; a slide is white there.
-    dc->FillRect(SlideRect(job.size), gdi::Brush(0xFFFFFF));
-    job.document->DrawSlide(*dc, page - 1, SlideRect(job.size));
+    dc->FillRect(WholeRect(job.image), gdi::Brush(0xFFFFFF));
+    job.document->DrawSlide(*dc, page - 1, WholeRect(job.image));
     svg->EndPage();
-    if (!svg->Close()) {
-      ReportError(path, "cannot write the file");
-      return kExitFailure;
-    }
+    const bool closed = svg->Close();
+    if (!out.Close() || !closed) return out.ReportFailure();
   }
   return kExitOk;
 }
 
-int RenderPdf(const RenderJob& job) {
+// One PDF of the slides `pages`, written to `path`.
+int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const std::string& path,
+                  Progress& progress, int32_t* position) {
   // The page is the slide's size at 96 pixels per inch; the device has DPI dots
   // per inch across it.
   const double widthInches = static_cast<double>(job.size.cx) / kScreenDpi;
   const double heightInches = static_cast<double>(job.size.cy) / kScreenDpi;
   const auto dots = [&](double inches) {
-    return static_cast<int32_t>(std::lround(inches * job.printDpi));
+    return std::max(1, static_cast<int32_t>(std::lround(inches * job.dpi)));
   };
-  const int32_t width = std::max(1, dots(widthInches));
-  const int32_t height = std::max(1, dots(heightInches));
   gdi::CairoOptions options = job.options;
-  options.dpi = job.printDpi;
+  options.dpi = job.dpi;
   // The document's pages are printed pages: text is sized for paper.
   options.printing = true;
-  std::unique_ptr<gdi::VectorDocument> pdf =
-      gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, job.out, width, height, options,
-                                  widthInches * 72.0, heightInches * 72.0);
+  OutputFile out(path);
+  if (!out.Open()) return out.ReportFailure();
+  std::unique_ptr<gdi::VectorDocument> pdf = gdi::VectorDocument::Create(
+      gdi::VectorDocument::Kind::kPdf, out.Sink(), dots(widthInches), dots(heightInches), options,
+      widthInches * 72.0, heightInches * 72.0);
   if (!pdf) {
-    ReportError(job.out, "cannot write the file");
+    ReportError(path, "no memory for a PDF document");
     return kExitFailure;
   }
-  for (int32_t page : job.pages) {
+  for (int32_t page : pages) {
+    progress.Show(++*position);
     gdi::DeviceContext* dc = pdf->StartPage();
     if (dc == nullptr) {
-      ReportError(job.out, "cannot write the file");
+      ReportError(path, "no memory for page " + std::to_string(page));
       return kExitFailure;
     }
     job.document->PrintPage(*dc, page);
     pdf->EndPage();
   }
-  if (!pdf->Close()) {
-    ReportError(job.out, "cannot write the file");
-    return kExitFailure;
+  const bool closed = pdf->Close();
+  if (!out.Close() || !closed) return out.ReportFailure();
+  return kExitOk;
+}
+
+// One PDF of every slide, or with %d in OUT a PDF per slide.
+int RenderPdf(const RenderJob& job) {
+  Progress progress(static_cast<int32_t>(job.pages.size()), job.quiet);
+  int32_t position = 0;
+  if (!job.out.Numbered() || job.toStandardOutput) {
+    return RenderPdfFile(job, job.pages, SlidePath(job, job.pages.front()), progress, &position);
+  }
+  for (int32_t page : job.pages) {
+    const int result = RenderPdfFile(job, {page}, SlidePath(job, page), progress, &position);
+    if (result != kExitOk) return result;
   }
   return kExitOk;
 }
 
-const Command& RenderCommand();
-
-int RunRender(const CommandArgs& args) {
-  const Command& command = RenderCommand();
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {"-o", "-s", "-p", "-F", "-r"}, {"--no-antialias"}, &parsed, &error)) {
-    return UsageError(command, error);
+int RunRender(const RenderOptions& o) {
+  const auto pattern = [&]() -> std::optional<OutputPattern> {
+    if (o.out == kStandardOutputName) return OutputPattern::Parse("", nullptr);
+    return OutputPattern::Parse(o.out, nullptr);
+  }();
+  if (!pattern) {
+    std::string error;
+    OutputPattern::Parse(o.out, &error);
+    return UsageError(kName, "-o: " + error);
   }
-  if (parsed.positional.size() != 1) return UsageError(command, "give one show file");
-  if (!parsed.values.count("-o")) return UsageError(command, "give the output with -o OUT");
-  const std::string file = parsed.positional[0];
-  const std::string out = parsed.values["-o"];
-
-  std::optional<Format> format;
-  if (parsed.values.count("-F")) {
-    format = FormatNamed(parsed.values["-F"]);
-    if (!format) return UsageError(command, "unknown format '" + parsed.values["-F"] + "'");
+  const bool toStandardOutput = o.out == kStandardOutputName;
+  std::optional<OutputFormat> format;
+  if (!o.format.empty()) {
+    format = FormatNamed(o.format);
+    if (!format) return UsageError(kName, "-F: unknown format '" + o.format + "' (png, svg, pdf)");
   } else {
-    format = FormatOfPath(out);
-    if (!format) return UsageError(command, "cannot tell the format of '" + out + "': use -F");
+    format = FormatOfPath(pattern->Plain());
+    if (!format) {
+      return UsageError(kName, toStandardOutput
+                                   ? "give the format of standard output with -F png|svg|pdf"
+                                   : "cannot tell the format of '" + o.out + "': give -F");
+    }
   }
-  if (*format != Format::kPng && !kVectorDocuments)
-    return UsageError(command, "this build writes PNG; PDF and SVG are the native build's");
+  if (*format != OutputFormat::kPng && !kVectorDocuments)
+    return UsageError(kName, "this build writes PNG; PDF and SVG are the native build's");
 
-  const auto size = SizeOption(parsed, kDefaultSize, &error);
-  if (!size) return UsageError(command, error);
-  int32_t dpi = kDefaultPrintDpi;
-  if (parsed.values.count("-r")) {
-    const auto r = ParseInt(parsed.values["-r"], 1, kMaxPrintDpi);
+  std::string error;
+  gdi::Size size = kDefaultSize;
+  if (!o.size.empty()) {
+    const auto parsed = ParseSize(o.size, &error);
+    if (!parsed) return UsageError(kName, "-s: " + error);
+    size = *parsed;
+  }
+  int32_t dpi = *format == OutputFormat::kPdf ? kDefaultPrintDpi : kScreenDpi;
+  if (!o.resolution.empty()) {
+    const auto r = ParseInt(o.resolution, 1, kMaxDpi);
     if (!r) {
-      return UsageError(command, "bad resolution '" + parsed.values["-r"] + "' (1 to " +
-                                     std::to_string(kMaxPrintDpi) + " dots per inch)");
+      return UsageError(kName, "-r: bad resolution '" + o.resolution + "' (1 to " +
+                                   std::to_string(kMaxDpi) + " dots per inch)");
     }
     dpi = *r;
   }
+  // PNG and SVG: the slide at 96 ppi scaled to the resolution, as pdftoppm
+  // scales a page.
+  const auto scaled = [&](int32_t side) {
+    return static_cast<int32_t>(std::lround(static_cast<double>(side) * dpi / kScreenDpi));
+  };
+  const gdi::Size image{std::max(1, scaled(size.cx)), std::max(1, scaled(size.cy))};
+  if (*format != OutputFormat::kPdf) {
+    if (const auto problem = ImageSizeProblem(image)) {
+      return UsageError(kName, (dpi == kScreenDpi ? "-s: " : "-s and -r: ") + *problem);
+    }
+  }
 
   ShowDocument document;
-  int exitCode = kExitOk;
-  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
-  if (!pages) return exitCode;
-  if (pages->empty()) {
-    ReportError(file, "the show has no slides");
-    return kExitFailure;
+  std::vector<int32_t> pages;
+  if (const auto stop =
+          LoadShowSlides(kName, document, o.file, o.pages, {.strict = o.strict}, &pages)) {
+    return *stop;
   }
-  if (*format != Format::kPdf && pages->size() > 1 && out.find("%d") == std::string::npos) {
-    return UsageError(command, "several slides need %d in OUT for the slide number");
+  if (pages.empty()) return kExitOk;  // the warning said there are no slides
+  const bool oneFile = *format == OutputFormat::kPdf && !pattern->Numbered();
+  if (pages.size() > 1 && !oneFile && !pattern->Numbered()) {
+    return UsageError(kName, toStandardOutput
+                                 ? "standard output takes one slide as " +
+                                       std::string(*format == OutputFormat::kPng ? "PNG" : "SVG") +
+                                       ": give -p"
+                                 : "several slides need %d in OUT for the slide number "
+                                   "(slide-%d.png)");
   }
 
-  RenderJob job{&document, out, *size, *pages, {}, dpi};
-  job.options.antialias = !parsed.flags.count("--no-antialias");
+  RenderJob job;
+  job.document = &document;
+  job.out = *pattern;
+  job.toStandardOutput = toStandardOutput;
+  job.size = size;
+  job.image = image;
+  job.pages = std::move(pages);
+  job.options.antialias = !o.noAntialias;
   job.options.dpi = kScreenDpi;
+  job.dpi = dpi;
+  job.quiet = o.quiet;
   switch (*format) {
-    case Format::kPng:
+    case OutputFormat::kPng:
       return RenderPng(job);
-    case Format::kSvg:
+    case OutputFormat::kSvg:
       return RenderSvg(job);
-    case Format::kPdf:
+    case OutputFormat::kPdf:
       return RenderPdf(job);
   }
   return kExitFailure;
 }
 
-const CommandRegistrar registrar(
-    {"render", "render FILE -o OUT [-s WxH] [-p PAGES] [-F png|svg|pdf] [-r DPI] [--no-antialias]",
-     "draws slides to PNG or SVG images or to one PDF", RunRender});
+CommandRunner DefineRender(CLI::App& app) {
+  auto o = std::make_shared<RenderOptions>();
+  AddShowFile(app, &o->file);
+  AddValue(app, "-o,--output", &o->out, "OUT",
+           "where to write: a file; with %d a file per slide, %d the slide number padded "
+           "to the width of the last (%03d: three digits; %%: a %); - for standard output")
+      ->required();
+  AddSize(app, &o->size, "the slide's size in pixels at 96 ppi", "1024x768");
+  AddSlides(app, &o->pages, "draw");
+  AddValue(app, "-F,--format", &o->format, "png|svg|pdf", "the format, in any case",
+           "from the extension of OUT");
+  AddValue(app, "-r,--resolution", &o->resolution, "DPI",
+           "PNG and SVG: pixels per inch, the image is W*DPI/96 by H*DPI/96 (as pdftoppm "
+           "scales a page); PDF: the resolution of the printing device each slide is drawn on, "
+           "the page staying W/96 by H/96 inches; 1 to 1200",
+           "96 for PNG and SVG, 300 for PDF");
+  AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
+  AddQuiet(app, &o->quiet);
+  AddStrict(app, &o->strict);
+  return [o] { return RunRender(*o); };
+}
 
-const Command& RenderCommand() { return *FindCommand("render"); }
+const CommandRegistrar registrar({
+    .name = kName,
+    .summary = "slides as PNG or SVG images, or as PDF",
+    .description =
+        "Draws slides as the plug-in's view draws them, each alone in an image of W x H "
+        "pixels (PNG, or SVG), or as the print path draws them, a page per slide (PDF). "
+        "Several slides need %d in OUT for PNG and SVG; a PDF without %d is one document with "
+        "a page per slide, with %d a document per slide.",
+    .examples = {{"qsx render tour.qsx -o slide-%d.png",
+                  "a PNG per slide: slide-01.png ... slide-15.png"},
+                 {"qsx render tour.qsx -o tour.pdf", "one PDF, a page per slide"},
+                 {"qsx render tour.qsx -p 3 -r 300 -F png -o - > slide.png",
+                  "slide 3 at 300 ppi (3200x2400) on standard output"}},
+    .define = DefineRender,
+});
 
 }  // namespace
 }  // namespace qsx::cli

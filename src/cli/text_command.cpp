@@ -1,4 +1,4 @@
-// qsx text FILE [-p PAGES] [--json]: the text of each slide in drawing order, a
+// qsx text: the text of each slide in drawing order, a
 // line per text line, a gap as a tab, slides separated by a form feed; with
 // --json, per slide its lines with their runs (text, face, size, bold, italic,
 // underline, colour). The same decoders run as for drawing, with a sink that
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/command.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
 
@@ -45,27 +46,27 @@ Json RunJson(const TextRunInfo& run) {
               {"color", ColorText(run.color)}};
 }
 
-const Command& TextCommand();
+constexpr char kName[] = "text";
 
-int RunText(const CommandArgs& args) {
-  const Command& command = TextCommand();
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {"-p"}, {"--json"}, &parsed, &error)) return UsageError(command, error);
-  if (parsed.positional.size() != 1) {
-    return UsageError(command, parsed.positional.empty() ? "no file given" : "one file at a time");
-  }
-  const std::string file = parsed.positional[0];
+struct TextOptions {
+  std::string file;
+  std::string pages;
+  bool json = false;
+  bool strict = false;
+};
 
+int RunText(const TextOptions& o) {
   ShowDocument document;
-  int exitCode = kExitOk;
-  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
-  if (!pages) return exitCode;
+  std::vector<int32_t> pages;
+  if (const auto stop =
+          LoadShowSlides(kName, document, o.file, o.pages, {.strict = o.strict}, &pages)) {
+    return *stop;
+  }
 
-  const bool json = parsed.flags.count("--json") != 0;
+  const bool json = o.json;
   Json slides = Json::array();
   bool first = true;
-  for (int32_t page : *pages) {
+  for (int32_t page : pages) {
     const std::vector<TextLineInfo> lines = CollectSlideText(document, page);
     if (json) {
       Json lineList = Json::array();
@@ -84,16 +85,34 @@ int RunText(const CommandArgs& args) {
     for (const TextLineInfo& line : lines) std::printf("%s\n", line.text.c_str());
   }
   if (json) {
-    const Json out{{"file", file}, {"slides", std::move(slides)}};
+    const Json out{{"file", o.file}, {"slides", std::move(slides)}};
     std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
   }
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  return kExitOk;
 }
 
-const CommandRegistrar registrar({"text", "text FILE [-p PAGES] [--json]",
-                                  "the text of slides, a line per text line", RunText});
+CommandRunner DefineText(CLI::App& app) {
+  auto o = std::make_shared<TextOptions>();
+  AddShowFile(app, &o->file);
+  AddSlides(app, &o->pages, "take the text of");
+  AddFlag(app, "--json", &o->json,
+          "per slide its lines with their runs: text, face, size, bold, italic, underline, "
+          "colour");
+  AddStrict(app, &o->strict);
+  return [o] { return RunText(*o); };
+}
 
-const Command& TextCommand() { return *FindCommand("text"); }
+const CommandRegistrar registrar({
+    .name = kName,
+    .summary = "the text of slides, a line per text line",
+    .description =
+        "Writes the text of each slide in drawing order as UTF-8, a line per text line, a tab "
+        "gap as a tab; slides are separated by a form feed. Characters of the maker's own "
+        "character sets that no Windows text face draws are written as U+FFFD.",
+    .examples = {{"qsx text tour.qsx", "the text of every slide"},
+                 {"qsx text tour.qsx -p 1 --json", "the runs of slide 1 with their faces"}},
+    .define = DefineText,
+});
 
 }  // namespace
 }  // namespace qsx::cli

@@ -1,4 +1,4 @@
-// qsx trace FILE [-s WxH] [-p PAGES]: the device calls that drawing each slide
+// qsx trace: the device calls that drawing each slide
 // makes, one line per call, as the trace device writes them. Each slide is
 // drawn alone into a W x H screen device context, as `qsx render` draws PNGs.
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/command.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
@@ -16,41 +17,62 @@ namespace {
 constexpr gdi::Size kDefaultSize{1024, 768};
 constexpr int32_t kScreenDpi = 96;
 
-const Command& TraceCommand();
+constexpr char kName[] = "trace";
 
-int RunTrace(const CommandArgs& args) {
-  const Command& command = TraceCommand();
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {"-s", "-p"}, {}, &parsed, &error)) return UsageError(command, error);
-  if (parsed.positional.size() != 1) return UsageError(command, "give one show file");
-  const std::string file = parsed.positional[0];
+struct TraceOptions {
+  std::string file;
+  std::string size;
+  std::string pages;
+  bool strict = false;
+};
 
-  const auto size = SizeOption(parsed, kDefaultSize, &error);
-  if (!size) return UsageError(command, error);
-
+int RunTrace(const TraceOptions& o) {
+  gdi::Size size = kDefaultSize;
+  if (!o.size.empty()) {
+    std::string error;
+    const auto parsed = ParseSize(o.size, &error);
+    if (!parsed) return UsageError(kName, "-s: " + error);
+    size = *parsed;
+  }
   ShowDocument document;
-  int exitCode = kExitOk;
-  const auto pages = LoadShowPages(command, parsed, file, document, &exitCode);
-  if (!pages) return exitCode;
-
-  for (int32_t page : *pages) {
+  std::vector<int32_t> pages;
+  if (const auto stop =
+          LoadShowSlides(kName, document, o.file, o.pages, {.strict = o.strict}, &pages)) {
+    return *stop;
+  }
+  for (int32_t page : pages) {
     gdi::TraceLog log;
     {
       std::unique_ptr<gdi::DeviceContext> dc =
-          gdi::CreateTraceDC(log, {size->cx, size->cy, kScreenDpi, gdi::kRcStretchBlt});
-      document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size->cx, size->cy});
+          gdi::CreateTraceDC(log, {size.cx, size.cy, kScreenDpi, gdi::kRcStretchBlt});
+      document.DrawSlide(*dc, page - 1, gdi::Rect{0, 0, size.cx, size.cy});
     }
     std::printf("# slide %d\n", page);
     for (const std::string& line : log.Lines()) std::printf("%s\n", line.c_str());
   }
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  return kExitOk;
 }
 
-const CommandRegistrar registrar({"trace", "trace FILE [-s WxH] [-p PAGES]",
-                                  "the drawing calls of slides, one line per call", RunTrace});
+CommandRunner DefineTrace(CLI::App& app) {
+  auto o = std::make_shared<TraceOptions>();
+  AddShowFile(app, &o->file);
+  AddSize(app, &o->size, "the slide's size in pixels, as for render", "1024x768");
+  AddSlides(app, &o->pages, "trace");
+  AddStrict(app, &o->strict);
+  return [o] { return RunTrace(*o); };
+}
 
-const Command& TraceCommand() { return *FindCommand("trace"); }
+const CommandRegistrar registrar({
+    .name = kName,
+    .summary = "the drawing calls of slides, one line per call",
+    .description =
+        "Prints the calls that drawing each slide makes on the device, one line per call with "
+        "its arguments and the objects in force, after a line \"# slide N\". Each slide is drawn "
+        "alone into a W x H screen device context, as render draws PNG images.",
+    .examples = {{"qsx trace tour.qsx -p 2", "the calls of slide 2"},
+                 {"qsx trace tour.qsx | grep -c Polyline", "how many polylines the show draws"}},
+    .define = DefineTrace,
+});
 
 }  // namespace
 }  // namespace qsx::cli

@@ -56,7 +56,9 @@ uint16_t ShowDocument::LoadFromMemory(const uint8_t* source, size_t size) {
 uint16_t ShowDocument::AllocateData(uint64_t size) {
   if (size > dataBudget || size > std::numeric_limits<uint32_t>::max()) return kStatusNoMemory;
   try {
-    showData = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    // Left uninitialised: the read fills it. (A plain new[]: not every
+    // standard library the system is built with has make_unique_for_overwrite.)
+    showData.reset(new uint8_t[static_cast<size_t>(size)]);
   } catch (const std::bad_alloc&) {
     return kStatusNoMemory;
   }

@@ -36,34 +36,6 @@ ShowBuilder SampleShow() {
   return show;
 }
 
-TEST(QsxCommand, UsageAndHelp) {
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-    const char* inOut;  // expected on stdout (or null)
-    const char* inErr;  // expected on stderr (or null)
-  } cases[] = {
-      {{}, 2, nullptr, "usage: qsx COMMAND"},
-      {{"--help"}, 0, "qsx info FILE [--json]", nullptr},
-      {{"frobnicate"}, 2, nullptr, "unknown command 'frobnicate'"},
-      {{"info"}, 2, nullptr, "usage: qsx info FILE [--json]"},
-      {{"info", "a.qsx", "b.qsx"}, 2, nullptr, "usage: qsx info FILE [--json]"},
-      {{"info", "--xml", "a.qsx"}, 2, nullptr, "unknown option --xml"},
-      {{"info", "--help"}, 0, "usage: qsx info FILE [--json]", nullptr},
-  };
-  for (const Case& c : cases) {
-    const auto r = Qsx(c.args);
-    const std::string name = c.args.empty() ? "(none)" : c.args[0];
-    EXPECT_EQ(r.exitCode, c.exitCode) << name;
-    if (c.inOut) {
-      EXPECT_NE(r.out.find(c.inOut), std::string::npos) << name << ": " << r.out;
-    }
-    if (c.inErr) {
-      EXPECT_NE(r.err.find(c.inErr), std::string::npos) << name << ": " << r.err;
-    }
-  }
-}
-
 TEST(QsxInfo, FilesThatAreNotShowsGiveOneLineOnStderr) {
   TempDir dir;
   Bytes cut = test::WrapInCompoundFile(ShowBuilder().AddSlideRecord(Bytes(5000, 1)).Build());
@@ -87,8 +59,8 @@ TEST(QsxInfo, FilesThatAreNotShowsGiveOneLineOnStderr) {
        "encrypted shows are not supported"},
       {dir.Write("other.qsx", test::WrapInCompoundFile(SampleShow().Build(), "Other")),
        "compound file without a Quillsuite_MAIN stream"},
-      {dir.Write("cut.qsx", cut), "cannot read " + dir.File("cut.qsx")},
-      {huge, "not enough memory for " + huge},
+      {dir.Write("cut.qsx", cut), "the show data cannot be read whole (cut short or damaged)"},
+      {huge, "the show is 1073741825 bytes, above the 1 GiB limit of show data"},
   };
   for (const Case& c : cases) {
     for (const bool asJson : {false, true}) {

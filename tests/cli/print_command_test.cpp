@@ -121,7 +121,8 @@ QsxRun RunQsx(const std::vector<std::string>& args, const std::vector<std::strin
 
 std::string WriteShow(const TempDir& dir, int slides) {
   ShowBuilder show;
-  for (int i = 0; i < slides; ++i) show.AddSlide(Slide());
+  // Each slide one entry that draws nothing, and its end.
+  for (int i = 0; i < slides; ++i) show.AddSlide(Slide().Entry(kEntryKind3));
   return dir.Write("show.qsx", show.Build());
 }
 
@@ -202,7 +203,7 @@ TEST_F(PrintCommand, CtrlCDuringTheWaitBeforePage2Of5PrintsPages1And2) {
         }
       });
   EXPECT_TRUE(sent);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 130) << run.err;
   const auto all = StatusLines(5);
   EXPECT_EQ(run.OutLines(), std::vector<std::string>(all.begin(), all.begin() + 2));
   EXPECT_EQ(NewJobs().size(), 2u);

@@ -160,16 +160,16 @@ TEST(QsxRender, Errors) {
     const char* inErr;
   };
   const Case cases[] = {
-      {{"render", show}, 2, "-o OUT"},
+      {{"render", show}, 2, "-o OUT is required"},
       {{"render", show, "-o", dir.File("x.png")}, 2, "%d"},
-      {{"render", show, "-o", dir.File("x.png"), "-p", "4"}, 2, "page 4 does not exist"},
-      {{"render", show, "-o", dir.File("x.png"), "-p", "0"}, 2, "pages count from 1"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "4"}, 2, "slide 4 does not exist"},
+      {{"render", show, "-o", dir.File("x.png"), "-p", "0"}, 2, "slides count from 1"},
       {{"render", show, "-o", dir.File("x.tif")}, 2, "-F"},
       {{"render", show, "-o", dir.File("x.png"), "-F", "gif"}, 2, "unknown format"},
       {{"render", show, "-o", dir.File("x.pdf"), "-r", "0"}, 2, "bad resolution"},
       {{"render", show, "-o", dir.File("x-%d.png"), "-s", "0x10"}, 2, "bad size"},
       {{"render", dir.File("missing.qsx"), "-o", dir.File("x.png")}, 1, "missing.qsx: "},
-      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "cannot write"},
+      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

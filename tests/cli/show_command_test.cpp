@@ -125,12 +125,13 @@ TEST(QsxShow, ScrollingMovesToLaterSlidesAndStopsAtTheLast) {
   EXPECT_EQ(second, shot("7"));
 }
 
-TEST(QsxShow, FileThatIsNotAShowShowsTheEmptyView) {
+TEST(QsxShow, FileThatIsNotAShowShowsTheEmptyViewAndFails) {
   TempDir dir;
   const std::string notes = dir.Write("notes.txt", Bytes(100, 'n'));
   const std::string out = dir.File("notes.png");
   const test::CommandResult r = Qsx({"show", notes, "-o", out});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "qsx: " + notes + ": not a show file\n");
   EXPECT_EQ(PngSize(ReadFile(out)), (std::pair<int, int>{500, 300}));
 }
 
@@ -139,8 +140,9 @@ TEST(QsxShow, WindowTooLargeForAnImageIsRefused) {
   const std::string show = dir.Write("a.qsx", TwoSlides());
   const std::string out = dir.File("big.png");
   const test::CommandResult r = Qsx({"show", show, "-s", "20000x20000", "-o", out});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "qsx: " + out + ": a browser window of this size cannot be made\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "qsx: -s: 20000x20000 is above the 64-Mpixel image limit; try 'qsx show --help'\n");
 }
 
 }  // namespace

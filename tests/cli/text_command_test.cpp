@@ -127,8 +127,8 @@ TEST(QsxText, RefusesWhatItCannotDo) {
     int exitCode;
     const char* inErr;
   } cases[] = {
-      {{"text"}, 2, "usage: qsx text FILE [-p PAGES] [--json]"},
-      {{"text", show, "-p", "9"}, 2, "usage: qsx text"},
+      {{"text"}, 2, "qsx: no FILE given; try 'qsx text --help'"},
+      {{"text", show, "-p", "9"}, 2, "slide 9 does not exist (the show has 3 slides)"},
       {{"text", show, "--xml"}, 2, "unknown option --xml"},
       {{"text", dir.File("missing.qsx")}, 1, "missing.qsx"},
   };

@@ -13,12 +13,43 @@ namespace qsx::test {
 
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          int timeoutSeconds) {
+  return RunCommand(program, args, RunOptions{.timeoutSeconds = timeoutSeconds});
+}
+
+namespace {
+
+// A pseudo-terminal: the side the program writes to, and the side read here.
+bool OpenTerminal(int fds[2]) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  const char* name = (grantpt(master) == 0 && unlockpt(master) == 0) ? ptsname(master) : nullptr;
+  const int slave = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (slave < 0) {
+    close(master);
+    return false;
+  }
+  fds[0] = master;
+  fds[1] = slave;
+  return true;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  const int timeoutSeconds = options.timeoutSeconds;
   CommandResult result;
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    close(out[0]);
+  if (options.stdoutFile.empty()) {
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+  } else {
+    out[0] = -1;
+    out[1] = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out[1] < 0) return result;
+  }
+  if (options.stderrTerminal ? !OpenTerminal(err) : pipe2(err, O_CLOEXEC) != 0) {
+    if (out[0] >= 0) close(out[0]);
     close(out[1]);
     return result;
   }
@@ -39,7 +70,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   close(out[1]);
   close(err[1]);
   if (pid < 0) {
-    close(out[0]);
+    if (out[0] >= 0) close(out[0]);
     close(err[0]);
     return result;
   }
@@ -48,7 +79,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   clock_gettime(CLOCK_MONOTONIC, &start);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int openPipes = 2;
+  int openPipes = out[0] >= 0 ? 2 : 1;
   bool killed = false;
   while (openPipes > 0) {
     timespec now{};
@@ -71,6 +102,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
+        // A terminal whose last writer closed answers EIO: its end, as a pipe's.
         close(fds[i].fd);
         fds[i].fd = -1;
         --openPipes;

@@ -18,4 +18,15 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          int timeoutSeconds = 60);
 
+struct RunOptions {
+  // Standard output goes to this file (opened for writing, "/dev/full" for a
+  // full disk) instead of `out`.
+  std::string stdoutFile{};
+  // Standard error is a terminal (a pseudo-terminal whose output lands in `err`).
+  bool stderrTerminal = false;
+  int timeoutSeconds = 60;
+};
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options);
+
 }  // namespace qsx::test

@@ -98,8 +98,16 @@ int CheckPixels(const std::string& show, const std::string& dir, const std::stri
   int failed = 0;
   double worst = 0;
   for (int32_t k = 1; k <= slides; ++k) {
-    const std::string path = dir + "/" + name + "-" + std::to_string(k) + ".png";
+    // NAME-K.png, or with K padded to the width of the last slide's number
+    // (as qsx render names its files).
+    std::string number = std::to_string(k);
+    std::string path = dir + "/" + name + "-" + number + ".png";
     std::unique_ptr<Image> windows = Image::ReadPng(path);
+    if (!windows) {
+      number.insert(0, std::to_string(slides).size() - number.size(), '0');
+      path = dir + "/" + name + "-" + number + ".png";
+      windows = Image::ReadPng(path);
+    }
     if (!windows) {
       std::printf("FAIL slide %d: no picture %s\n", k, path.c_str());
       ++failed;

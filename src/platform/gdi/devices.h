@@ -1,8 +1,11 @@
 // The devices behind a DeviceContext: cairo over an image, a PDF document or an
-// SVG document; the trace device; the measuring device; the recording device.
+// SVG document (native backend); a canvas of the page (web backend); the trace
+// device; the measuring device; the recording device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,11 @@
 #include "platform/gdi/device_context.h"
 
 namespace qsx::gdi {
+
+// Where the bytes of a PNG, PDF or SVG go when they are not written to a path
+// (standard output, a file the caller opened): each block in order. False
+// stops the writing; the writer then answers failure.
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
 // An RGB image owned by the layer (a cairo image surface underneath). White
 // where nothing is drawn.
@@ -23,6 +31,7 @@ class Image {
   ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
   void Fill(ColorRef color);
   bool WritePng(const std::string& path) const;
+  bool WritePng(const ByteSink& sink) const;
   // A PNG file as an image (what the file leaves transparent is white); null
   // when it cannot be read or its size is refused.
   static std::unique_ptr<Image> ReadPng(const std::string& path);
@@ -59,6 +68,10 @@ class VectorDocument {
   static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path, int32_t width,
                                                 int32_t height, const CairoOptions& options = {},
                                                 double pageWidthPt = 0, double pageHeightPt = 0);
+  // The same, its bytes handed to `sink` as they are made (and at Close).
+  static std::unique_ptr<VectorDocument> Create(Kind kind, ByteSink sink, int32_t width,
+                                                int32_t height, const CairoOptions& options = {},
+                                                double pageWidthPt = 0, double pageHeightPt = 0);
   ~VectorDocument();
   // A device context for the next page (SVG: only one page). The page is
   // finished by EndPage; at most one page is open at a time.
@@ -71,6 +84,10 @@ class VectorDocument {
 
  private:
   VectorDocument();
+  static std::unique_ptr<VectorDocument> CreateDocument(Kind kind, const std::string& path,
+                                                        ByteSink* sink, int32_t width,
+                                                        int32_t height, const CairoOptions& options,
+                                                        double pageWidthPt, double pageHeightPt);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -125,6 +142,22 @@ std::unique_ptr<DeviceContext> CreateTraceDC(TraceLog& log, const TraceOptions& 
 // do: for laying text out without drawing it (the text of a slide). Null when
 // memory runs out.
 std::unique_ptr<DeviceContext> CreateMeasuringDC(const DeviceCaps& caps);
+
+// The web backend's device: Canvas 2D on a canvas of the page (in the worker
+// that runs the viewer, an OffscreenCanvas). The calls go straight to the
+// canvas through small JavaScript functions: the canvas lives in the thread
+// that runs the system, so batching them into a buffer to replay would only
+// add a copy, and nothing a call asks of the canvas needs an answer except
+// the ids of new bitmaps.
+struct CanvasOptions {
+  int32_t canvas = 0;  // the canvas, by the number the page gave it (0: the viewer's)
+  int32_t width = 0;   // HORZRES / VERTRES
+  int32_t height = 0;
+  int32_t dpi = 96;
+  bool antialias = true;
+  bool printing = false;  // a printed page (DeviceContextOptions)
+};
+std::unique_ptr<DeviceContext> CreateCanvasDC(const CanvasOptions& options);
 
 // The recording device keeps the calls made on it and can replay them on another
 // device context; used to measure what interpretation costs over drawing.

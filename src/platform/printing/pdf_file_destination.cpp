@@ -1,10 +1,13 @@
 // The PDF file destination: each document becomes a numbered PDF file.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "base/output_pattern.h"
 #include "platform/printing/print_destinations.h"
 
 namespace qsx::printing {
@@ -15,10 +18,11 @@ constexpr int32_t kPdfFileDpi = 300;
 // Keeps each finished document as a numbered PDF file.
 class PdfFileSink final : public JobSink {
  public:
-  explicit PdfFileSink(std::string pattern) : pattern_(std::move(pattern)) {}
+  PdfFileSink(std::string pattern, PdfNumbering numbering)
+      : pattern_(std::move(pattern)), numbering_(std::move(numbering)) {}
 
   std::string DocumentPath(int32_t number, std::string& error) override {
-    std::string path = PdfFileName(pattern_, number);
+    std::string path = PdfFileName(pattern_, number, numbering_);
     if (path.empty()) error = "bad file name pattern";
     return path;
   }
@@ -27,50 +31,51 @@ class PdfFileSink final : public JobSink {
 
  private:
   std::string pattern_;
+  PdfNumbering numbering_;
 };
 
 }  // namespace
 
-std::string PdfFileName(const std::string& pattern, int32_t number) {
-  std::string out;
-  bool numbered = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') {
-      out += pattern[i];
-      continue;
-    }
-    if (i + 1 >= pattern.size()) return {};
-    const char c = pattern[++i];
-    if (c == 'd') {
-      out += std::to_string(number);
-      numbered = true;
-    } else if (c == '%') {
-      out += '%';
-    } else {
-      return {};
-    }
-  }
-  if (out.empty()) return {};
-  if (!numbered) {
-    const size_t slash = out.rfind('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = out.rfind('.');
-    const std::string suffix = "-" + std::to_string(number);
-    if (dot != std::string::npos && dot > base)
-      out.insert(dot, suffix);
-    else
-      out += suffix;
+std::string PdfFileName(const std::string& pattern, int32_t number, const PdfNumbering& numbering) {
+  const auto parsed = OutputPattern::Parse(pattern, nullptr);
+  if (!parsed || pattern.empty()) return {};
+  const int32_t named = numbering.NumberOf(number);
+  if (parsed->Numbered()) return parsed->Name(named, numbering.last);
+  std::string out = parsed->Plain();
+  // One document: the name as given. More, or an unknown number: each gets its
+  // number before the extension, so that none overwrites another.
+  if (numbering.numbers.size() == 1) return out;
+  const size_t slash = out.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = out.rfind('.');
+  const std::string suffix = "-" + OutputPattern::Parse("%d", nullptr)->Name(named, numbering.last);
+  if (dot != std::string::npos && dot > base) {
+    out.insert(dot, suffix);
+  } else {
+    out += suffix;
   }
   return out;
 }
 
-OpenedPrinter OpenPdfFilePrinter(const std::string& pattern) {
+OpenedPrinter OpenPdfFilePrinter(const std::string& pattern, const PdfNumbering& numbering) {
   try {
-    if (PdfFileName(pattern, 1).empty())
-      return OpenedPrinter{nullptr, "bad file name pattern (only %d and %% may follow a %)"};
+    std::string error;
+    if (!OutputPattern::Parse(pattern, &error)) return OpenedPrinter{nullptr, error};
+    const std::string first = PdfFileName(pattern, 1, numbering);
+    if (first.empty()) return OpenedPrinter{nullptr, "no file name"};
+    // The folder is checked now, so that a run into a folder that cannot be
+    // written fails before its first page rather than after it.
+    const size_t slash = first.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : first.substr(0, slash);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      return OpenedPrinter{nullptr, "cannot write into " + folder + ": " + std::strerror(errno)};
+    }
     const PageFormat format = MakePageFormat(kA4Width, kA4Length, 0, 0, 0, 0, kPdfFileDpi);
-    return OpenedPrinter{
-        std::make_unique<PrinterDC>(pattern, format, std::make_unique<PdfFileSink>(pattern)), {}};
+    return OpenedPrinter{std::make_unique<PrinterDC>(
+                             pattern, format, std::make_unique<PdfFileSink>(pattern, numbering)),
+                         {}};
   } catch (const std::bad_alloc&) {
     return OpenedPrinter{nullptr, "out of memory"};
   }

@@ -26,14 +26,31 @@ struct OpenedPrinter {
 // https://). The printer is asked for its default media and resolution.
 OpenedPrinter OpenPrinter(const std::string& destination);
 
-// Each document becomes a PDF file of its own, named after `pattern` with %d
-// replaced by the document's number (1, 2, ...) and %% by %. A pattern without
-// %d gets "-%d" before its extension. The media is A4 without margins at 300 dpi.
-OpenedPrinter OpenPdfFilePrinter(const std::string& pattern);
+// The numbers that name the PDF files of the documents: document k takes
+// numbers[k - 1] (k itself beyond the list); a plain %d is padded to the width
+// of `last` (none when it is 0).
+struct PdfNumbering {
+  std::vector<int32_t> numbers;
+  int32_t last = 0;
+  int32_t NumberOf(int32_t document) const {
+    return document >= 1 && static_cast<size_t>(document) <= numbers.size()
+               ? numbers[static_cast<size_t>(document - 1)]
+               : document;
+  }
+};
+
+// Each document becomes a PDF file of its own, named after `pattern`
+// (base/output_pattern.h: %d, %0Nd, %%) with the document's number. A pattern
+// without %d names the one file of a single document; with more documents (or
+// an unknown number of them) each gets "-N" before its extension. The media is
+// A4 without margins at 300 dpi. The folder of the first file must be writable:
+// the destination is refused at once otherwise.
+OpenedPrinter OpenPdfFilePrinter(const std::string& pattern, const PdfNumbering& numbering = {});
 
 // The file name `pattern` gives document `number`; empty when the pattern holds
-// a % other than %d and %%.
-std::string PdfFileName(const std::string& pattern, int32_t number);
+// a % other than %d, %0Nd and %%.
+std::string PdfFileName(const std::string& pattern, int32_t number,
+                        const PdfNumbering& numbering = {});
 
 struct DestinationChoice {
   std::string name;  // what OpenPrinter takes; for the PDF file entry "pdf"

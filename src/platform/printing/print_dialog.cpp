@@ -30,7 +30,10 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
     pdf = Environment(kPdfPatternVariable);
     if (pdf.empty()) printer = Environment(kPrinterVariable);
   }
-  if (!pdf.empty()) return Open(OpenPdfFilePrinter(pdf), pdf);
+  if (!pdf.empty()) {
+    return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
+                pdf);
+  }
   if (printer.empty() || printer == "cancel") return PrintDialogResult{};
   return Open(OpenPrinter(printer), printer);
 }

@@ -5,17 +5,23 @@
 // the setting "cancel", the dialog is cancelled.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/printing/printer_dc.h"
 
 namespace qsx::printing {
 
 struct PrintDialogSettings {
-  std::string printer;     // a destination as OpenPrinter takes it, or "cancel"
-  std::string pdfPattern;  // PDF files instead of a printer (see OpenPdfFilePrinter)
+  std::string printer{};     // a destination as OpenPrinter takes it, or "cancel"
+  std::string pdfPattern{};  // PDF files instead of a printer (see OpenPdfFilePrinter)
   bool useEnvironment = true;
+  // The numbers the PDF files take: document k is named by pdfNumbers[k - 1]
+  // (by k beyond the list), a plain %d padded to the width of pdfLastNumber.
+  std::vector<int32_t> pdfNumbers{};
+  int32_t pdfLastNumber = 0;
 };
 
 struct PrintDialogResult {

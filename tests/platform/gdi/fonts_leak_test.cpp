@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,7 +31,11 @@ TEST(FontLeaks, ACheckAfterTextIsMeasuredFindsNothing) {
   // at an offset, which the leak checker cannot follow). Run alone, as ctest
   // runs it, this test makes the first look-up, which loads this configuration;
   // after other tests the system one is loaded already.
-  const std::string conf = testing::TempDir() + "qsx_fonts_leak_test.conf";
+  // A folder of this run's own: a fixed name in the shared temporary folder
+  // could be another run's, or another user's.
+  std::string folder = testing::TempDir() + "qsx-fonts-leak-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string conf = folder + "/fonts.conf";
   {
     std::ofstream out(conf);
     out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
@@ -48,6 +53,7 @@ TEST(FontLeaks, ACheckAfterTextIsMeasuredFindsNothing) {
   const Font font(logFont);
   EXPECT_GT(MeasureText(&font, "Hello").cx, 0);
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  std::filesystem::remove_all(folder);
 }
 #endif
 

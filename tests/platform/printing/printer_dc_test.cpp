@@ -66,7 +66,8 @@ TEST(PdfFileName, NumbersEachDocument) {
       {"out.pdf", 2, "out-2.pdf"},      // no %d: the number goes before the extension
       {"dir.v/out", 1, "dir.v/out-1"},  // a dot in a folder name is no extension
       {"%d-%d.pdf", 4, "4-4.pdf"},
-      {"bad%s.pdf", 1, ""},  // only %d and %% are formats
+      {"p-%03d.pdf", 7, "p-007.pdf"},
+      {"bad%s.pdf", 1, ""},  // only %d, %0Nd and %% are formats
       {"trailing%", 1, ""},
       {"", 1, ""},
   };
@@ -173,11 +174,10 @@ TEST(PdfFilePrinter, NothingIsKeptOfAnEmptyOrAbortedDocument) {
 TEST(PdfFilePrinter, UnwritablePlacesAndBadPatternsAreReported) {
   EXPECT_FALSE(OpenPdfFilePrinter("out-%s.pdf").dc);
   EXPECT_NE(OpenPdfFilePrinter("out-%s.pdf").error, "");
+  // The folder is checked when the destination is opened, before any page.
   auto opened = OpenPdfFilePrinter("/nonexistent-folder/qsx/p-%d.pdf");
-  ASSERT_TRUE(opened.dc);
-  EXPECT_EQ(opened.dc->StartDoc(DocInfo{20, "x", {}, {}, 0}), kSpoolError);
-  EXPECT_NE(opened.dc->LastError().find("/nonexistent-folder/qsx/p-1.pdf"), std::string::npos)
-      << opened.dc->LastError();
+  EXPECT_FALSE(opened.dc);
+  EXPECT_EQ(opened.error, "cannot write into /nonexistent-folder/qsx: No such file or directory");
 }
 
 class IppPrinterTest : public ::testing::Test {
@@ -271,15 +271,15 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
   };
   const Case cases[] = {
       {"nothing set", {}, nullptr, nullptr, Outcome::kCancelled},
-      {"cancel", {"cancel", "", true}, nullptr, nullptr, Outcome::kCancelled},
+      {"cancel", {.printer = "cancel"}, nullptr, nullptr, Outcome::kCancelled},
       {"env cancel", {}, "cancel", nullptr, Outcome::kCancelled},
-      {"printer option", {uri, "", true}, nullptr, nullptr, Outcome::kPrinter},
-      {"pdf option", {"", pattern, true}, nullptr, nullptr, Outcome::kPdf},
+      {"printer option", {.printer = uri}, nullptr, nullptr, Outcome::kPrinter},
+      {"pdf option", {.pdfPattern = pattern}, nullptr, nullptr, Outcome::kPdf},
       {"env printer", {}, uri.c_str(), nullptr, Outcome::kPrinter},
       {"env pdf before env printer", {}, uri.c_str(), pattern.c_str(), Outcome::kPdf},
-      {"option before env", {"cancel", "", true}, uri.c_str(), nullptr, Outcome::kCancelled},
-      {"env not read", {"", "", false}, uri.c_str(), nullptr, Outcome::kCancelled},
-      {"no such queue", {"qsx-no-such-queue", "", true}, nullptr, nullptr, Outcome::kError},
+      {"option before env", {.printer = "cancel"}, uri.c_str(), nullptr, Outcome::kCancelled},
+      {"env not read", {.useEnvironment = false}, uri.c_str(), nullptr, Outcome::kCancelled},
+      {"no such queue", {.printer = "qsx-no-such-queue"}, nullptr, nullptr, Outcome::kError},
   };
   for (const auto& c : cases) {
     ScopedEnvironment printerVar(kPrinterVariable, c.envPrinter);

@@ -63,6 +63,21 @@ bool Image::WritePng(const std::string& path) const {
   return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const ByteSink& sink = *static_cast<const ByteSink*>(closure);
+  return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool Image::WritePng(const ByteSink& sink) const {
+  cairo_surface_flush(impl_->surface);
+  return cairo_surface_write_to_png_stream(impl_->surface, WriteToSink,
+                                           const_cast<ByteSink*>(&sink)) == CAIRO_STATUS_SUCCESS;
+}
+
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
   cairo_t* cr = cairo_create(impl_->surface);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -113,40 +128,70 @@ struct VectorDocument::Impl {
   std::unique_ptr<DeviceContext> page;
   int pages = 0;
   bool closed = false;
+  // Where the bytes go when the document was made for a sink; the surface
+  // holds a pointer to it until it is destroyed.
+  std::unique_ptr<ByteSink> sink;
 };
 
 VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
 
 VectorDocument::~VectorDocument() { Close(); }
 
-std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
-                                                       int32_t width, int32_t height,
-                                                       const CairoOptions& options,
-                                                       double pageWidthPt, double pageHeightPt) {
-  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
-  const double scale = 72.0 / options.dpi;
-  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
-  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
+namespace {
+
+// A PDF or SVG surface on `path`, or on `sink` when it is given.
+cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::string& path,
+                                     ByteSink* sink, double widthPt, double heightPt) {
   cairo_surface_t* surface = nullptr;
-  if (kind == Kind::kPdf) {
-    surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+  if (kind == VectorDocument::Kind::kPdf) {
+    surface = sink ? cairo_pdf_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
   } else {
-    surface = cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
+    surface = sink ? cairo_svg_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  return surface;
+}
+
+}  // namespace
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, const std::string& path,
+                                                       int32_t width, int32_t height,
+                                                       const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, path, nullptr, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind kind, ByteSink sink, int32_t width,
+                                                       int32_t height, const CairoOptions& options,
+                                                       double pageWidthPt, double pageHeightPt) {
+  return CreateDocument(kind, {}, &sink, width, height, options, pageWidthPt, pageHeightPt);
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::CreateDocument(
+    Kind kind, const std::string& path, ByteSink* sink, int32_t width, int32_t height,
+    const CairoOptions& options, double pageWidthPt, double pageHeightPt) {
+  if (width <= 0 || height <= 0 || options.dpi <= 0) return nullptr;
+  const double scale = 72.0 / options.dpi;
+  const double widthPt = pageWidthPt > 0 ? pageWidthPt : width * scale;
+  const double heightPt = pageHeightPt > 0 ? pageHeightPt : height * scale;
   std::unique_ptr<VectorDocument> doc;
   try {
     doc.reset(new VectorDocument());
+    if (sink) doc->impl_->sink = std::make_unique<ByteSink>(std::move(*sink));
   } catch (const std::bad_alloc&) {
-    cairo_surface_destroy(surface);
     return nullptr;
   }
+  cairo_surface_t* surface =
+      CreateVectorSurface(kind, path, doc->impl_->sink.get(), widthPt, heightPt);
+  if (surface == nullptr) return nullptr;
   doc->impl_->kind = kind;
   doc->impl_->surface = surface;
   doc->impl_->width = width;
@@ -191,7 +236,7 @@ void VectorDocument::EndPage() {
 
 bool VectorDocument::Close() {
   Impl& d = *impl_;
-  if (d.closed) return false;
+  if (d.closed || d.surface == nullptr) return false;
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/font_sizes.h"
 #include "platform/gdi/objects.h"
 
 namespace qsx::gdi {
@@ -69,10 +70,6 @@ class SizedFont {
   std::array<double, 256> advances_{};
   std::array<bool, 256> known_{};
 };
-
-// Largest em, stretch included, that FreeType and cairo render: the layer
-// keeps every font's em square at or below it on every surface.
-constexpr double kMaxFontPixels = 16384.0;
 
 // The sized font a Font (null: the default font) asks for. Kept in a bounded
 // process-wide cache.

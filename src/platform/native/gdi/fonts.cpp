@@ -36,6 +36,7 @@
 
 #include "platform/gdi/cp1252.h"
 #include "platform/gdi/font_engine.h"
+#include "platform/gdi/font_sizes.h"
 #include "platform/native/gdi/font_face.h"
 
 namespace qsx::gdi {
@@ -43,11 +44,6 @@ namespace qsx::gdi {
 namespace {
 
 constexpr size_t kMaxFaceName = 31;
-// Ems beyond this are larger than any surface the layer makes; bounding them
-// keeps FreeType and cairo inside their fixed-point ranges.
-constexpr double kMinEm = 1.0;
-constexpr double kMaxEm = kMaxFontPixels;
-constexpr double kDefaultEm = 16.0;
 constexpr int32_t kBoldWeight = 600;
 // Face names looked up through fontconfig; names beyond this many (only a
 // hostile file has them) get the fallback face without a look-up.
@@ -286,23 +282,8 @@ const Font::Resolved& Resolve(const LogFont& logFont) {
   return Resolve(logFont.faceName, logFont.weight >= kBoldWeight, logFont.italic != 0);
 }
 
-double EmFor(const LogFont& logFont, const Font::Resolved& face) {
-  double em = kDefaultEm;
-  if (logFont.height < 0) {
-    em = -static_cast<double>(logFont.height);
-  } else if (logFont.height > 0) {
-    // A cell height: ascent plus descent.
-    em = logFont.height * face.unitsPerEm / (face.ascent + face.descent);
-  }
-  return std::clamp(em, kMinEm, kMaxEm);
-}
-
-double XScaleFor(const LogFont& logFont, const Font::Resolved& face, double em) {
-  if (logFont.width == 0 || face.avgCharWidth <= 0) return 1.0;
-  const double natural = face.avgCharWidth * em / face.unitsPerEm;
-  // FreeType takes no more than 16-bit pixel sizes; cairo then fails the font.
-  return std::clamp(std::abs(static_cast<double>(logFont.width)) / natural, 1.0 / 16,
-                    std::min(16.0, kMaxEm / em));
+FaceMetrics MetricsOf(const Font::Resolved& face) {
+  return FaceMetrics{face.unitsPerEm, face.ascent, face.descent, face.avgCharWidth};
 }
 
 }  // namespace
@@ -331,12 +312,9 @@ const Font& DefaultFont() {
 
 SizedFont::SizedFont(const Font::Resolved& face, double em, double xScale)
     : face_(face), em_(em), xScale_(xScale) {
-  // The cell is rounded as a whole so that a font asked for by cell height gets
-  // exactly that height.
-  const double toPixels = em / face.unitsPerEm;
-  const auto cell = static_cast<int32_t>(std::lround((face.ascent + face.descent) * toPixels));
-  ascent_ = std::min(cell, static_cast<int32_t>(std::lround(face.ascent * toPixels)));
-  descent_ = cell - ascent_;
+  const CellMetrics cell = CellFor(MetricsOf(face), em);
+  ascent_ = cell.ascent;
+  descent_ = cell.descent;
   if (face.face == nullptr) return;
   const cairo_matrix_t matrix = FontMatrix();
   cairo_matrix_t identity;
@@ -397,8 +375,8 @@ double SizedFont::Layout(std::string_view text, std::vector<cairo_glyph_t>* glyp
 std::shared_ptr<SizedFont> SizeFont(const Font* font) {
   if (font == nullptr) font = &DefaultFont();
   const Font::Resolved& face = font->Face();
-  const double em = EmFor(font->Params(), face);
-  const double xScale = XScaleFor(font->Params(), face, em);
+  const double em = EmFor(font->Params(), MetricsOf(face));
+  const double xScale = XScaleFor(font->Params(), MetricsOf(face), em);
   Caches& c = GetCaches();
   std::lock_guard<std::mutex> lock(c.mutex);
   const auto key = std::make_tuple(&face, em, xScale);
@@ -433,7 +411,7 @@ int32_t FontAscent(const Font* font) {
 double EmPixels(const LogFont& logFont) {
   LogFont cut = logFont;
   if (cut.faceName.size() > kMaxFaceName) cut.faceName.resize(kMaxFaceName);
-  return EmFor(cut, Resolve(cut));
+  return EmFor(cut, MetricsOf(Resolve(cut)));
 }
 
 }  // namespace qsx::gdi

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "base/byte_reader.h"
+#include "platform/storage/compound_directory.h"
 
 namespace qsx::storage {
 namespace {
@@ -56,146 +56,21 @@ bool NamesMatch(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Header fields and special sector numbers of a compound file.
-enum HeaderField : uint32_t {
-  kHeaderSize = 512,
-  kSectorShiftAt = 0x1E,
-  kFatSectorCountAt = 0x2C,
-  kFirstDirectorySectorAt = 0x30,
-  kFirstDifatSectorAt = 0x44,
-  kDifatSectorCountAt = 0x48,
-  kHeaderDifatAt = 0x4C,
-  kHeaderDifatEntries = 109,
-};
-enum SectorNumber : uint32_t { kLastRegularSector = 0xFFFFFFFA };
-enum DirectoryField : uint32_t {
-  kDirectoryEntrySize = 128,
-  kLeftSiblingAt = 0x44,
-  kRightSiblingAt = 0x48,
-  kChildAt = 0x4C,
-};
-
-// The file's sectors as the header lays them out, read through `input`.
-class SectorReader {
- public:
-  SectorReader(GsfInput* input, uint32_t shift) : input_(input), shift_(shift) {
-    const gsf_off_t size = gsf_input_size(input);
-    const uint64_t bytes = size < 0 ? 0 : static_cast<uint64_t>(size);
-    // Sector n lies at (n + 1) << shift: the header takes the place of one.
-    sectorCount_ = (bytes >> shift) == 0 ? 0 : (bytes >> shift) - 1;
-  }
-  uint32_t SectorSize() const { return 1u << shift_; }
-  // Whole sectors in the file; a sector beyond them cannot be read.
-  uint64_t Count() const { return sectorCount_; }
-  bool Read(uint32_t sector, uint8_t* out) const {
-    if (sector >= sectorCount_) return false;
-    const auto at = static_cast<gsf_off_t>((uint64_t{sector} + 1) << shift_);
-    return !gsf_input_seek(input_, at, G_SEEK_SET) &&
-           gsf_input_read(input_, SectorSize(), out) != nullptr;
-  }
-
- private:
-  GsfInput* input_;
-  uint32_t shift_;
-  uint64_t sectorCount_ = 0;
-};
-
 // libgsf reads a directory by recursion over the links and sorts each storage's
 // children by insertion, so a deep directory exhausts the stack and a wide one
-// takes quadratic time. Directories beyond these are refused.
-constexpr uint32_t kMaxDirectoryEntries = 4096;  // entries reached from the root
-constexpr uint32_t kMaxDirectoryDepth = 1024;    // links on the way to an entry
-
-// Whether libgsf can be given the directory: the root has no siblings, and
-// following the sibling and child links of every entry from the root, no entry
-// is met twice (libgsf leaks the entries of a directory that breaks either: a
-// sibling of the root, a link back, two links to one entry), and the entries
-// met and the depth stay within the bounds above.
-// Links to entries that do not exist lead nowhere. Files whose header,
-// allocation table or directory cannot be read are left to libgsf, which
-// refuses them. Work and memory are bounded by the size of the file.
+// takes quadratic time, and it leaks the entries of a directory whose links
+// give the root a sibling, lead back or meet an entry twice: such directories
+// are refused before libgsf sees them (compound_directory.h). Files whose
+// header, allocation table or directory cannot be read are left to libgsf,
+// which refuses them.
 bool DirectoryIsBounded(GsfInput* input) {
-  uint8_t header[kHeaderSize];
-  if (gsf_input_seek(input, 0, G_SEEK_SET) ||
-      gsf_input_read(input, kHeaderSize, header) == nullptr) {
-    return true;
-  }
-  const ByteView head(header);
-  const uint32_t shift = head.U16(kSectorShiftAt).value_or(0);
-  if (shift < 7 || shift > 16) return false;  // sectors of 512 and 4096 bytes are the ones in use
-  const SectorReader sectors(input, shift);
-  const uint32_t perSector = sectors.SectorSize() / 4;
-  std::vector<uint8_t> sector(sectors.SectorSize());
-  const ByteView in(sector);  // what the last read put into `sector`
-
-  // The allocation table: the sector numbers from the header, then those of
-  // the chain of table-index sectors. No more table sectors are read than it
-  // takes to describe every sector of the file.
-  const uint64_t fatSectors = std::min<uint64_t>(head.U32(kFatSectorCountAt).value_or(0),
-                                                 (sectors.Count() + perSector - 1) / perSector);
-  std::vector<uint32_t> fatList;
-  for (uint32_t i = 0; i < kHeaderDifatEntries && fatList.size() < fatSectors; ++i) {
-    fatList.push_back(head.U32(kHeaderDifatAt + i * 4).value_or(0));
-  }
-  uint32_t difat = head.U32(kFirstDifatSectorAt).value_or(0);
-  for (uint64_t n = 0, count = head.U32(kDifatSectorCountAt).value_or(0);
-       n < count && fatList.size() < fatSectors; ++n) {
-    if (!sectors.Read(difat, sector.data())) break;
-    for (uint32_t i = 0; i + 1 < perSector && fatList.size() < fatSectors; ++i) {
-      fatList.push_back(in.U32(i * 4).value_or(0));
-    }
-    difat = in.U32((perSector - 1) * 4).value_or(0);
-  }
-  std::vector<uint32_t> fat;
-  for (uint32_t fatSector : fatList) {
-    if (!sectors.Read(fatSector, sector.data())) break;
-    for (uint32_t i = 0; i < perSector; ++i) fat.push_back(in.U32(i * 4).value_or(0));
-  }
-
-  // The links of the directory's entries, sector by sector along its chain,
-  // which ends where it comes back to a sector it has passed.
-  struct Links {
-    std::array<uint32_t, 3> to;
-  };
-  std::vector<Links> links;
-  std::vector<bool> passed(static_cast<size_t>(sectors.Count()), false);
-  for (uint32_t next = head.U32(kFirstDirectorySectorAt).value_or(0);
-       next < sectors.Count() && !passed[next] && sectors.Read(next, sector.data());
-       next = next < fat.size() ? fat[next] : kLastRegularSector) {
-    passed[next] = true;
-    for (uint32_t e = 0; e < sectors.SectorSize() / kDirectoryEntrySize; ++e) {
-      const uint64_t entry = uint64_t{e} * kDirectoryEntrySize;
-      links.push_back(
-          {{in.U32(entry + kLeftSiblingAt).value_or(0), in.U32(entry + kRightSiblingAt).value_or(0),
-            in.U32(entry + kChildAt).value_or(0)}});
-    }
-  }
-  if (links.empty()) return true;
-
-  struct Pending {
-    uint32_t entry;
-    uint32_t depth;
-  };
-  for (uint32_t sibling : {links[0].to[0], links[0].to[1]}) {
-    if (sibling < links.size()) return false;
-  }
-  std::vector<bool> met(links.size(), false);
-  std::vector<Pending> pending{{0, 1}};
-  met[0] = true;
-  uint32_t reached = 1;
-  while (!pending.empty()) {
-    const Pending at = pending.back();
-    pending.pop_back();
-    for (uint32_t link : links[at.entry].to) {
-      if (link >= links.size()) continue;
-      if (met[link] || ++reached > kMaxDirectoryEntries || at.depth + 1 > kMaxDirectoryDepth) {
-        return false;
-      }
-      met[link] = true;
-      pending.push_back({link, at.depth + 1});
-    }
-  }
-  return true;
+  const gsf_off_t size = gsf_input_size(input);
+  return storage::DirectoryIsBounded(size < 0 ? 0 : static_cast<uint64_t>(size),
+                                     [input](uint64_t offset, size_t count, uint8_t* out) {
+                                       return !gsf_input_seek(input, static_cast<gsf_off_t>(offset),
+                                                              G_SEEK_SET) &&
+                                              gsf_input_read(input, count, out) != nullptr;
+                                     });
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ bool Image::WritePng(const std::string& path) const {
   return WriteRgbPng(path, impl_->pixels.bits, Width(), Height());
 }
 
+bool Image::WritePng(const ByteSink& sink) const {
+  GdiFlush();
+  const std::vector<uint8_t> png = EncodeRgbPng(impl_->pixels.bits, Width(), Height());
+  return !png.empty() && sink(png.data(), png.size());
+}
+
 std::unique_ptr<Image> Image::ReadPng(const std::string& path) {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;

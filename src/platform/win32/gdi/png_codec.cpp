@@ -33,17 +33,13 @@ uint32_t GetU32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-bool WriteChunk(std::FILE* f, const char type[4], const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> head;
-  PutU32(head, static_cast<uint32_t>(data.size()));
-  head.insert(head.end(), type, type + 4);
+void AppendChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
+  PutU32(out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
   if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-  std::vector<uint8_t> tail;
-  PutU32(tail, static_cast<uint32_t>(crc));
-  return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-         (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size()) &&
-         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  PutU32(out, static_cast<uint32_t>(crc));
 }
 
 uint8_t Paeth(int a, int b, int c) {
@@ -55,8 +51,8 @@ uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
-bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
-  if (pixels == nullptr || width <= 0 || height <= 0) return false;
+std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int32_t width, int32_t height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return {};
   try {
     // Each row: filter byte 0 (none), then R, G, B.
     const size_t rowBytes = 1 + static_cast<size_t>(width) * 3;
@@ -75,22 +71,30 @@ bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int32_t width,
     std::vector<uint8_t> packed(packedSize);
     if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
         Z_OK)
-      return false;
+      return {};
     packed.resize(packedSize);
     std::vector<uint8_t> header;
     PutU32(header, static_cast<uint32_t>(width));
     PutU32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(),
-                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    const bool ok = std::fwrite(kSignature, 1, sizeof kSignature, f.get()) == sizeof kSignature &&
-                    WriteChunk(f.get(), "IHDR", header) && WriteChunk(f.get(), "IDAT", packed) &&
-                    WriteChunk(f.get(), "IEND", {});
-    return std::fclose(f.release()) == 0 && ok;
+    // 8 bits, RGB, deflate, adaptive filters, not interlaced.
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<uint8_t> file(kSignature, kSignature + sizeof kSignature);
+    AppendChunk(file, "IHDR", header);
+    AppendChunk(file, "IDAT", packed);
+    AppendChunk(file, "IEND", {});
+    return file;
   } catch (const std::bad_alloc&) {
-    return false;
+    return {};
   }
+}
+
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height) {
+  const std::vector<uint8_t> png = EncodeRgbPng(pixels, width, height);
+  if (png.empty()) return false;
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
+  return std::fclose(f.release()) == 0 && written;
 }
 
 bool ReadRgbPng(const std::string& path, std::vector<uint32_t>* pixels, int32_t* width,

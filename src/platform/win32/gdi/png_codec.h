@@ -8,8 +8,10 @@
 
 namespace qsx::gdi {
 
-// `pixels` are width x height values 0x00RRGGBB, rows top down. False when the
-// file cannot be written.
+// The PNG file of `pixels`, width x height values 0x00RRGGBB, rows top down;
+// empty when memory runs out.
+std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int32_t width, int32_t height);
+// The same written to `path`. False when the file cannot be written.
 bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height);
 
 // A non-interlaced 8-bit RGB or RGBA file (what this layer and cairo write) as

@@ -15,6 +15,11 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, const std::string&,
   return nullptr;
 }
 
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, ByteSink, int32_t, int32_t,
+                                                       const CairoOptions&, double, double) {
+  return nullptr;
+}
+
 DeviceContext* VectorDocument::StartPage() { return nullptr; }
 void VectorDocument::EndPage() {}
 bool VectorDocument::Close() { return false; }

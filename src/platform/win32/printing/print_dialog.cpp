@@ -64,7 +64,10 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
     pdf = Environment(kPdfPatternVariable);
     if (pdf.empty()) printer = Environment(kPrinterVariable);
   }
-  if (!pdf.empty()) return Open(OpenPdfFilePrinter(pdf), pdf);
+  if (!pdf.empty()) {
+    return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
+                pdf);
+  }
   if (printer == "cancel") return PrintDialogResult{};
   if (printer.empty()) return AskUser();
   return Open(OpenPrinter(printer), printer);

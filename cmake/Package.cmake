@@ -1,0 +1,19 @@
+# `make deb`: a Debian package of the installation, made by CPack from the
+# release build as it stands (cpack runs the install rules; it builds nothing).
+# Its dependencies are read from the shared libraries the programs link
+# (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qsx)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "qsx developers <qsx@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for Ondrix Slidewright show files (.qsx)")
+set(CPACK_PACKAGE_DESCRIPTION
+    "qsx renders the slides of .qsx show files to PNG, SVG and PDF, prints them, reports what a file holds and its text, and ships the browser plug-in library, a MIME type and a thumbnailer for file managers.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The MIME database and the manual index take the new files at installation.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+include(CPack)

@@ -1,0 +1,101 @@
+#include "cli/output_file.h"
+
+#include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "cli/command.h"
+#include "cli/progress.h"
+
+namespace qsx::cli {
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr && !IsStandardOutput()) std::fclose(file_);
+  if (failed_ && created_) std::remove(path_.c_str());
+}
+
+void OutputFile::Fail(int error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+}
+
+bool OutputFile::Open() {
+  if (file_ != nullptr) return !failed_;
+  if (IsStandardOutput()) {
+    file_ = stdout;
+#if defined(_WIN32)
+    // The bytes of a PNG or PDF, not text: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return true;
+  }
+  file_ = std::fopen(path_.c_str(), "wb");
+  if (file_ == nullptr) {
+    Fail(errno);
+    return false;
+  }
+  created_ = true;
+  return true;
+}
+
+bool OutputFile::Write(const uint8_t* data, size_t size) {
+  if (failed_ || (file_ == nullptr && !Open())) return false;
+  if (std::fwrite(data, 1, size, file_) != size) {
+    Fail(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (file_ == nullptr) return !failed_ && Open() && Close();
+  if (IsStandardOutput()) {
+    if (std::fflush(file_) != 0) Fail(errno != 0 ? errno : EIO);
+    return !failed_;
+  }
+  std::FILE* file = file_;
+  if (std::fclose(file) != 0) Fail(errno != 0 ? errno : EIO);
+  file_ = nullptr;
+  if (failed_ && created_) std::remove(path_.c_str());
+  created_ = false;
+  return !failed_;
+}
+
+gdi::ByteSink OutputFile::Sink() {
+  return [this](const uint8_t* data, size_t size) { return Write(data, size); };
+}
+
+std::string OutputFile::Reason() const { return failed_ ? std::strerror(error_) : ""; }
+
+int OutputFile::ReportFailure() const {
+  Progress::ClearLine();
+  const std::string reason = failed_ ? Reason() : "cannot be written";
+  if (IsStandardOutput()) {
+    std::fprintf(stderr, "qsx: write error: %s\n", reason.c_str());
+  } else {
+    std::fprintf(stderr, "qsx: %s: %s\n", path_.c_str(), reason.c_str());
+  }
+  return kExitFailure;
+}
+
+int FinishStandardOutput(int exitCode) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  // A command that failed has said why in its own line.
+  if ((flushed && !std::ferror(stdout)) || exitCode != kExitOk) return exitCode;
+  Progress::ClearLine();
+  std::fprintf(stderr, "qsx: write error: %s\n",
+               error != 0 ? std::strerror(error) : "standard output cannot be written");
+  return kExitFailure;
+}
+
+}  // namespace qsx::cli

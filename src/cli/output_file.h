@@ -1,0 +1,58 @@
+// A file a command writes: a path, or standard output for "-". Opening,
+// writing and closing keep the system's reason for the first failure, so that
+// the error line names it ("No space left on device"); a file whose writing
+// failed is removed rather than left half written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/gdi/devices.h"
+
+namespace qsx::cli {
+
+// The name that stands for standard output.
+inline constexpr char kStandardOutputName[] = "-";
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();  // closes; removes the file when its writing failed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool IsStandardOutput() const { return path_ == kStandardOutputName; }
+  const std::string& Path() const { return path_; }
+
+  bool Open();
+  bool Write(const uint8_t* data, size_t size);
+  // Flushes and closes (standard output is flushed only). False when any step
+  // failed.
+  bool Close();
+  // The writer for the platform's PNG, PDF and SVG writers.
+  gdi::ByteSink Sink();
+
+  // The system's text for the first failure ("" before one).
+  std::string Reason() const;
+  // Prints the failure's line, "qsx: PATH: REASON" or, on standard output,
+  // "qsx: write error: REASON", and answers kExitFailure.
+  int ReportFailure() const;
+
+ private:
+  void Fail(int error);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+  bool failed_ = false;
+  bool created_ = false;  // this object made the file: it removes it on failure
+};
+
+// Standard output after the command's text was written to it: flushed, and
+// any write error named ("qsx: write error: No space left on device").
+// Answers kExitFailure after such an error, else `exitCode`; a command that
+// failed already (`exitCode` nonzero) has said why, and no line is added.
+int FinishStandardOutput(int exitCode);
+
+}  // namespace qsx::cli

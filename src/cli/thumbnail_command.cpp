@@ -1,0 +1,89 @@
+// qsx thumbnail: the first slide as a small PNG, for file managers. The
+// freedesktop thumbnailer entry runs "qsx thumbnail -s %s %i %o": SIZE is the
+// longer side, the slide keeps the 4:3 of the view's default slide.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "document/show_document.h"
+#include "platform/gdi/devices.h"
+
+namespace qsx::cli {
+namespace {
+
+constexpr char kName[] = "thumbnail";
+constexpr int32_t kDefaultSide = 256;
+constexpr int32_t kSlideWidth = 4;  // the slide's proportions: 1024x768
+constexpr int32_t kSlideHeight = 3;
+
+struct ThumbnailOptions {
+  std::string in;
+  std::string out;
+  std::string size;
+  bool strict = false;
+};
+
+int RunThumbnail(const ThumbnailOptions& o) {
+  int32_t side = kDefaultSide;
+  if (!o.size.empty()) {
+    const auto parsed = ParseInt(o.size, 1, gdi::kMaxSurfaceSide);
+    if (!parsed) {
+      return UsageError(kName, "-s: bad size '" + o.size + "' (pixels of the longer side, 1 to " +
+                                   std::to_string(gdi::kMaxSurfaceSide) + ")");
+    }
+    side = *parsed;
+  }
+  const gdi::Size size{
+      side, std::max(1, static_cast<int32_t>(
+                            std::lround(static_cast<double>(side) * kSlideHeight / kSlideWidth)))};
+  if (const auto problem = ImageSizeProblem(size)) return UsageError(kName, "-s: " + *problem);
+
+  ShowDocument document;
+  if (const auto stop = LoadShow(document, o.in, {.strict = o.strict})) return *stop;
+  if (document.GetPageCount(nullptr) < 1) return kExitOk;  // nothing to show; the warning said so
+  std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
+  if (!image) {
+    ReportError(o.out, "no memory for an image of " + std::to_string(size.cx) + "x" +
+                           std::to_string(size.cy));
+    return kExitFailure;
+  }
+  {
+    std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image);
+    document.DrawSlide(*dc, 0, gdi::Rect{0, 0, size.cx, size.cy});
+  }
+  OutputFile out(o.out);
+  if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
+  return kExitOk;
+}
+
+CommandRunner DefineThumbnail(CLI::App& app) {
+  auto o = std::make_shared<ThumbnailOptions>();
+  AddValue(app, "-s,--size", &o->size, "SIZE", "the longer side of the image in pixels",
+           std::to_string(kDefaultSide));
+  app.add_option("IN", o->in, "the show file")->type_name("IN")->required();
+  app.add_option("OUT", o->out,
+                 "the PNG to write (a plain name: no pattern); - for standard "
+                 "output")
+      ->type_name("OUT")
+      ->required();
+  AddStrict(app, &o->strict);
+  return [o] { return RunThumbnail(*o); };
+}
+
+const CommandRegistrar registrar({
+    .name = kName,
+    .summary = "slide 1 as a small PNG, for file managers",
+    .description =
+        "Draws the first slide as the view draws it into an image whose longer side is SIZE "
+        "pixels (4:3, as the view's default slide). File managers run it through the "
+        "thumbnailer entry that qsx installs (share/thumbnailers/qsx.thumbnailer).",
+    .examples = {{"qsx thumbnail -s 128 tour.qsx tour.png", "a 128x96 preview of tour.qsx"}},
+    .define = DefineThumbnail,
+});
+
+}  // namespace
+}  // namespace qsx::cli

@@ -1,0 +1,802 @@
+// The device that draws on a canvas of the page; see CreateCanvasDC in
+// gdi/devices.h.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/cp1252.h"
+#include "platform/gdi/devices.h"
+#include "platform/gdi/font_engine.h"
+#include "platform/gdi/shape_geometry.h"
+#include "platform/web/gdi/font_tables.h"
+#include "platform/web/gdi/web_fonts.h"
+
+// The canvas side (canvas_calls.js). Colours are 0x00BBGGRR.
+// clang-format off
+EM_JS(void, qsx_cv_save, (int c), { Module.qsxCanvas.save(c); });
+EM_JS(void, qsx_cv_restore, (int c), { Module.qsxCanvas.restore(c); });
+EM_JS(void, qsx_cv_path, (int c, const double* ops, int count), {
+  Module.qsxCanvas.path(c, ops, count);
+});
+EM_JS(void, qsx_cv_fill, (int c, unsigned color, int evenOdd), {
+  Module.qsxCanvas.fill(c, color, evenOdd);
+});
+EM_JS(void, qsx_cv_stroke, (int c, unsigned color, double width, int round,
+                            const double* dashes, int dashCount, double dashOffset), {
+  Module.qsxCanvas.stroke(c, color, width, round, dashes, dashCount, dashOffset);
+});
+EM_JS(void, qsx_cv_clip, (int c, int evenOdd), { Module.qsxCanvas.clip(c, evenOdd); });
+EM_JS(void, qsx_cv_fill_rect, (int c, double x, double y, double w, double h, unsigned color), {
+  Module.qsxCanvas.fillRect(c, x, y, w, h, color);
+});
+EM_JS(void, qsx_cv_image, (int c, const uint8_t* rgba, int w, int h, const double* m,
+                           double x, double y, double dw, double dh, int nearest), {
+  Module.qsxCanvas.image(c, rgba, w, h, m, x, y, dw, dh, nearest);
+});
+EM_JS(void, qsx_cv_blit, (int c, int source, const double* m, double x, double y, double dw,
+                          double dh, int nearest), {
+  Module.qsxCanvas.blit(c, source, m, x, y, dw, dh, nearest);
+});
+EM_JS(void, qsx_cv_transform, (int c, const double* m), { Module.qsxCanvas.transform(c, m); });
+EM_JS(void, qsx_cv_text, (int c, const char* family, double em, double xScale, double baseline,
+                          const uint16_t* text, const double* positions, int count,
+                          unsigned color), {
+  Module.qsxCanvas.text(c, UTF8ToString(family), em, xScale, baseline, text, positions, count,
+                        color);
+});
+EM_JS(int, qsx_cv_new_canvas, (int w, int h), { return Module.qsxCanvas.create(w, h); });
+EM_JS(void, qsx_cv_free_canvas, (int c), { Module.qsxCanvas.free(c); });
+// clang-format on
+
+namespace qsx::gdi {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A path as the canvas side takes it: op codes followed by their points.
+class PathBuffer {
+ public:
+  enum Op { kMove = 0, kLine = 1, kCurve = 2, kClose = 3 };
+  void MoveTo(double x, double y) { Push(kMove, {x, y}); }
+  void LineTo(double x, double y) { Push(kLine, {x, y}); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    Push(kCurve, {x1, y1, x2, y2, x3, y3});
+  }
+  void Close() { ops_.push_back(kClose); }
+  void Rectangle(double x, double y, double w, double h) {
+    MoveTo(x, y);
+    LineTo(x + w, y);
+    LineTo(x + w, y + h);
+    LineTo(x, y + h);
+    Close();
+  }
+  // An elliptic arc as cubic Béziers, as the native device appends it.
+  void Arc(double cx, double cy, double rx, double ry, double a0, double sweep, bool moveFirst) {
+    const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
+    const double step = sweep / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    double a = a0;
+    const double x0 = cx + rx * std::cos(a), y0 = cy + ry * std::sin(a);
+    if (moveFirst) {
+      MoveTo(x0, y0);
+    } else {
+      LineTo(x0, y0);
+    }
+    for (int i = 0; i < n; ++i) {
+      const double b = a + step;
+      const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+      CurveTo(cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
+              cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
+      a = b;
+    }
+  }
+  bool Empty() const { return ops_.empty(); }
+  void SendTo(int canvas) const { qsx_cv_path(canvas, ops_.data(), static_cast<int>(ops_.size())); }
+
+ private:
+  void Push(Op op, std::initializer_list<double> points) {
+    ops_.push_back(op);
+    ops_.insert(ops_.end(), points);
+  }
+  std::vector<double> ops_;
+};
+
+class CanvasBitmap final : public Bitmap::Storage {
+ public:
+  explicit CanvasBitmap(int canvas) : canvas_(canvas) {}
+  ~CanvasBitmap() override { qsx_cv_free_canvas(canvas_); }
+  CanvasBitmap(const CanvasBitmap&) = delete;
+  CanvasBitmap& operator=(const CanvasBitmap&) = delete;
+  int Canvas() const { return canvas_; }
+
+ private:
+  int canvas_;
+};
+
+class CanvasDevice final : public Device {
+ public:
+  CanvasDevice(int canvas, const DeviceCaps& caps) : canvas_(canvas), caps_(caps) {}
+  ~CanvasDevice() override { DropClip(); }
+  CanvasDevice(const CanvasDevice&) = delete;
+  CanvasDevice& operator=(const CanvasDevice&) = delete;
+
+  DeviceCaps Caps() const override { return caps_; }
+
+  // --- shapes -----------------------------------------------------------------
+
+  void Polyline(const DrawState& s, std::span<const Point> points) override {
+    const PenSpec pen = PenOf(s);
+    if (canvas_ < 0 || !pen.visible || points.size() < 2) return;
+    try {
+      Scope scope(*this, s);
+      std::vector<double> xy = OffsetPoints(points, pen.offset);
+      if (pen.hairline) ExcludeLastPixel(xy);
+      PathBuffer path;
+      path.MoveTo(xy[0], xy[1]);
+      for (size_t i = 2; i < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
+      Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Polygon(const DrawState& s, std::span<const Point> points) override {
+    if (canvas_ < 0 || points.size() < 2) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      const std::vector<double> xy = OffsetPoints(points, pen.offset);
+      PathBuffer path;
+      path.MoveTo(xy[0], xy[1]);
+      for (size_t i = 2; i < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
+      path.Close();
+      Fill(s, path, s.polyFillMode != kWinding);
+      if (pen.visible) Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void PolyBezier(const DrawState& s, std::span<const Point> points) override {
+    const PenSpec pen = PenOf(s);
+    if (canvas_ < 0 || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
+    try {
+      Scope scope(*this, s);
+      const std::vector<double> xy = OffsetPoints(points, pen.offset);
+      PathBuffer path;
+      path.MoveTo(xy[0], xy[1]);
+      for (size_t i = 2; i + 5 < xy.size(); i += 6)
+        path.CurveTo(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+      Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Rectangle(const DrawState& s, Rect r) override {
+    if (canvas_ < 0 || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      PathBuffer fill;
+      fill.Rectangle(Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                     Coord(r.bottom) - Coord(r.top));
+      Fill(s, fill, false);
+      if (pen.visible) {
+        const Box b = OutlineBox(r, pen);
+        PathBuffer outline;
+        outline.Rectangle(b.left, b.top, b.right - b.left, b.bottom - b.top);
+        Stroke(s, pen, outline);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
+    if (canvas_ < 0 || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      const Box b = OutlineBox(r, pen);
+      const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
+      const double ry = std::min(std::abs(static_cast<double>(cornerHeight)) / 2, b.Ry());
+      PathBuffer path;
+      if (rx <= 0 || ry <= 0) {
+        path.Rectangle(b.left, b.top, b.right - b.left, b.bottom - b.top);
+      } else {
+        path.Arc(b.right - rx, b.top + ry, rx, ry, -kPi / 2, kPi / 2, true);
+        path.Arc(b.right - rx, b.bottom - ry, rx, ry, 0, kPi / 2, false);
+        path.Arc(b.left + rx, b.bottom - ry, rx, ry, kPi / 2, kPi / 2, false);
+        path.Arc(b.left + rx, b.top + ry, rx, ry, kPi, kPi / 2, false);
+        path.Close();
+      }
+      Fill(s, path, false);
+      if (pen.visible) Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Ellipse(const DrawState& s, Rect r) override {
+    if (canvas_ < 0 || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      const Box b = OutlineBox(r, pen);
+      PathBuffer path;
+      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
+      path.Close();
+      Fill(s, path, false);
+      if (pen.visible) Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Arc(const DrawState& s, Rect r, Point start, Point end) override {
+    const PenSpec pen = PenOf(s);
+    if (canvas_ < 0 || !pen.visible || r.IsEmpty()) return;
+    try {
+      Scope scope(*this, s);
+      const Box b = OutlineBox(r, pen);
+      const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
+      const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
+      PathBuffer path;
+      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), true);
+      Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Pie(const DrawState& s, Rect r, Point start, Point end) override {
+    if (canvas_ < 0 || r.IsEmpty()) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      const Box b = OutlineBox(r, pen);
+      const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
+      const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
+      PathBuffer path;
+      path.MoveTo(b.Cx(), b.Cy());
+      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), false);
+      path.Close();
+      Fill(s, path, false);
+      if (pen.visible) Stroke(s, pen, path);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
+    if (canvas_ < 0 || r.IsEmpty()) return;
+    // Whole pixels: abutting rows of a gradient leave no seams.
+    Scope scope(*this, s);
+    qsx_cv_fill_rect(canvas_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                     Coord(r.bottom) - Coord(r.top), brush.color & 0x00FFFFFF);
+  }
+
+  // --- paths ------------------------------------------------------------------
+
+  void FillPath(const DrawState& s, const PathData& path) override {
+    if (canvas_ < 0) return;
+    try {
+      Scope scope(*this, s);
+      const PathBuffer buffer = FromPathData(path, 0);
+      Fill(s, buffer, s.polyFillMode != kWinding);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
+    if (canvas_ < 0) return;
+    const PenSpec pen = PenOf(s);
+    try {
+      Scope scope(*this, s);
+      const PathBuffer buffer = FromPathData(path, pen.offset);
+      Fill(s, buffer, s.polyFillMode != kWinding);
+      if (pen.visible) Stroke(s, pen, buffer);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void StrokePath(const DrawState& s, const PathData& path) override {
+    const PenSpec pen = PenOf(s);
+    if (canvas_ < 0 || !pen.visible) return;
+    try {
+      Scope scope(*this, s);
+      Stroke(s, pen, FromPathData(path, pen.offset));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  // --- bitmaps ----------------------------------------------------------------
+
+  void DrawDib(const DrawState& s, Rect dest, const DibView& dib, int32_t srcX, int32_t srcY,
+               int32_t srcWidth, int32_t srcHeight, const char* call) override {
+    (void)call;
+    if (canvas_ < 0 || Extent(dest.left, dest.right) == 0 || Extent(dest.top, dest.bottom) == 0 ||
+        srcWidth == 0 || srcHeight == 0)
+      return;
+    const int32_t width = dib.header.width;
+    const int32_t height = dib.header.height;
+    if (width <= 0 || height <= 0) return;
+    // Edges of the source in rows from the top: the DIB's y runs up from its
+    // bottom row.
+    const double xl = srcX, xr = static_cast<double>(srcX) + srcWidth;
+    const double yt = height - (static_cast<double>(srcY) + srcHeight);
+    const double yb = static_cast<double>(height) - srcY;
+    const auto clampTo = [](double v, double high) {
+      return static_cast<int32_t>(std::clamp(v, 0.0, high));
+    };
+    const int32_t ix0 = clampTo(std::floor(std::min(xl, xr)), width);
+    const int32_t ix1 = clampTo(std::ceil(std::max(xl, xr)), width);
+    const int32_t iy0 = clampTo(std::floor(std::min(yt, yb)), height);
+    const int32_t iy1 = clampTo(std::ceil(std::max(yt, yb)), height);
+    if (ix1 <= ix0 || iy1 <= iy0) return;
+    try {
+      const std::vector<uint8_t> rgba = ConvertDib(dib, ix0, iy0, ix1 - ix0, iy1 - iy0);
+      const bool sameSize =
+          std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
+          std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
+      double m[6];
+      if (!PictureMatrix(dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, m)) return;
+      Scope scope(*this, s);
+      const Box d = DestBox(dest);
+      qsx_cv_image(canvas_, rgba.data(), ix1 - ix0, iy1 - iy0, m, d.left, d.top, d.right - d.left,
+                   d.bottom - d.top, sameSize || s.stretchMode != kHalftone);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) override {
+    const auto* storage = dynamic_cast<const CanvasBitmap*>(source.GetStorage());
+    if (canvas_ < 0 || storage == nullptr || Extent(dest.left, dest.right) == 0 ||
+        Extent(dest.top, dest.bottom) == 0 || Extent(src.left, src.right) == 0 ||
+        Extent(src.top, src.bottom) == 0)
+      return;
+    const bool sameSize =
+        std::abs(Extent(dest.left, dest.right)) == std::abs(Extent(src.left, src.right)) &&
+        std::abs(Extent(dest.top, dest.bottom)) == std::abs(Extent(src.top, src.bottom));
+    double m[6];
+    if (!PictureMatrix(dest, src.left, src.top, src.right, src.bottom, m)) return;
+    Scope scope(*this, s);
+    const Box d = DestBox(dest);
+    // The canvas side copies a bitmap drawn onto itself through a snapshot.
+    qsx_cv_blit(canvas_, storage->Canvas(), m, d.left, d.top, d.right - d.left, d.bottom - d.top,
+                sameSize || s.stretchMode != kHalftone);
+  }
+
+  // --- text -------------------------------------------------------------------
+
+  void TextOut(const DrawState& s, Point at, std::string_view text) override {
+    if (canvas_ < 0) return;
+    try {
+      auto font = SizeFont(s.font);
+      const double width = font->Layout(text, &positions_);
+      double dx = 0, dy = 0;
+      if ((s.textAlign & kTaCenter) == kTaCenter) {
+        dx = -std::floor(width / 2);
+      } else if (s.textAlign & kTaRight) {
+        dx = -width;
+      }
+      if ((s.textAlign & kTaBaseline) == kTaBaseline) {
+        dy = 0;
+      } else if (s.textAlign & kTaBottom) {
+        dy = -font->Descent();
+      } else {
+        dy = font->Ascent();
+      }
+      Scope scope(*this, s);
+      ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
+    if (canvas_ < 0) return;
+    try {
+      auto font = SizeFont(s.font);
+      const double width = font->Layout(text, &positions_);
+      const double height = font->Ascent() + font->Descent();
+      const double left = Coord(r.left), right = Coord(r.right);
+      const double top = Coord(r.top), bottom = Coord(r.bottom);
+      double x = left;
+      if (format & kDtCenter) {
+        x = left + std::trunc((right - left - width) / 2);
+      } else if (format & kDtRight) {
+        x = right - width;
+      }
+      double y = top;
+      if (format & kDtSingleLine) {
+        if (format & kDtBottom) {
+          y = bottom - height;
+        } else if (format & kDtVCenter) {
+          y = top + std::trunc((bottom - top - height) / 2);
+        }
+      }
+      Scope scope(*this, s);
+      if (!(format & kDtNoClip)) {
+        PathBuffer clip;
+        clip.Rectangle(left, top, right - left, bottom - top);
+        clip.SendTo(canvas_);
+        qsx_cv_clip(canvas_, 0);
+      }
+      ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  Size TextExtent(const Font* font, std::string_view text) override {
+    return MeasureText(font, text);
+  }
+
+  // --- memory devices -----------------------------------------------------------
+
+  std::unique_ptr<Device> CreateMemoryDevice() override {
+    DeviceCaps caps = caps_;
+    caps.horzRes = caps.vertRes = 1;
+    try {
+      return std::make_unique<CanvasDevice>(-1, caps);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
+    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+        static_cast<int64_t>(width) * height > kPixelBudget)
+      return nullptr;
+    const int canvas = qsx_cv_new_canvas(width, height);
+    if (canvas < 0) return nullptr;
+    std::unique_ptr<CanvasBitmap> storage;
+    try {
+      storage = std::make_unique<CanvasBitmap>(canvas);
+    } catch (const std::bad_alloc&) {
+      qsx_cv_free_canvas(canvas);
+      return nullptr;
+    }
+    try {
+      return std::make_unique<Bitmap>(width, height, std::move(storage));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  void SelectBitmap(Bitmap* bitmap) override {
+    DropClip();
+    canvas_ = -1;
+    caps_.horzRes = caps_.vertRes = 1;
+    const auto* storage =
+        bitmap != nullptr ? dynamic_cast<const CanvasBitmap*>(bitmap->GetStorage()) : nullptr;
+    if (storage == nullptr) return;
+    canvas_ = storage->Canvas();
+    caps_.horzRes = bitmap->Width();
+    caps_.vertRes = bitmap->Height();
+  }
+
+ private:
+  // Applies the clip of the call and saves the canvas state that the call
+  // changes; restores it at the end of the call.
+  class Scope {
+   public:
+    Scope(CanvasDevice& device, const DrawState& s) : canvas_(device.canvas_) {
+      device.UseClip(s);
+      qsx_cv_save(canvas_);
+    }
+    ~Scope() { qsx_cv_restore(canvas_); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    int canvas_;
+  };
+
+  // The clip region stays applied from call to call while it is the same one:
+  // a gradient paints hundreds of rows through one clip.
+  void UseClip(const DrawState& s) {
+    const Region* clip = s.clip;
+    if (clipApplied_ && clip != nullptr && clip == clip_.region && clip->Id() == clip_.id &&
+        clip->Box() == clip_.box && clip->Outline().size() == clip_.polygons)
+      return;
+    DropClip();
+    if (clip == nullptr) return;
+    qsx_cv_save(canvas_);
+    PathBuffer path;
+    for (const auto& polygon : clip->Outline()) {
+      if (polygon.points.empty()) continue;
+      path.MoveTo(Coord(polygon.points[0].x), Coord(polygon.points[0].y));
+      for (size_t i = 1; i < polygon.points.size(); ++i)
+        path.LineTo(Coord(polygon.points[i].x), Coord(polygon.points[i].y));
+      path.Close();
+    }
+    // An empty region clips everything away.
+    path.SendTo(canvas_);
+    qsx_cv_clip(canvas_, clip->FillMode() != kWinding);
+    clipApplied_ = true;
+    clip_ = AppliedClip{clip, clip->Id(), clip->Box(), clip->Outline().size()};
+  }
+
+  void DropClip() {
+    if (clipApplied_ && canvas_ >= 0) qsx_cv_restore(canvas_);
+    clipApplied_ = false;
+  }
+
+  void Fill(const DrawState& s, const PathBuffer& path, bool evenOdd) {
+    if (s.brush == nullptr) return;
+    path.SendTo(canvas_);
+    qsx_cv_fill(canvas_, s.brush->color & 0x00FFFFFF, evenOdd ? 1 : 0);
+  }
+
+  void Stroke(const DrawState& s, const PenSpec& pen, const PathBuffer& path) {
+    path.SendTo(canvas_);
+    if (FillsGaps(pen, s))
+      qsx_cv_stroke(canvas_, s.bkColor, pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
+    qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, pen.dashes.data(),
+                  static_cast<int>(pen.dashes.size()), 0);
+  }
+
+  static Box DestBox(Rect dest) {
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    return Box{std::min(dl, dr), std::min(dt, db), std::max(dl, dr), std::max(dt, db)};
+  }
+
+  // The matrix from the picture's pixels to device units that puts source
+  // point (sl, st) on dest's left/top edges and (sr, sb) on its right/bottom
+  // ones (a reversed pair mirrors): a, b, c, d, e, f as the canvas takes it.
+  static bool PictureMatrix(Rect dest, double sl, double st, double sr, double sb, double m[6]) {
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    if (dr == dl || db == dt || sr == sl || sb == st) return false;
+    const double sx = (dr - dl) / (sr - sl);
+    const double sy = (db - dt) / (sb - st);
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return false;
+    m[0] = sx;
+    m[1] = 0;
+    m[2] = 0;
+    m[3] = sy;
+    m[4] = dl - sl * sx;
+    m[5] = dt - st * sy;
+    return true;
+  }
+
+  void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
+                std::string_view text, double width) {
+    const LogFont& logFont = s.font != nullptr ? s.font->Params() : DefaultFont().Params();
+    const double toUnits = font.Em() / font.Face().unitsPerEm;
+    const int32_t tenths = logFont.escapement % 3600;
+    const double angle = tenths != 0 ? -tenths * kPi / 1800.0 : 0.0;
+    // Opaque background, glyphs, then underline and strikeout, in the frame
+    // turned by the escapement around (ax, ay).
+    text16_.clear();
+    kept_.clear();
+    const FontTables* tables = font.Face().tables;
+    PathBuffer missing;  // boxes of bytes the font has no glyph for
+    for (size_t i = 0; i < text.size(); ++i) {
+      const double x = dx + positions_[i];
+      if (std::abs(x) > 2 * kCoordLimit) continue;
+      const auto byte = static_cast<uint8_t>(text[i]);
+      if (tables != nullptr && tables->glyphs[byte] == 0) {
+        AppendOutline(missing, tables->missingGlyph, font.Em() * font.XScale() / tables->unitsPerEm,
+                      font.Em() / tables->unitsPerEm, x, dy);
+        continue;
+      }
+      const uint16_t code = tables != nullptr ? tables->drawCodes[byte] : 0;
+      if (code == 0) continue;
+      text16_.push_back(code);
+      kept_.push_back(x);
+    }
+    const bool drawable = font.Em() * std::max(1.0, font.XScale()) <= kMaxFontPixels &&
+                          !font.Face().cssFamily.empty();
+    std::vector<double> decorations;  // x, y, w, h in the turned frame
+    if (s.bkMode == kOpaque && width > 0)
+      decorations.insert(decorations.end(), {dx, dy - font.Ascent(), width,
+                                             static_cast<double>(font.Ascent() + font.Descent())});
+    if (logFont.underline != 0) {
+      const double thickness = std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
+      const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
+      decorations.insert(decorations.end(), {dx, top, width, thickness});
+    }
+    if (logFont.strikeOut != 0) {
+      const double size = std::max(1.0, std::round(font.Face().strikeoutSize * toUnits));
+      const double top = std::round(dy - font.Face().strikeoutPosition * toUnits);
+      decorations.insert(decorations.end(), {dx, top, width, size});
+    }
+    const bool opaque = s.bkMode == kOpaque && width > 0;
+    TextFrame(ax, ay, angle, [&] {
+      size_t d = 0;
+      if (opaque) {
+        qsx_cv_fill_rect(canvas_, decorations[0], decorations[1], decorations[2], decorations[3],
+                         s.bkColor);
+        d = 4;
+      }
+      if (drawable && !missing.Empty()) {
+        missing.SendTo(canvas_);
+        qsx_cv_fill(canvas_, s.textColor, 0);
+      }
+      if (drawable && !text16_.empty())
+        qsx_cv_text(canvas_, font.Face().cssFamily.c_str(), font.Em(), font.XScale(), dy,
+                    text16_.data(), kept_.data(), static_cast<int>(text16_.size()), s.textColor);
+      for (; d + 3 < decorations.size(); d += 4)
+        qsx_cv_fill_rect(canvas_, decorations[d], decorations[d + 1], decorations[d + 2],
+                         decorations[d + 3], s.textColor);
+    });
+  }
+
+  // A glyph outline of TrueType contours (quadratic, y up, font units) at pen
+  // position (x, baseline), scaled by (sx, sy) per font unit.
+  static void AppendOutline(PathBuffer& path,
+                            const std::vector<std::vector<FontTables::OutlinePoint>>& contours,
+                            double sx, double sy, double x, double baseline) {
+    for (const auto& contour : contours) {
+      const size_t n = contour.size();
+      if (n < 2) continue;
+      const auto px = [&](double v) { return x + v * sx; };
+      const auto py = [&](double v) { return baseline - v * sy; };
+      // Start on the curve: the first point, else the last, else between them.
+      size_t start = 0;
+      double cx, cy;
+      if (contour[0].onCurve) {
+        cx = contour[0].x;
+        cy = contour[0].y;
+        start = 1;
+      } else if (contour[n - 1].onCurve) {
+        cx = contour[n - 1].x;
+        cy = contour[n - 1].y;
+      } else {
+        cx = (contour[0].x + contour[n - 1].x) / 2.0;
+        cy = (contour[0].y + contour[n - 1].y) / 2.0;
+      }
+      path.MoveTo(px(cx), py(cy));
+      const double firstX = cx, firstY = cy;
+      const auto quad = [&](double qx, double qy, double ex, double ey) {
+        path.CurveTo(px(cx + 2.0 / 3 * (qx - cx)), py(cy + 2.0 / 3 * (qy - cy)),
+                     px(ex + 2.0 / 3 * (qx - ex)), py(ey + 2.0 / 3 * (qy - ey)), px(ex), py(ey));
+        cx = ex;
+        cy = ey;
+      };
+      bool pending = false;
+      double qx = 0, qy = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const auto& p = contour[(start + k) % n];
+        if (p.onCurve) {
+          if (pending) {
+            quad(qx, qy, p.x, p.y);
+            pending = false;
+          } else {
+            path.LineTo(px(p.x), py(p.y));
+            cx = p.x;
+            cy = p.y;
+          }
+        } else {
+          if (pending) quad(qx, qy, (qx + p.x) / 2.0, (qy + p.y) / 2.0);
+          qx = p.x;
+          qy = p.y;
+          pending = true;
+        }
+      }
+      if (pending) quad(qx, qy, firstX, firstY);
+      path.Close();
+    }
+  }
+
+  // Runs `draw` with the canvas moved to (ax, ay) and turned by `angle`.
+  template <typename Draw>
+  void TextFrame(double ax, double ay, double angle, Draw draw) {
+    double m[6] = {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), ax, ay};
+    qsx_cv_save(canvas_);
+    qsx_cv_transform(canvas_, m);
+    draw();
+    qsx_cv_restore(canvas_);
+  }
+
+  static PathBuffer FromPathData(const PathData& path, double offset) {
+    PathBuffer out;
+    bool open = false;
+    for (const auto& e : path.elements) {
+      switch (e.op) {
+        case PathData::Op::kMoveTo:
+          out.MoveTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
+          open = true;
+          break;
+        case PathData::Op::kLineTo:
+          if (open) out.LineTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
+          break;
+        case PathData::Op::kCurveTo:
+          if (open)
+            out.CurveTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset,
+                        Coord(e.p[1].x) + offset, Coord(e.p[1].y) + offset,
+                        Coord(e.p[2].x) + offset, Coord(e.p[2].y) + offset);
+          break;
+        case PathData::Op::kClose:
+          if (open) out.Close();
+          break;
+      }
+    }
+    return out;
+  }
+
+  // The part (x0, y0, w, h) of a DIB, in rows from the top, as opaque RGBA.
+  static std::vector<uint8_t> ConvertDib(const DibView& dib, int32_t x0, int32_t y0, int32_t w,
+                                         int32_t h) {
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const int32_t height = dib.header.height;
+    const int bits = dib.header.bitCount;
+    const int64_t stride = ((static_cast<int64_t>(dib.header.width) * bits + 31) / 32) * 4;
+    const auto color = [&](uint32_t index, uint8_t* px) {
+      if (index >= dib.colors.size()) {
+        px[0] = px[1] = px[2] = 0;
+        return;
+      }
+      const RgbQuad& q = dib.colors[index];
+      px[0] = q.red;
+      px[1] = q.green;
+      px[2] = q.blue;
+    };
+    for (int32_t row = 0; row < h; ++row) {
+      const int64_t dibRow = height - 1 - (y0 + row);
+      const uint8_t* in = dib.bits.data() + dibRow * stride;
+      uint8_t* px = out.data() + static_cast<size_t>(row) * w * 4;
+      for (int32_t col = 0; col < w; ++col, px += 4) {
+        const int64_t x = x0 + col;
+        switch (bits) {
+          case 1:
+            color((in[x >> 3] >> (7 - (x & 7))) & 1, px);
+            break;
+          case 4:
+            color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F, px);
+            break;
+          case 8:
+            color(in[x], px);
+            break;
+          case 24:
+            px[0] = in[3 * x + 2];
+            px[1] = in[3 * x + 1];
+            px[2] = in[3 * x];
+            break;
+          default:
+            px[0] = px[1] = px[2] = 0;
+            break;
+        }
+        px[3] = 255;
+      }
+    }
+    return out;
+  }
+
+  struct AppliedClip {
+    const Region* region = nullptr;
+    uint64_t id = 0;
+    Rect box;
+    size_t polygons = 0;
+  };
+
+  int canvas_;  // -1: a memory device without a bitmap
+  DeviceCaps caps_;
+  bool clipApplied_ = false;
+  AppliedClip clip_;
+  std::vector<double> positions_;  // scratch of the text calls
+  std::vector<uint16_t> text16_;
+  std::vector<double> kept_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceContext> CreateCanvasDC(const CanvasOptions& options) {
+  DeviceCaps caps;
+  caps.horzRes = options.width;
+  caps.vertRes = options.height;
+  caps.logPixelsX = caps.logPixelsY = options.dpi;
+  caps.rasterCaps = kRcStretchBlt;
+  try {
+    auto dc = std::make_unique<DeviceContext>(std::make_unique<CanvasDevice>(options.canvas, caps),
+                                              DeviceContextOptions{options.printing});
+    dc->SetAntialias(options.antialias);
+    return dc;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace qsx::gdi

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# `cmake --install` into a staging folder (DESTDIR), as `make install` does, and
+# what each installed file is for: the programs run, the manual page renders,
+# the bash completion completes, the MIME database made from the installed
+# tree tells a show by its first bytes, and the thumbnailer's own command line
+# writes a PNG of the asked size.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr > "$stage/install.log"
+root="$stage/usr"
+for file in bin/qsx lib/mozilla/plugins/libnpqsx.so share/man/man1/qsx.1 \
+            share/bash-completion/completions/qsx share/mime/packages/qsx.xml \
+            share/thumbnailers/qsx.thumbnailer; do
+  [ -f "$root/$file" ] || fail "the installation lacks $file"
+done
+
+qsx="$root/bin/qsx"
+"$qsx" --version | grep -qx "qsx [0-9.]*" || fail "qsx --version: $("$qsx" --version)"
+"$build/make_tour" "$stage/tour.qsx" > /dev/null
+
+# The installed qsx finds the installed plug-in (../lib/mozilla/plugins).
+env -u QSX_PLUGIN "$qsx" show "$stage/tour.qsx" -o "$stage/page.png" \
+  || fail "qsx show with the installed plug-in"
+file "$stage/page.png" | grep -q "PNG image data, 500 x 300" || fail "qsx show wrote no picture"
+
+# The manual page renders without a complaint and covers every command.
+manual=$(MANWIDTH=80 man -l "$root/share/man/man1/qsx.1" 2> "$stage/man.err")
+[ ! -s "$stage/man.err" ] || fail "man -l complains: $(cat "$stage/man.err")"
+for command in $("$qsx" help --bash-completion | sed -n "s/^  local commands='\(.*\)'$/\1/p"); do
+  grep -q "^   qsx $command" <<< "$manual" || fail "the manual page lacks qsx $command"
+done
+
+# Completion of a command name and of a format.
+completions=$(bash -c '
+  source /usr/share/bash-completion/bash_completion
+  source "$1"
+  COMP_WORDS=(qsx ren); COMP_CWORD=1; COMP_LINE="qsx ren"; COMP_POINT=7; _qsx
+  echo "${COMPREPLY[*]}"
+  COMP_WORDS=(qsx render a.qsx -F s); COMP_CWORD=4; COMP_LINE="qsx render a.qsx -F s"
+  COMP_POINT=${#COMP_LINE}; _qsx
+  echo "${COMPREPLY[*]}"' _ "$root/share/bash-completion/completions/qsx")
+[ "$completions" = $'render\nsvg' ] || fail "bash completion gave: $completions"
+
+# The MIME type, by magic: a show under a name that says nothing, and a file
+# of other bytes under the same kind of name.
+update-mime-database "$root/share/mime" 2> /dev/null
+cp "$stage/tour.qsx" "$stage/slides.data"
+head -c 4096 /dev/zero > "$stage/zeros.data"
+type_of() {
+  XDG_DATA_DIRS="$root/share" XDG_DATA_HOME="$stage/none" \
+    gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
+}
+[ "$(type_of "$stage/slides.data")" = "application/x-QSX-viewer" ] \
+  || fail "a show by magic is $(type_of "$stage/slides.data")"
+[ "$(type_of "$stage/zeros.data")" != "application/x-QSX-viewer" ] \
+  || fail "zeros are taken for a show"
+[ "$(type_of "$stage/tour.qsx")" = "application/x-QSX-viewer" ] || fail "*.qsx is no show"
+
+# The thumbnailer as a file manager runs it: Exec with %s, %i and %o filled in.
+exec_line=$(sed -n 's/^Exec=//p' "$root/share/thumbnailers/qsx.thumbnailer")
+grep -q "^MimeType=application/x-QSX-viewer;$" "$root/share/thumbnailers/qsx.thumbnailer" \
+  || fail "the thumbnailer names no MIME type"
+command_line=${exec_line//%s/128}
+command_line=${command_line//%i/$stage/tour.qsx}
+command_line=${command_line//%o/$stage/thumb.png}
+PATH="$root/bin:$PATH" eval "$command_line" || fail "thumbnailer: $command_line"
+file "$stage/thumb.png" | grep -q "PNG image data, 128 x 96" \
+  || fail "the thumbnail is $(file -b "$stage/thumb.png")"
+echo "installation complete and working"
