@@ -1,11 +1,15 @@
 // Compound files of the Windows backend: the platform's structured storage
-// (ole32), opened read-only with the sharing the show stream asks for.
+// (ole32), opened read-only with the sharing the show stream asks for. As in
+// every backend, only directories that keep the bounds of
+// compound_directory.h are handed to it.
 #include "platform/storage/compound_file.h"
 
 #include <algorithm>
 #include <new>
 #include <string>
 
+#include "platform/storage/compound_directory.h"
+#include "platform/storage/plain_file.h"
 #include "platform/win32/windows_api.h"
 
 namespace qsx::storage {
@@ -68,6 +72,16 @@ CompoundFile::~CompoundFile() = default;
 std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
   const std::wstring wide = win32::WidePath(path);
   if (wide.empty()) return nullptr;
+  {
+    PlainFile file;
+    uint64_t size = 0;
+    if (!file.Open(path) || !file.Size(&size)) return nullptr;
+    const bool bounded =
+        DirectoryIsBounded(size, [&file](uint64_t offset, size_t count, uint8_t* out) {
+          return file.Read(offset, out, count) == count;
+        });
+    if (!bounded) return nullptr;
+  }
   std::unique_ptr<Impl> impl(new (std::nothrow) Impl());
   if (!impl) return nullptr;
   if (StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
