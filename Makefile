@@ -13,6 +13,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium nodejs \
+            libssl-dev slurm-wlm munge jq \
             $(WIN_PACKAGES)
 
 BUILD      ?= build
@@ -27,8 +28,8 @@ PREFIX     ?= /usr/local
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps web-deps configure build asan web web-test win win-test demo test bench fuzz install deb \
-        clean
+.PHONY: bench-convert all deps web-deps configure build asan web web-test win win-test demo test bench \
+        fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -120,6 +121,10 @@ test: build asan
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+# Shows per second of qsx convert at -j 1 up to the cores over 1,000 generated shows.
+bench-convert: build
+	bash bench/convert_throughput.sh $(BUILD)/qsx $(BUILD)/make_corpus 1000
 
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_SECONDS)

@@ -9,6 +9,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/show_info.h"
 #include "cli/show_problems.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
@@ -111,103 +112,6 @@ Json DescribeFonts(ShowDocument& document) {
                          {"runs", a.runs}});
   }
   return fonts;
-}
-
-Json Describe(ShowDocument& document, const std::string& path) {
-  const FilePrefix prefix = document.Prefix();  // figure checks replace the document's
-  Json problems = Json::array();
-  Json out;
-  out["file"] = path;
-  out["container"] = document.Stream().IsCompound() ? "compound" : "plain";
-  out["stream"] = document.Stream().IsCompound() ? Json(kShowStreamName) : Json(nullptr);
-  out["size"] = document.Data().size();
-  out["prefix"] =
-      Json{{"signature", Hex(prefix.signature)},     {"documentOffset", prefix.documentOffset},
-           {"productType", prefix.productType},      {"fileType", prefix.fileType},
-           {"majorVersion", prefix.majorVersion},    {"minorVersion", prefix.minorVersion},
-           {"protectionWord", prefix.protectionWord}};
-
-  std::vector<ShowProblemLine> loadProblems;
-  FindLoadProblems(document, &loadProblems);
-  AddProblems(problems, loadProblems);
-
-  Json tables = Json::object();
-  if (document.HasIndex()) {
-    for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures7,
-                           ShowTableId::kFigures8, ShowTableId::kFigures11}) {
-      const ShowTable& table = document.Table(id);
-      tables[TableName(id)] = table.start == nullptr
-                                  ? Json(nullptr)
-                                  : Json{{"offset", table.start - document.Data().data()},
-                                         {"count", table.count},
-                                         {"entrySize", table.entrySize},
-                                         {"usable", table.usableCount}};
-    }
-  }
-  out["tables"] = document.HasIndex() ? tables : Json(nullptr);
-
-  const auto& slides = document.Slides();
-  out["slideCount"] = slides.size();
-  Json slideList = Json::array();
-  for (size_t k = 0; k < slides.size(); ++k) {
-    const SlideRecord& slide = slides[k];
-    Json s{{"number", k + 1}, {"present", slide.present}, {"length", slide.bytes.size()}};
-    if (slide.present) s["offset"] = slide.bytes.data() - document.Data().data();
-    SlideEntryWalk walk(slide.bytes);
-    s["type"] = walk.Header().slideType;
-    s["endValue"] = walk.Header().endValue;
-    Json entries = Json::array();
-    for (SlideEntry entry; walk.Next(entry);) {
-      Json e{{"offset", entry.offset}, {"kind", entry.kind}, {"figureNumber", entry.figureNumber}};
-      ShowTableId table;
-      const bool draws = EntryFigureTable(entry.kind, &table);
-      Json figure = nullptr;
-      // Only slides of type 7 give their entries figure numbers.
-      if (draws && walk.Header().slideType == kFigureSlideType) {
-        const bool named = table == ShowTableId::kNamedFigures;
-        const int32_t position = named ? entry.figureNumber - 1 : entry.figureNumber;
-        if (document.FigureAt(table, position) != nullptr) {
-          figure = Json{{"table", TableName(table)},
-                        {"position", position},
-                        {"item", named ? position + 1 : position}};
-        }
-      }
-      e["table"] = draws ? Json(TableName(table)) : Json(nullptr);
-      e["figure"] = figure;
-      entries.push_back(std::move(e));
-    }
-    s["entries"] = std::move(entries);
-    s["end"] = EndReasonText(walk.End());
-    std::vector<ShowProblemLine> found;
-    FindSlideProblems(document, k, &found);
-    AddProblems(problems, found);
-    slideList.push_back(std::move(s));
-  }
-  out["slides"] = std::move(slideList);
-
-  const std::vector<std::string> names = document.FigureNames();
-  Json figureTables = Json::object();
-  for (ShowTableId id : kFigureTables) {
-    Json list = Json::array();
-    if (const FigureList* figures = document.Figures(id)) {
-      for (size_t p = 0; p < figures->size(); ++p) {
-        Json f = DescribeFigure(document, (*figures)[p], p, id, problems);
-        if (id == ShowTableId::kNamedFigures) {
-          const size_t item = p + 1;
-          f["name"] = item < names.size() ? Json(names[item]) : Json(nullptr);
-        }
-        list.push_back(std::move(f));
-      }
-    }
-    figureTables[TableName(id)] = std::move(list);
-  }
-  out["figureTables"] = std::move(figureTables);
-
-  out["fonts"] = DescribeFonts(document);
-
-  out["problems"] = std::move(problems);
-  out["problemsNotListed"] = document.ProblemsNotKept();
-  return out;
 }
 
 // Names come from the file: bytes that are not printable ASCII are shown as
@@ -331,6 +235,107 @@ void PrintText(const Json& info) {
     std::printf("  ... and %llu more\n", static_cast<unsigned long long>(notListed));
 }
 
+}  // namespace
+
+nlohmann::ordered_json DescribeShow(ShowDocument& document, const std::string& path) {
+  const FilePrefix prefix = document.Prefix();  // figure checks replace the document's
+  Json problems = Json::array();
+  Json out;
+  out["file"] = path;
+  out["container"] = document.Stream().IsCompound() ? "compound" : "plain";
+  out["stream"] = document.Stream().IsCompound() ? Json(kShowStreamName) : Json(nullptr);
+  out["size"] = document.Data().size();
+  out["prefix"] =
+      Json{{"signature", Hex(prefix.signature)},     {"documentOffset", prefix.documentOffset},
+           {"productType", prefix.productType},      {"fileType", prefix.fileType},
+           {"majorVersion", prefix.majorVersion},    {"minorVersion", prefix.minorVersion},
+           {"protectionWord", prefix.protectionWord}};
+
+  std::vector<ShowProblemLine> loadProblems;
+  FindLoadProblems(document, &loadProblems);
+  AddProblems(problems, loadProblems);
+
+  Json tables = Json::object();
+  if (document.HasIndex()) {
+    for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures7,
+                           ShowTableId::kFigures8, ShowTableId::kFigures11}) {
+      const ShowTable& table = document.Table(id);
+      tables[TableName(id)] = table.start == nullptr
+                                  ? Json(nullptr)
+                                  : Json{{"offset", table.start - document.Data().data()},
+                                         {"count", table.count},
+                                         {"entrySize", table.entrySize},
+                                         {"usable", table.usableCount}};
+    }
+  }
+  out["tables"] = document.HasIndex() ? tables : Json(nullptr);
+
+  const auto& slides = document.Slides();
+  out["slideCount"] = slides.size();
+  Json slideList = Json::array();
+  for (size_t k = 0; k < slides.size(); ++k) {
+    const SlideRecord& slide = slides[k];
+    Json s{{"number", k + 1}, {"present", slide.present}, {"length", slide.bytes.size()}};
+    if (slide.present) s["offset"] = slide.bytes.data() - document.Data().data();
+    SlideEntryWalk walk(slide.bytes);
+    s["type"] = walk.Header().slideType;
+    s["endValue"] = walk.Header().endValue;
+    Json entries = Json::array();
+    for (SlideEntry entry; walk.Next(entry);) {
+      Json e{{"offset", entry.offset}, {"kind", entry.kind}, {"figureNumber", entry.figureNumber}};
+      ShowTableId table;
+      const bool draws = EntryFigureTable(entry.kind, &table);
+      Json figure = nullptr;
+      // Only slides of type 7 give their entries figure numbers.
+      if (draws && walk.Header().slideType == kFigureSlideType) {
+        const bool named = table == ShowTableId::kNamedFigures;
+        const int32_t position = named ? entry.figureNumber - 1 : entry.figureNumber;
+        if (document.FigureAt(table, position) != nullptr) {
+          figure = Json{{"table", TableName(table)},
+                        {"position", position},
+                        {"item", named ? position + 1 : position}};
+        }
+      }
+      e["table"] = draws ? Json(TableName(table)) : Json(nullptr);
+      e["figure"] = figure;
+      entries.push_back(std::move(e));
+    }
+    s["entries"] = std::move(entries);
+    s["end"] = EndReasonText(walk.End());
+    std::vector<ShowProblemLine> found;
+    FindSlideProblems(document, k, &found);
+    AddProblems(problems, found);
+    slideList.push_back(std::move(s));
+  }
+  out["slides"] = std::move(slideList);
+
+  const std::vector<std::string> names = document.FigureNames();
+  Json figureTables = Json::object();
+  for (ShowTableId id : kFigureTables) {
+    Json list = Json::array();
+    if (const FigureList* figures = document.Figures(id)) {
+      for (size_t p = 0; p < figures->size(); ++p) {
+        Json f = DescribeFigure(document, (*figures)[p], p, id, problems);
+        if (id == ShowTableId::kNamedFigures) {
+          const size_t item = p + 1;
+          f["name"] = item < names.size() ? Json(names[item]) : Json(nullptr);
+        }
+        list.push_back(std::move(f));
+      }
+    }
+    figureTables[TableName(id)] = std::move(list);
+  }
+  out["figureTables"] = std::move(figureTables);
+
+  out["fonts"] = DescribeFonts(document);
+
+  out["problems"] = std::move(problems);
+  out["problemsNotListed"] = document.ProblemsNotKept();
+  return out;
+}
+
+namespace {
+
 struct InfoOptions {
   std::string file;
   bool json = false;
@@ -342,7 +347,7 @@ int RunInfo(const InfoOptions& o) {
   // The problems are what info lists: no warning line.
   const auto stop = LoadShow(document, o.file, {.strict = false, .warn = false});
   if (stop) return *stop;
-  const Json info = Describe(document, o.file);
+  const Json info = DescribeShow(document, o.file);
   if (o.json) {
     // Names and bytes come from the file: invalid UTF-8 is replaced, not fatal.
     std::printf("%s\n", info.dump(2, ' ', false, Json::error_handler_t::replace).c_str());

@@ -1,5 +1,7 @@
 #include "cli/show_text.h"
 
+#include <cstdio>
+
 #include "text/run_text.h"
 #include "text/text_run.h"
 #include "text/text_sink.h"
@@ -50,6 +52,51 @@ std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page)
   CollectingSink sink(lines);
   document.CollectSlideText(page - 1, kTextSlideSize, sink);
   return lines;
+}
+
+namespace {
+
+const char* AlignmentName(int16_t alignment) {
+  switch (alignment) {
+    case 2:
+      return "centre";
+    case 3:
+      return "right";
+    default:
+      return "left";
+  }
+}
+
+std::string ColorText(gdi::ColorRef c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", gdi::RedOf(c), gdi::GreenOf(c), gdi::BlueOf(c));
+  return text;
+}
+
+nlohmann::ordered_json RunJson(const TextRunInfo& run) {
+  if (run.tab) return nlohmann::ordered_json{{"tab", run.tabInches}};
+  return nlohmann::ordered_json{{"text", run.text},
+                                {"face", run.face},
+                                {"size", run.pointSize},
+                                {"bold", run.bold},
+                                {"italic", run.italic},
+                                {"underline", run.underline},
+                                {"color", ColorText(run.color)}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json SlideTextJson(int32_t page, const std::vector<TextLineInfo>& lines) {
+  using Json = nlohmann::ordered_json;
+  Json lineList = Json::array();
+  for (const TextLineInfo& line : lines) {
+    Json runs = Json::array();
+    for (const TextRunInfo& run : line.runs) runs.push_back(RunJson(run));
+    lineList.push_back(Json{{"text", line.text},
+                            {"alignment", AlignmentName(line.alignment)},
+                            {"runs", std::move(runs)}});
+  }
+  return Json{{"slide", page}, {"lines", std::move(lineList)}};
 }
 
 }  // namespace qsx::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,10 @@ constexpr gdi::Size kTextSlideSize{1024, 768};
 // The lines of slide `page` (1 to the page count), top to bottom in each text
 // record and the records in drawing order.
 std::vector<TextLineInfo> CollectSlideText(ShowDocument& document, int32_t page);
+
+// One slide's element of `qsx text --json`: the slide's number and its lines,
+// each with its alignment and runs (text, face, size, bold, italic, underline,
+// colour; a gap as its width in inches).
+nlohmann::ordered_json SlideTextJson(int32_t page, const std::vector<TextLineInfo>& lines);
 
 }  // namespace qsx::cli

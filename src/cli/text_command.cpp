@@ -18,34 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* AlignmentName(int16_t alignment) {
-  switch (alignment) {
-    case 2:
-      return "centre";
-    case 3:
-      return "right";
-    default:
-      return "left";
-  }
-}
-
-std::string ColorText(gdi::ColorRef c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", gdi::RedOf(c), gdi::GreenOf(c), gdi::BlueOf(c));
-  return text;
-}
-
-Json RunJson(const TextRunInfo& run) {
-  if (run.tab) return Json{{"tab", run.tabInches}};
-  return Json{{"text", run.text},
-              {"face", run.face},
-              {"size", run.pointSize},
-              {"bold", run.bold},
-              {"italic", run.italic},
-              {"underline", run.underline},
-              {"color", ColorText(run.color)}};
-}
-
 constexpr char kName[] = "text";
 
 struct TextOptions {
@@ -69,15 +41,7 @@ int RunText(const TextOptions& o) {
   for (int32_t page : pages) {
     const std::vector<TextLineInfo> lines = CollectSlideText(document, page);
     if (json) {
-      Json lineList = Json::array();
-      for (const TextLineInfo& line : lines) {
-        Json runs = Json::array();
-        for (const TextRunInfo& run : line.runs) runs.push_back(RunJson(run));
-        lineList.push_back(Json{{"text", line.text},
-                                {"alignment", AlignmentName(line.alignment)},
-                                {"runs", std::move(runs)}});
-      }
-      slides.push_back(Json{{"slide", page}, {"lines", std::move(lineList)}});
+      slides.push_back(SlideTextJson(page, lines));
       continue;
     }
     if (!first) std::fputc('\f', stdout);

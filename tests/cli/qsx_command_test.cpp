@@ -229,8 +229,8 @@ TEST_F(QsxCommandTest, CommandLineAndHelp) {
     EXPECT_LE(line.size(), 80u) << line;
     if (line.rfind("  qsx ", 0) == 0) commands.push_back(line.substr(6, line.find(' ', 6) - 6));
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"help", "info", "print", "render", "show", "text",
-                                                "thumbnail", "trace"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"convert", "help", "info", "print", "render",
+                                                "show", "text", "thumbnail", "trace"}));
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     const auto help = Qsx({command, "--help"});

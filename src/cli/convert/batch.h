@@ -1,0 +1,54 @@
+// A batch: every input converted by a worker of its own, a manifest line for
+// each as it finishes, shows done before skipped on --resume, a progress line
+// and a summary.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/convert/inputs.h"
+#include "cli/convert/manifest.h"
+
+namespace qsx::cli {
+
+struct BatchOptions {
+  std::string outDir;
+  std::string manifestPath;
+  int jobs = 1;
+  std::chrono::milliseconds timeout{0};  // per show; 0: none
+  uint64_t memoryBytes = 0;              // per worker; 0: none
+  // Skip inputs whose manifest line has the same path and SHA-256; without it
+  // the manifest starts empty.
+  bool resume = false;
+  bool progress = false;  // a progress line on stderr
+  // The command line of the worker that converts `input` into `folder` (a
+  // path under outDir, made and cleared before the worker starts).
+  std::function<std::vector<std::string>(const ConvertInput& input, const std::string& folder)>
+      workerCommand;
+};
+
+struct BatchSummary {
+  std::map<ShowStatus, size_t> counts;  // of the shows converted in this run
+  size_t inputs = 0;
+  size_t skipped = 0;        // done before (--resume)
+  bool interrupted = false;  // stopped by the stop flag; shows not started have no line
+  std::string error;         // the manifest could not be written: the batch stopped
+  std::chrono::duration<double> elapsed{0};
+
+  bool AnyFailed() const;
+};
+
+// Runs the batch. `stop` (set by a signal handler) ends it early: running
+// workers are killed, their temporary files removed, and their shows get no line.
+BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOptions& options,
+                      const volatile std::sig_atomic_t* stop = nullptr);
+
+// "300 shows: 250 ok, 20 problems, 25 failed, 3 timeout, 2 crashed, 0 done before, in 12.3 s"
+std::string SummaryLine(const BatchSummary& summary);
+
+}  // namespace qsx::cli

@@ -1,0 +1,320 @@
+#include "cli/convert_worker.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "cli/cli_common.h"
+#include "cli/convert/output_folder.h"
+#include "cli/show_info.h"
+#include "cli/show_problems.h"
+#include "cli/show_text.h"
+#include "document/show_document.h"
+#include "platform/gdi/devices.h"
+
+namespace qsx::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int32_t kScreenDpi = 96;
+
+struct FormatName {
+  ConvertFormat format;
+  const char* name;
+};
+constexpr FormatName kFormatNames[] = {{ConvertFormat::kPng, "png"},
+                                       {ConvertFormat::kSvg, "svg"},
+                                       {ConvertFormat::kPdf, "pdf"},
+                                       {ConvertFormat::kTxt, "txt"},
+                                       {ConvertFormat::kJson, "json"}};
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HookNames(const char* variable, const std::string& input) {
+  const char* name = std::getenv(variable);
+  return name != nullptr && *name != '\0' && BaseName(input) == name;
+}
+
+// Why an image could not be made: within a memory limit (--memory) most
+// likely the limit, else its size.
+std::string ImageRefusal(const gdi::Size& size) {
+  struct rlimit space;
+  const std::string image = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    return "not enough memory for a " + image + " image within --memory";
+  }
+  return "the image is too large (" + image + ")";
+}
+
+// A conversion in progress: the outputs written so far, relative to the folder.
+class Writer {
+ public:
+  Writer(const ConvertRequest& request, ShowDocument& document)
+      : request_(request), document_(document) {}
+
+  // slide-07.png: numbers padded to the width of the last slide's number, so
+  // that names sort.
+  std::string SlideName(int32_t page, const char* extension) const {
+    const int width = static_cast<int>(std::to_string(document_.GetPageCount(nullptr)).size());
+    char name[64];
+    std::snprintf(name, sizeof name, "slide-%0*d.%s", width, page, extension);
+    return name;
+  }
+
+  bool Commit(const std::string& name) {
+    if (!CommitOutput(request_.folder + "/" + name, &error)) return false;
+    outputs.push_back(name);
+    return true;
+  }
+  bool Fail(const std::string& name, const std::string& reason) {
+    error = name + ": " + reason;
+    std::remove(Temporary(name).c_str());
+    return false;
+  }
+  std::string Temporary(const std::string& name) const {
+    return TemporaryName(request_.folder + "/" + name);
+  }
+
+  bool Png(const std::vector<int32_t>& pages) {
+    const gdi::Size size = request_.render.ImageSize();
+    for (int32_t page : pages) {
+      const std::string name = SlideName(page, "png");
+      std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
+      if (!image) return Fail(name, ImageRefusal(size));
+      {
+        std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, Options());
+        document_.DrawSlide(*dc, page - 1, ImageRect());
+      }
+      if (!image->WritePng(Temporary(name))) return Fail(name, "cannot write the file");
+      if (!Commit(name)) return false;
+    }
+    return true;
+  }
+
+  bool Svg(const std::vector<int32_t>& pages) {
+    const gdi::Size size = request_.render.ImageSize();
+    for (int32_t page : pages) {
+      const std::string name = SlideName(page, "svg");
+      std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
+          gdi::VectorDocument::Kind::kSvg, Temporary(name), size.cx, size.cy, Options());
+      gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
+      if (dc == nullptr) return Fail(name, "cannot write the file");
+      // An SVG page is transparent where nothing is drawn; a slide is white there.
+      dc->FillRect(ImageRect(), gdi::Brush(0xFFFFFF));
+      document_.DrawSlide(*dc, page - 1, ImageRect());
+      svg->EndPage();
+      if (!svg->Close()) return Fail(name, "cannot write the file");
+      if (!Commit(name)) return false;
+    }
+    return true;
+  }
+
+  // One page per slide, drawn as printing draws it, the page the slide's size at 96 ppi.
+  bool Pdf(const std::vector<int32_t>& pages) {
+    const std::string name = "slides.pdf";
+    const RenderSettings& r = request_.render;
+    const double widthInches = static_cast<double>(r.size.cx) / kScreenDpi;
+    const double heightInches = static_cast<double>(r.size.cy) / kScreenDpi;
+    const auto dots = [&](double inches) {
+      return std::max(1, static_cast<int32_t>(std::lround(inches * r.printDpi)));
+    };
+    gdi::CairoOptions options = Options();
+    options.dpi = r.printDpi;
+    // The document's pages are printed pages: text is sized for paper.
+    options.printing = true;
+    std::unique_ptr<gdi::VectorDocument> pdf = gdi::VectorDocument::Create(
+        gdi::VectorDocument::Kind::kPdf, Temporary(name), dots(widthInches), dots(heightInches),
+        options, widthInches * 72.0, heightInches * 72.0);
+    if (!pdf) return Fail(name, "cannot write the file");
+    for (int32_t page : pages) {
+      gdi::DeviceContext* dc = pdf->StartPage();
+      if (dc == nullptr) return Fail(name, "cannot write the file");
+      document_.PrintPage(*dc, page);
+      pdf->EndPage();
+    }
+    if (!pdf->Close()) return Fail(name, "cannot write the file");
+    return Commit(name);
+  }
+
+  bool WriteText(const std::string& name, const std::string& text) {
+    std::FILE* out = std::fopen(Temporary(name).c_str(), "wb");
+    if (out == nullptr) return Fail(name, "cannot write the file");
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) return Fail(name, "cannot write the file");
+    return Commit(name);
+  }
+
+  // As `qsx text`: a line per text line, slides separated by a form feed.
+  bool Txt(const std::vector<int32_t>& pages) {
+    std::string text;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) text += '\f';
+      for (const TextLineInfo& line : CollectSlideText(document_, pages[i])) {
+        text += line.text + "\n";
+      }
+    }
+    return WriteText("text.txt", text);
+  }
+
+  // As `qsx text --json`.
+  bool TextJson(const std::vector<int32_t>& pages) {
+    Json slides = Json::array();
+    for (int32_t page : pages)
+      slides.push_back(SlideTextJson(page, CollectSlideText(document_, page)));
+    const Json out{{"file", request_.input}, {"slides", std::move(slides)}};
+    return WriteText("text.json", out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  }
+
+  // As `qsx info --json`.
+  bool Info() {
+    const Json out = DescribeShow(document_, request_.input);
+    return WriteText("info.json", out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  }
+  std::vector<std::string> outputs;
+  std::string error;
+
+ private:
+  gdi::CairoOptions Options() const {
+    gdi::CairoOptions options;
+    options.antialias = request_.render.antialias;
+    options.dpi = kScreenDpi;
+    return options;
+  }
+  gdi::Rect ImageRect() const {
+    const gdi::Size size = request_.render.ImageSize();
+    return gdi::Rect{0, 0, size.cx, size.cy};
+  }
+
+  const ConvertRequest& request_;
+  ShowDocument& document_;
+};
+
+}  // namespace
+
+gdi::Size RenderSettings::ImageSize() const {
+  const auto scaled = [&](int32_t side) {
+    return std::max(
+        1, static_cast<int32_t>(std::lround(static_cast<double>(side) * imageDpi / kScreenDpi)));
+  };
+  return gdi::Size{scaled(size.cx), scaled(size.cy)};
+}
+
+std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::string* error) {
+  std::set<ConvertFormat> formats;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    std::string name(text.substr(start, comma - start));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool known = false;
+    for (const FormatName& f : kFormatNames) {
+      if (name == f.name) {
+        formats.insert(f.format);
+        known = true;
+      }
+    }
+    if (!known) {
+      *error = "unknown format '" + name + "' (png, svg, pdf, txt, json)";
+      return std::nullopt;
+    }
+    start = comma + 1;
+  }
+  return formats;
+}
+
+std::string FormatNames(const std::set<ConvertFormat>& formats) {
+  std::string names;
+  for (const FormatName& f : kFormatNames) {
+    if (!formats.count(f.format)) continue;
+    if (!names.empty()) names += ',';
+    names += f.name;
+  }
+  return names;
+}
+
+WorkerReport ConvertShow(const ConvertRequest& request) {
+  WorkerReport report;
+  ShowDocument document;
+  const uint16_t status = document.Load(request.input);
+  if (status != kStatusLoaded) {
+    report.status = ShowStatus::kFailed;
+    report.error = LoadFailureReason(status, document.Stream(), request.input);
+    return report;
+  }
+  const int32_t pageCount = document.GetPageCount(nullptr);
+  report.slides = pageCount;
+  const ShowProblemList problems = FindShowProblems(document);
+  report.problems = static_cast<int32_t>(std::min<uint64_t>(problems.Total(), INT32_MAX));
+  std::vector<int32_t> pages = AllSlides(pageCount);
+  if (!request.render.pages.empty()) {
+    std::string error;
+    const auto list = ParseSlideList(request.render.pages, pageCount, &error);
+    if (!list) {
+      report.status = ShowStatus::kFailed;
+      report.error = error;
+      return report;
+    }
+    pages = *list;
+  }
+  Writer writer(request, document);
+  bool written = writer.Info();
+  if (written && !pages.empty()) {
+    const auto& f = request.formats;
+    written = (!f.count(ConvertFormat::kPng) || writer.Png(pages)) &&
+              (!f.count(ConvertFormat::kSvg) || writer.Svg(pages)) &&
+              (!f.count(ConvertFormat::kPdf) || writer.Pdf(pages)) &&
+              (!f.count(ConvertFormat::kTxt) || writer.Txt(pages)) &&
+              (!f.count(ConvertFormat::kJson) || writer.TextJson(pages));
+  }
+  report.outputs = writer.outputs;
+  if (!written) {
+    report.status = ShowStatus::kFailed;
+    report.error = writer.error;
+  } else if (report.problems > 0) {
+    // The words of every command's warning line.
+    report.status = ShowStatus::kProblems;
+    report.error = std::to_string(report.problems) +
+                   (report.problems == 1 ? " problem" : " problems") +
+                   ", first: " + (problems.lines.empty() ? "" : problems.lines.front().message) +
+                   "; see 'qsx info " + request.input + "'";
+  } else if (pageCount == 0) {
+    report.status = ShowStatus::kProblems;
+    report.error = "the show has no slides";
+  } else {
+    report.status = ShowStatus::kOk;
+  }
+  return report;
+}
+
+int RunConvertWorker(const ConvertRequest& request) {
+  if (HookNames(kAbortHook, request.input)) {
+    std::fprintf(stderr, "qsx: %s: aborting on purpose (%s)\n", request.input.c_str(), kAbortHook);
+    std::abort();
+  }
+  if (HookNames(kHangHook, request.input)) {
+    for (;;) pause();
+  }
+  WorkerReport report;
+  try {
+    report = ConvertShow(request);
+  } catch (const std::bad_alloc&) {
+    return kWorkerExitOutOfMemory;
+  }
+  std::printf("%s\n", WorkerReportLine(report).c_str());
+  if (std::fflush(stdout) != 0) return kExitFailure;
+  return report.status == ShowStatus::kFailed ? kExitFailure : kExitOk;
+}
+
+}  // namespace qsx::cli
