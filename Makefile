@@ -12,7 +12,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
-            emscripten chromium nodejs \
+            emscripten chromium nodejs zip \
             libssl-dev slurm-wlm munge jq \
             $(WIN_PACKAGES)
 
@@ -28,8 +28,8 @@ PREFIX     ?= /usr/local
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: bench-convert all deps web-deps configure build asan web web-test win win-test demo test bench \
-        fuzz install deb clean
+.PHONY: bench-convert all deps web-deps configure build asan web web-extension web-test win win-test \
+        demo test bench fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -78,13 +78,22 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The viewer for web pages: web/dist (the page script, its worker, the wasm,
-# the fonts, the standalone viewer).
+# the fonts, the standalone viewer), and the browser extension that brings it
+# to every page, unpacked: web/dist-extension.
 web: web-deps
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DQSX_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The viewer in Debian's Chromium, checked against the native build.
-web-test: build web
+# The browser extension as the stores take it: a zip of the unpacked folder
+# that `make web` writes (web/dist-extension), its manifest at the top.
+web-extension: web
+	rm -f web/qsx-extension.zip
+	cd web/dist-extension && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ ../qsx-extension.zip
+	@echo "wrote web/qsx-extension.zip"
+
+# The viewer and the extension in Debian's Chromium, checked against the
+# native build.
+web-test: build web-extension
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
 
 # The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.
@@ -145,4 +154,5 @@ deb: build
 	@ls $(BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) web/dist out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) web/dist web/dist-extension \
+	  web/qsx-extension.zip out

@@ -53,11 +53,20 @@
 }`;
   (document.head || document.documentElement).appendChild(style);
 
-  function workerScriptUrl() {
-    // A worker of the page's own origin that imports ours: a viewer served
-    // from elsewhere (a browser extension, another host) still gets one.
-    const source = 'importScripts(' + JSON.stringify(base + 'qsx-worker.js') + ');';
-    return URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  // The worker: ours when the page shares our origin (a policy of scripts
+  // from 'self' only, as a browser extension's pages have, need not allow a
+  // blob: worker); else a worker of the page's own origin that imports ours,
+  // so that a viewer served from another host still gets one.
+  function createWorker() {
+    const script = base + 'qsx-worker.js';
+    if (new URL(script).origin === location.origin) return new Worker(script);
+    const source = 'importScripts(' + JSON.stringify(script) + ');';
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    try {
+      return new Worker(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
   }
 
   let viewerCount = 0;
@@ -111,9 +120,7 @@
         this.host.insertBefore(this.canvas, this.scroller);
         this.picture = this.canvas.getContext('bitmaprenderer');
       }
-      const url = workerScriptUrl();
-      this.worker = new Worker(url);
-      URL.revokeObjectURL(url);
+      this.worker = createWorker();
       this.worker.onmessage = (e) => this.onMessage(e.data);
       this.workerReady = new Promise((resolve, reject) => {
         this.requests.set(0, { resolve, reject, budget: kLoadBudgetMs, timer: null });
@@ -193,7 +200,7 @@
       let data = source.data;
       try {
         if (!data) {
-          const response = await fetch(source.url);
+          const response = await fetch(source.url, { credentials: source.credentials || 'same-origin' });
           if (!response.ok) throw new Error(source.url + ': ' + response.status);
           data = await response.arrayBuffer();
         }
@@ -494,7 +501,8 @@
 
   window.Qsx = {
     // A viewer in `element` (its contents are replaced) for {url} or {data}
-    // (an ArrayBuffer or typed array). Events on the element: qsx-load
+    // (an ArrayBuffer or typed array); {credentials} is that of the fetch of
+    // the url ('same-origin' by default). Events on the element: qsx-load
     // {status, slideCount, summary}, qsx-slidecount, qsx-paint, qsx-text,
     // qsx-slidefailed {slide}, qsx-printready {pages}.
     create(element, options) {

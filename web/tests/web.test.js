@@ -145,7 +145,9 @@ test('every slide on the canvas looks as qsx render draws it', async () => {
       fs.mkdirSync(path.join(repo, 'web', 'build', 'shots'), { recursive: true });
       fs.writeFileSync(path.join(repo, 'web', 'build', 'shots', `${show}-${k}.png`), png);
       const shot = decodePng(png);
-      const native = decodePng(fs.readFileSync(path.join(dir, `s-${k}.png`)));
+      // (qsx render pads the slide numbers of the names to the last one's width)
+      const number = String(k).padStart(String(summary.slideCount).length, '0');
+      const native = decodePng(fs.readFileSync(path.join(dir, `s-${number}.png`)));
       const d = compareImages(shot, native);
       results.push({ show, slide: k, mean: d.mean, off: d.offShare });
     }
@@ -252,8 +254,8 @@ function nativeSummary(file) {
       problemsNotListed: n.info.problemsNotListed };
   }
   const reasons = [[/not a show file/, 1, 'none'], [/encrypted/, 4, 'none'], [/no show data/, 2, 'none'],
-    [/not enough memory/, 5, 'none'], [/damaged compound file/, 3, 'damaged-container'],
-    [/compound file without/, 3, 'no-stream'], [/cannot read/, 3, 'cannot-read']];
+    [/limit of show data|memory for it ran out/, 5, 'none'], [/damaged compound file/, 3, 'damaged-container'],
+    [/compound file without/, 3, 'no-stream'], [/cannot be read whole/, 3, 'cannot-read']];
   for (const [pattern, status, failure] of reasons) if (pattern.test(n.message)) return { status, failure };
   return { status: 3, failure: 'cannot-open', message: n.message };
 }

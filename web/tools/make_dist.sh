@@ -11,6 +11,7 @@ mkdir -p "$DIST/fonts"
 cp "$SRC/qsx.js" "$DIST/qsx.js"
 cp "$SRC/worker.js" "$DIST/qsx-worker.js"
 cp "$SRC/viewer.html" "$DIST/viewer.html"
+cp "$SRC/viewer.js" "$DIST/viewer.js"
 cp "$here/node_modules/cfb/dist/cfb.min.js" "$DIST/cfb.min.js"
 cp "$here/node_modules/cfb/LICENSE" "$DIST/cfb.LICENSE"
 L=/usr/share/fonts/truetype/liberation2

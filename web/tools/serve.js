@@ -13,10 +13,17 @@ const types = {
   '.qsx': 'application/x-QSX-viewer',
 };
 
-function createServer(roots) {
+// `headers(pathname, request)`, if given, adds to or overrides the headers of
+// a file, or refuses it (null: 403).
+function createServer(roots, headers) {
   return http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     let pathname = decodeURIComponent(url.pathname);
+    const extra = headers ? headers(pathname, req) : {};
+    if (extra === null) {
+      res.writeHead(403).end('forbidden');
+      return;
+    }
     let root = roots['/'];
     for (const prefix of Object.keys(roots)) {
       if (prefix !== '/' && pathname.startsWith(prefix + '/')) {
@@ -24,6 +31,10 @@ function createServer(roots) {
         pathname = pathname.slice(prefix.length);
         break;
       }
+    }
+    if (!root) {
+      res.writeHead(404).end('not found');
+      return;
     }
     const file = path.join(root, path.normalize(pathname).replace(/^(\.\.[/\\])+/, ''));
     if (!file.startsWith(path.resolve(root))) {
@@ -42,18 +53,18 @@ function createServer(roots) {
           res.writeHead(304).end();
           return;
         }
-        res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-          'Cache-Control': 'no-cache', 'Last-Modified': modified });
+        res.writeHead(200, Object.assign({ 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+          'Cache-Control': 'no-cache', 'Last-Modified': modified }, extra));
         res.end(data);
       });
     });
   });
 }
 
-function listen(roots, port) {
+function listen(roots, port, headers) {
   const resolved = {};
   for (const [k, v] of Object.entries(roots)) resolved[k] = path.resolve(v);
-  const server = createServer(resolved);
+  const server = createServer(resolved, headers);
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 

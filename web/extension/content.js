@@ -1,0 +1,124 @@
+// The extension in every frame of a page: each <embed> and <object> of a show
+// (type application/x-QSX-viewer, or a source ending in .qsx: what the page
+// script looks for) becomes a frame of the extension's own viewer page,
+// embed.html, and the show's bytes are handed to it. The viewer, its worker
+// and its wasm then run with the extension's origin and policy, whatever the
+// page's own policy allows; the page sees a frame it cannot look into.
+(() => {
+  'use strict';
+  const kMimeType = 'application/x-qsx-viewer';
+  const frameUrl = chrome.runtime.getURL('embed.html');
+  const frameOrigin = new URL(frameUrl).origin;
+  const seen = new WeakSet();
+
+  // The absolute URL of the show `el` embeds ('' for none), or null when it
+  // is not a show; as the page script decides.
+  function showSource(el) {
+    const tag = el.tagName;
+    if (tag !== 'EMBED' && tag !== 'OBJECT') return null;
+    const src = tag === 'EMBED' ? el.getAttribute('src') : el.getAttribute('data');
+    const type = (el.getAttribute('type') || '').trim().toLowerCase();
+    const path = src ? src.split(/[?#]/)[0].toLowerCase() : '';
+    if (type !== kMimeType && !path.endsWith('.qsx')) return null;
+    if (!src) return '';
+    try {
+      return new URL(src, document.baseURI).href;
+    } catch (e) {
+      return '';
+    }
+  }
+
+  function sizeOf(el, attribute, fallback) {
+    const value = (el.getAttribute(attribute) || '').trim();
+    if (/^\d+$/.test(value)) return value + 'px';
+    if (/^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value)) return value;
+    return el.style[attribute] || fallback;
+  }
+
+  // The show as the page itself would fetch it (its cookies, its referrer).
+  // null when the page may not read it (another host that does not allow it):
+  // the viewer frame, which has the extension's access, fetches it then.
+  async function fetchShow(url) {
+    if (!/^https?:/i.test(url)) return null;
+    try {
+      const response = await fetch(url);
+      return response.ok ? await response.arrayBuffer() : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function replace(el, url) {
+    const frame = document.createElement('iframe');
+    frame.src = frameUrl;
+    frame.title = 'qsx viewer';
+    if (el.id) frame.id = el.id;
+    if (el.className) frame.className = el.className;
+    frame.style.cssText = el.style.cssText;
+    frame.style.width = sizeOf(el, 'width', '500px');
+    frame.style.height = sizeOf(el, 'height', '300px');
+    frame.style.border = '0';
+    frame.style.verticalAlign = 'bottom';
+    frame.dataset.qsxSource = url;
+    let bytes = url ? fetchShow(url) : Promise.resolve(null);
+    // The bytes go over once; should the frame load again, it fetches the show.
+    frame.addEventListener('load', async () => {
+      const data = await bytes;
+      bytes = Promise.resolve(null);
+      if (!frame.contentWindow) return;
+      frame.contentWindow.postMessage({ type: 'qsx-show', url, data }, frameOrigin, data ? [data] : []);
+    });
+    el.replaceWith(frame);
+  }
+
+  // Until the background says whether the site is on, the shows found are
+  // held: their source is taken off, so that the browser neither fetches
+  // them nor, for a show it cannot display, starts a download; a site that
+  // is off gets them back as they were.
+  let on = null;
+  const held = [];
+
+  function found(el) {
+    if (seen.has(el)) return;
+    const url = showSource(el);
+    if (url === null) return;
+    seen.add(el);
+    if (on) {
+      replace(el, url);
+      return;
+    }
+    const attribute = el.tagName === 'EMBED' ? 'src' : 'data';
+    const value = el.getAttribute(attribute);
+    el.removeAttribute(attribute);
+    held.push({ el, url, attribute, value });
+  }
+
+  function scan(root) {
+    if (root.nodeType !== Node.ELEMENT_NODE) return;
+    if (root.matches('embed, object')) found(root);
+    for (const el of root.querySelectorAll('embed, object')) found(el);
+  }
+
+  const observer = new MutationObserver((records) => {
+    for (const record of records) for (const node of record.addedNodes) scan(node);
+  });
+
+  function decide(answer) {
+    on = answer === true;
+    for (const h of held.splice(0)) {
+      if (on) {
+        if (h.el.isConnected) replace(h.el, h.url);
+      }
+      else if (h.value !== null) h.el.setAttribute(h.attribute, h.value);
+    }
+    if (!on) observer.disconnect();
+  }
+
+  // Whether the reader has the viewer on for the site of this tab (the
+  // background knows the tab's address, also for a frame from another site).
+  if (document.documentElement) {
+    scan(document.documentElement);
+    observer.observe(document.documentElement, { childList: true, subtree: true });
+    chrome.runtime.sendMessage({ type: 'qsx-enabled' }).then(decide, () => decide(false));
+  }
+})();
