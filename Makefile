@@ -1,6 +1,11 @@
 # Set-up, build, test, install and package qsx. `make demo` and `make test`
 # install what is missing first (see README.md for what each package is for).
 
+# The Windows face, cross-built with MinGW and tested under Wine: the cross
+# compiler, MinGW's zlib, the sources GoogleTest is built from for it, and Wine
+# (wine32 is an i386 package: deps adds that architecture first).
+WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
+
 PACKAGES := build-essential cmake ninja-build pkg-config \
             libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
@@ -8,7 +13,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium nodejs zip \
-            libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin
+            libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin \
+            $(WIN_PACKAGES)
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools python3
 
@@ -16,6 +22,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 WEB_BUILD  ?= build-web
+WIN_BUILD  ?= build-win
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Where `make install` puts qsx (DESTDIR above it, for staging).
@@ -24,8 +31,8 @@ PREFIX     ?= /usr/local
 FUZZ_SLICE   ?= 20
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps speed-deps web-deps configure build asan tsan web web-extension web-test demo \
-        test bench speed bench-convert fuzz install deb clean
+.PHONY: all deps speed-deps web-deps configure build asan tsan web web-extension web-test \
+        win win-test demo test bench speed bench-convert fuzz install deb clean
 
 # Debian's emscripten looks for its JavaScript tools (acorn) in Debian's shared
 # node modules.
@@ -41,9 +48,13 @@ define install-missing
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    case "$$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || \
+	      dpkg --add-architecture i386;; esac; \
+	    apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$missing; \
 	  else \
 	    echo "qsx needs these Debian packages. Run as root:"; \
+	    case "$$missing" in *:i386*) echo "  dpkg --add-architecture i386 && apt-get update";; esac; \
 	    echo "  apt-get install -y$$missing"; \
 	    exit 1; \
 	  fi; \
@@ -104,6 +115,17 @@ web-extension: web
 web-test: build web-extension
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
 
+# The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.
+win: deps
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQSX_PLATFORM=win32 \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(CMAKE_ARGS)
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows face under Wine, held against the native build (tests/win32/run.sh).
+win-test: build win
+	$(BUILD)/make_tour examples/tour.qsx
+	JOBS=$(JOBS) bash tests/win32/run.sh $(WIN_BUILD) $(BUILD)
+
 # Only what the demo runs: qsx and the example show's writer.
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target qsx make_tour
@@ -122,6 +144,9 @@ test: build asan tsan
 	@if command -v emcmake >/dev/null && command -v chromium >/dev/null; then \
 	  $(MAKE) --no-print-directory web-test; \
 	else echo "web tool chain not installed: web-test skipped"; fi
+	@if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then \
+	  $(MAKE) --no-print-directory win-test; \
+	else echo "Windows cross tool chain not installed: win-test skipped"; fi
 	bash fuzz/run.sh --slice $(FUZZ_SLICE)
 
 bench: build
@@ -155,5 +180,5 @@ deb: build
 	@ls $(BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WEB_BUILD) web/dist web/dist-extension \
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) web/dist web/dist-extension \
 	  web/qsx-extension.zip out

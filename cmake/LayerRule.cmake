@@ -31,6 +31,15 @@ set(QSX_LIBRARY_HEADERS
     cups/http.h cups/i18n.h cups/ipp.h cups/language.h cups/ppd.h cups/pwg.h cups/raster.h
     cups/sidechannel.h cups/transcode.h cups/versioning.h)
 
+if(QSX_PLATFORM STREQUAL "win32")
+  # On Windows the platform's own headers are the backend's alone, as the
+  # libraries' are the native backend's: <windows.h> defines CreateWindow,
+  # SendMessage, DrawText, TextOut, StartDoc and more as macros, which would
+  # rename the platform layer's calls in every file that included it.
+  list(APPEND QSX_LIBRARY_HEADERS windows.h winuser.h wingdi.h winspool.h commdlg.h objbase.h
+              ole2.h objidl.h)
+endif()
+
 set(QSX_LIBRARY_HEADER_GUARDS ${PROJECT_BINARY_DIR}/library_header_guards)
 foreach(header IN LISTS QSX_LIBRARY_HEADERS)
   file(CONFIGURE OUTPUT ${QSX_LIBRARY_HEADER_GUARDS}/${header} @ONLY CONTENT

@@ -35,6 +35,9 @@ constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
 constexpr int32_t kMaxDpi = 1200;
 constexpr int32_t kMaxThreads = 1024;
+// Whether the platform's backend writes PDF and SVG documents (the Windows
+// build draws with the platform's GDI, which writes neither).
+constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
 
 struct RenderOptions {
   std::string file;
@@ -259,6 +262,8 @@ int RunRender(const RenderOptions& o) {
                                    : "cannot tell the format of '" + o.out + "': give -F");
     }
   }
+  if (*format != OutputFormat::kPng && !kVectorDocuments)
+    return UsageError(kName, "this build writes PNG; PDF and SVG are the native build's");
 
   std::string error;
   gdi::Size size = kDefaultSize;
