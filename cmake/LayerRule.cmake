@@ -11,6 +11,8 @@ set(QSX_LIBRARY_HEADERS
     cairo.h cairo-deprecated.h cairo-features.h cairo-ft.h cairo-gobject.h cairo-pdf.h
     cairo-ps.h cairo-script.h cairo-script-interpreter.h cairo-svg.h cairo-tee.h
     cairo-version.h cairo-xcb.h cairo-xlib.h cairo-xlib-xrender.h
+    # libdeflate
+    libdeflate.h
     # fontconfig
     fontconfig/fontconfig.h fontconfig/fcfreetype.h fontconfig/fcprivate.h
     # FreeType (its headers are reached through the macros of ft2build.h)
@@ -28,6 +30,15 @@ set(QSX_LIBRARY_HEADERS
     cups/cups.h cups/adminutil.h cups/array.h cups/backend.h cups/dir.h cups/file.h
     cups/http.h cups/i18n.h cups/ipp.h cups/language.h cups/ppd.h cups/pwg.h cups/raster.h
     cups/sidechannel.h cups/transcode.h cups/versioning.h)
+
+if(QSX_PLATFORM STREQUAL "win32")
+  # On Windows the platform's own headers are the backend's alone, as the
+  # libraries' are the native backend's: <windows.h> defines CreateWindow,
+  # SendMessage, DrawText, TextOut, StartDoc and more as macros, which would
+  # rename the platform layer's calls in every file that included it.
+  list(APPEND QSX_LIBRARY_HEADERS windows.h winuser.h wingdi.h winspool.h commdlg.h objbase.h
+              ole2.h objidl.h)
+endif()
 
 set(QSX_LIBRARY_HEADER_GUARDS ${PROJECT_BINARY_DIR}/library_header_guards)
 foreach(header IN LISTS QSX_LIBRARY_HEADERS)

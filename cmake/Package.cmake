@@ -1,7 +1,7 @@
 # `make deb`: a Debian package of the installation, made by CPack from the
 # release build as it stands (cpack runs the install rules; it builds nothing).
 # Its dependencies are read from the shared libraries the programs link
-# (dpkg-shlibdeps).
+# (dpkg-shlibdeps), and named for those they load when needed.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qsx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,6 +14,22 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libgsf and libcups are loaded when first needed rather than linked
+# (platform/native/loading), so dpkg-shlibdeps does not see them: the packages
+# that hold them are named here, and CPack adds what it finds to them.
+get_property(QSX_LOADED_LIBRARIES GLOBAL PROPERTY QSX_LOADED_LIBRARIES)
+set(QSX_LOADED_PACKAGES)
+foreach(library IN LISTS QSX_LOADED_LIBRARIES)
+  get_filename_component(real ${library} REALPATH)
+  execute_process(COMMAND dpkg-query -S ${real} OUTPUT_VARIABLE owner RESULT_VARIABLE failed
+                  ERROR_QUIET)
+  if(failed OR NOT owner MATCHES "^([^:, ]+)")
+    message(WARNING "no Debian package holds ${real}: the package will not depend on it")
+    continue()
+  endif()
+  list(APPEND QSX_LOADED_PACKAGES ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN QSX_LOADED_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The MIME database and the manual index take the new files at installation.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
 include(CPack)

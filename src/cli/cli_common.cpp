@@ -12,6 +12,7 @@
 
 #include "cli/progress.h"
 #include "cli/show_problems.h"
+#include "platform/storage/compound_file.h"
 
 namespace qsx::cli {
 
@@ -50,6 +51,8 @@ std::string LoadFailureReason(uint16_t status, const ShowStream& stream, const s
                                            : "cannot be opened";
         case ShowStream::Failure::kDamagedContainer:
           return "damaged compound file";
+        case ShowStream::Failure::kNoContainerLibrary:
+          return "compound files cannot be read: " + storage::CompoundFilesUnavailable();
         case ShowStream::Failure::kNoStream:
           return std::string("compound file without a ") + kShowStreamName + " stream";
         case ShowStream::Failure::kCannotRead:
@@ -95,7 +98,11 @@ std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
 
 std::optional<int> ReportOverruns(const ShowDocument& document, const std::string& path,
                                   const LoadPolicy& policy) {
-  const std::vector<WorkOverrun>& overruns = document.Overruns();
+  return ReportOverruns(document.Overruns(), path, policy);
+}
+
+std::optional<int> ReportOverruns(const std::vector<WorkOverrun>& overruns, const std::string& path,
+                                  const LoadPolicy& policy) {
   if (overruns.empty()) return std::nullopt;
   if (policy.warn) {
     const std::string first = WorkOverrunProblem(overruns.front()).message;

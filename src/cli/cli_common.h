@@ -51,6 +51,9 @@ std::optional<int> LoadShow(ShowDocument& document, const std::string& path,
 // Nullopt when the command goes on; kExitStrict under --strict.
 std::optional<int> ReportOverruns(const ShowDocument& document, const std::string& path,
                                   const LoadPolicy& policy);
+// The same for the overruns of slides drawn by drawers of their own, by slide.
+std::optional<int> ReportOverruns(const std::vector<WorkOverrun>& overruns, const std::string& path,
+                                  const LoadPolicy& policy);
 
 // LoadShow, then the slides `pagesText` names (every slide when it is empty)
 // into `pages`. A bad list is a usage error of `command`.

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "cli/show_problems.h"
 #include "cli/show_text.h"
 #include "document/show_document.h"
+#include "document/slide_drawer.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::cli {
@@ -88,15 +90,25 @@ class Writer {
     return TemporaryName(request_.folder + "/" + name);
   }
 
+  // Slides are drawn as qsx render draws them: each from a new player, one
+  // image for all of them, cleared between slides.
   bool Png(const std::vector<int32_t>& pages) {
     const gdi::Size size = request_.render.ImageSize();
+    SlideDrawer drawer(document_);
+    std::unique_ptr<gdi::Image> image;
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "png");
-      std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
-      if (!image) return Fail(name, ImageRefusal(size));
+      if (!image) {
+        image = gdi::Image::Create(size.cx, size.cy);
+        if (!image) return Fail(name, ImageRefusal(size));
+      } else {
+        image->Fill(0xFFFFFF);
+      }
       {
         std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, Options());
-        document_.DrawSlide(*dc, page - 1, ImageRect());
+        drawer.DrawSlide(*dc, page - 1, ImageRect());
+        NoteOverrun(drawer, page);
+        NoteOverrun(drawer, page);
       }
       if (!image->WritePng(Temporary(name))) return Fail(name, "cannot write the file");
       if (!Commit(name)) return false;
@@ -106,6 +118,7 @@ class Writer {
 
   bool Svg(const std::vector<int32_t>& pages) {
     const gdi::Size size = request_.render.ImageSize();
+    SlideDrawer drawer(document_);
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "svg");
       std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
@@ -114,7 +127,7 @@ class Writer {
       if (dc == nullptr) return Fail(name, "cannot write the file");
       // An SVG page is transparent where nothing is drawn; a slide is white there.
       dc->FillRect(ImageRect(), gdi::Brush(0xFFFFFF));
-      document_.DrawSlide(*dc, page - 1, ImageRect());
+      drawer.DrawSlide(*dc, page - 1, ImageRect());
       svg->EndPage();
       if (!svg->Close()) return Fail(name, "cannot write the file");
       if (!Commit(name)) return false;
@@ -139,10 +152,12 @@ class Writer {
         gdi::VectorDocument::Kind::kPdf, Temporary(name), dots(widthInches), dots(heightInches),
         options, widthInches * 72.0, heightInches * 72.0);
     if (!pdf) return Fail(name, "cannot write the file");
+    SlideDrawer drawer(document_);
     for (int32_t page : pages) {
       gdi::DeviceContext* dc = pdf->StartPage();
       if (dc == nullptr) return Fail(name, "cannot write the file");
-      document_.PrintPage(*dc, page);
+      drawer.PrintPage(*dc, page);
+      NoteOverrun(drawer, page);
       pdf->EndPage();
     }
     if (!pdf->Close()) return Fail(name, "cannot write the file");
@@ -180,8 +195,19 @@ class Writer {
   }
   std::vector<std::string> outputs;
   std::string error;
+  // The slides drawn only in part, by slide, each once.
+  std::vector<WorkOverrun> overruns;
 
  private:
+  void NoteOverrun(const SlideDrawer& drawer, int32_t page) {
+    const WorkOverrun* overrun = drawer.Overrun(page - 1);
+    if (overrun == nullptr) return;
+    const auto at =
+        std::lower_bound(overruns.begin(), overruns.end(), overrun->slide,
+                         [](const WorkOverrun& o, int32_t slide) { return o.slide < slide; });
+    if (at == overruns.end() || at->slide != overrun->slide) overruns.insert(at, *overrun);
+  }
+
   gdi::CairoOptions Options() const {
     gdi::CairoOptions options;
     options.antialias = request_.render.antialias;
@@ -288,10 +314,10 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
   } else if (pageCount == 0) {
     report.status = ShowStatus::kProblems;
     report.error = "the show has no slides";
-  } else if (!document.Overruns().empty()) {
+  } else if (!writer.overruns.empty()) {
     // As the warning line of the commands that draw.
-    const size_t count = document.Overruns().size();
-    const std::string first = WorkOverrunProblem(document.Overruns().front()).message;
+    const size_t count = writer.overruns.size();
+    const std::string first = WorkOverrunProblem(writer.overruns.front()).message;
     report.status = ShowStatus::kProblems;
     report.error =
         (count == 1 ? first

@@ -1,6 +1,10 @@
 #include "cli/output_file.h"
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +31,10 @@ bool OutputFile::Open() {
   if (file_ != nullptr) return !failed_;
   if (IsStandardOutput()) {
     file_ = stdout;
+#if defined(_WIN32)
+    // The bytes of a PNG or PDF, not text: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     return true;
   }
   file_ = std::fopen(path_.c_str(), "wb");

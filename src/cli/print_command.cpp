@@ -126,6 +126,7 @@ struct PrintOptions {
   std::string printer;
   std::string pdf;
   std::string pages;
+  std::string orientation;
   bool quiet = false;
   bool strict = false;
   bool printerGiven = false;
@@ -136,6 +137,14 @@ int RunPrint(const PrintOptions& o) {
   if (o.printerGiven && o.pdfGiven) return UsageError(kName, "-P and -o exclude each other");
   if (o.printerGiven && o.printer.empty()) return UsageError(kName, "-P needs a destination");
   if (o.pdfGiven && o.pdf.empty()) return UsageError(kName, "-o needs a file name");
+  std::optional<printing::Orientation> orientation;
+  if (o.orientation == "portrait") {
+    orientation = printing::Orientation::kPortrait;
+  } else if (o.orientation == "landscape") {
+    orientation = printing::Orientation::kLandscape;
+  } else if (!o.orientation.empty()) {
+    return UsageError(kName, "--orientation: '" + o.orientation + "' (give portrait or landscape)");
+  }
   std::optional<OutputPattern> pattern;
   if (o.pdfGiven) {
     std::string error;
@@ -162,6 +171,9 @@ int RunPrint(const PrintOptions& o) {
   // The PDF files are named by slide number, as render names its files.
   settings.pdfNumbers = slides;
   settings.pdfLastNumber = show.GetPageCount(nullptr);
+  // Pages lie as the slides printed lie, unless told otherwise.
+  settings.orientation = orientation;
+  settings.content = show.PageOrientation(slides);
   const auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -230,6 +242,8 @@ CommandRunner DefinePrint(CLI::App& app) {
                               "for the slide number as in render",
                               "$QSX_PRINT_PDF");
   AddSlides(app, &o->pages, "print");
+  AddValue(app, "--orientation", &o->orientation, "portrait|landscape", "how the pages lie",
+           "as the slides: landscape when most are wider than tall");
   AddQuiet(app, &o->quiet);
   AddStrict(app, &o->strict);
   return [o, printer, pdf] {
@@ -251,8 +265,10 @@ const CommandRegistrar registrar({
         "printed, no later one, and qsx exits with 130.\n\n"
         "The destination is checked before the first page: a printer that does not exist or "
         "a folder that cannot be written fails at once with one line. Pages are laid out on "
-        "the printable area of the destination's default media at its default resolution "
-        "and sent as PDF. QSX_PRINTER=cancel cancels the print dialog: nothing is printed.",
+        "the printable area of the destination's default media at its default resolution, "
+        "turned to landscape when most of the slides printed are wider than tall (the job "
+        "asks the printer for that orientation too), and sent as PDF. QSX_PRINTER=cancel "
+        "cancels the print dialog: nothing is printed.",
     .examples = {{"qsx print tour.qsx", "every slide to CUPS's default destination"},
                  {"qsx print tour.qsx -P office -p 2-4", "slides 2 to 4 to the queue office"},
                  {"qsx print tour.qsx -o page-%d.pdf",

@@ -4,10 +4,14 @@
 // the view does: a screen device context of 96 pixels per inch, the slide
 // alone in an image of W x H pixels at 96 ppi, scaled by DPI / 96. PDF draws
 // each slide as the print path draws it: on a printing device context of DPI
-// dots per inch, the page the slide's size at 96 pixels per inch.
+// dots per inch, the page the slide's size at 96 pixels per inch. PNG and SVG
+// slides are drawn on several threads (-j), each slide as if drawn alone.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +21,9 @@
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/slide_jobs.h"
 #include "document/show_document.h"
+#include "document/slide_drawer.h"
 #include "platform/gdi/devices.h"
 
 namespace qsx::cli {
@@ -28,6 +34,10 @@ constexpr gdi::Size kDefaultSize{1024, 768};
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
 constexpr int32_t kMaxDpi = 1200;
+constexpr int32_t kMaxThreads = 1024;
+// Whether the platform's backend writes PDF and SVG documents (the Windows
+// build draws with the platform's GDI, which writes neither).
+constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
 
 struct RenderOptions {
   std::string file;
@@ -36,13 +46,14 @@ struct RenderOptions {
   std::string pages;
   std::string format;
   std::string resolution;
+  std::string threads;
   bool noAntialias = false;
   bool quiet = false;
   bool strict = false;
 };
 
 struct RenderJob {
-  ShowDocument* document = nullptr;
+  const ShowDocument* document = nullptr;
   OutputPattern out;
   bool toStandardOutput = false;
   gdi::Size size;   // the slide at 96 ppi
@@ -51,59 +62,151 @@ struct RenderJob {
   gdi::CairoOptions options;
   int32_t dpi = 0;
   bool quiet = false;
+  int threads = 1;
+  int32_t pageCount = 0;  // of the show, for the width of slide numbers
+  // The slides drawn only in part, from every thread.
+  class Overruns* overruns = nullptr;
+};
+
+// The slides of a render that ran out of their work budget, gathered from
+// the drawers of every thread.
+class Overruns {
+ public:
+  // What `drawer` noted of slide `page` just drawn.
+  void Note(const SlideDrawer& drawer, int32_t page) {
+    const WorkOverrun* overrun = drawer.Overrun(page - 1);
+    if (overrun == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_.push_back(*overrun);
+  }
+  // By slide, each once.
+  std::vector<WorkOverrun> List() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::sort(list_.begin(), list_.end(),
+              [](const WorkOverrun& a, const WorkOverrun& b) { return a.slide < b.slide; });
+    list_.erase(
+        std::unique(list_.begin(), list_.end(),
+                    [](const WorkOverrun& a, const WorkOverrun& b) { return a.slide == b.slide; }),
+        list_.end());
+    return list_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<WorkOverrun> list_;
 };
 
 gdi::Rect WholeRect(const gdi::Size& size) { return gdi::Rect{0, 0, size.cx, size.cy}; }
 
 std::string SlidePath(const RenderJob& job, int32_t page) {
   if (job.toStandardOutput) return kStandardOutputName;
-  return job.out.Numbered() ? job.out.Name(page, job.document->GetPageCount(nullptr))
-                            : job.out.Plain();
+  return job.out.Numbered() ? job.out.Name(page, job.pageCount) : job.out.Plain();
 }
 
-int RenderPng(const RenderJob& job) {
-  Progress progress(static_cast<int32_t>(job.pages.size()), job.quiet);
-  int32_t position = 0;
-  for (int32_t page : job.pages) {
-    progress.Show(++position);
-    OutputFile out(SlidePath(job, page));
-    std::unique_ptr<gdi::Image> image = gdi::Image::Create(job.image.cx, job.image.cy);
-    if (!image) {
-      ReportError(out.Path(), "no memory for an image of " + std::to_string(job.image.cx) + "x" +
-                                  std::to_string(job.image.cy));
-      return kExitFailure;
-    }
-    {
-      std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, job.options);
-      job.document->DrawSlide(*dc, page - 1, WholeRect(job.image));
-    }
-    if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
+// What follows "qsx: " in the line that reports `out`'s failure.
+std::string FailureText(const OutputFile& out) {
+  const std::string reason = out.Reason().empty() ? "cannot be written" : out.Reason();
+  return (out.IsStandardOutput() ? std::string("write error") : out.Path()) + ": " + reason;
+}
+
+// Draws the job's pages on its threads, a worker from `makeWorker` each;
+// reports the failure of the first page that failed.
+int RenderPages(const RenderJob& job, const std::function<SlideJob()>& makeWorker) {
+  const auto failure = RunSlideJobs(job.pages.size(), job.threads, makeWorker);
+  if (!failure) return kExitOk;
+  Progress::ClearLine();
+  std::fprintf(stderr, "qsx: %s\n", failure->error.c_str());
+  return kExitFailure;
+}
+
+// Shows the progress of slides started on any thread.
+class SharedProgress {
+ public:
+  explicit SharedProgress(const RenderJob& job)
+      : progress_(static_cast<int32_t>(job.pages.size()), job.quiet) {}
+  void Started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_.Show(++started_);
   }
-  return kExitOk;
+
+ private:
+  std::mutex mutex_;
+  Progress progress_;
+  int32_t started_ = 0;
+};
+
+int RenderPng(const RenderJob& job) {
+  SharedProgress progress(job);
+  return RenderPages(job, [&]() -> SlideJob {
+    // One image per worker, cleared between slides: a new one costs more to
+    // map and fill than most slides cost to draw.
+    auto image = std::make_shared<std::unique_ptr<gdi::Image>>();
+    auto drawer = std::make_shared<SlideDrawer>(*job.document);
+    return [&job, &progress, image, drawer](size_t index, std::string& error) {
+      const int32_t page = job.pages[index];
+      progress.Started();
+      OutputFile out(SlidePath(job, page));
+      if (!*image) {
+        *image = gdi::Image::Create(job.image.cx, job.image.cy);
+        if (!*image) {
+          error = out.Path() + ": no memory for an image of " + std::to_string(job.image.cx) + "x" +
+                  std::to_string(job.image.cy);
+          return false;
+        }
+      } else {
+        (*image)->Fill(0xFFFFFF);
+      }
+      {
+        std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(**image, job.options);
+        drawer->DrawSlide(*dc, page - 1, WholeRect(job.image));
+      }
+      job.overruns->Note(*drawer, page);
+      if (!out.Open() || !(*image)->WritePng(out.Sink()) || !out.Close()) {
+        error = FailureText(out);
+        return false;
+      }
+      return true;
+    };
+  });
 }
 
 int RenderSvg(const RenderJob& job) {
-  Progress progress(static_cast<int32_t>(job.pages.size()), job.quiet);
-  int32_t position = 0;
-  for (int32_t page : job.pages) {
-    progress.Show(++position);
-    OutputFile out(SlidePath(job, page));
-    if (!out.Open()) return out.ReportFailure();
-    std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
-        gdi::VectorDocument::Kind::kSvg, out.Sink(), job.image.cx, job.image.cy, job.options);
-    gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
-    if (dc == nullptr) {
-      ReportError(out.Path(), "no memory for an SVG document");
-      return kExitFailure;
-    }
-    // An SVG page is transparent where nothing is drawn; a slide is white there.
-    dc->FillRect(WholeRect(job.image), gdi::Brush(0xFFFFFF));
-    job.document->DrawSlide(*dc, page - 1, WholeRect(job.image));
-    svg->EndPage();
-    const bool closed = svg->Close();
-    if (!out.Close() || !closed) return out.ReportFailure();
-  }
-  return kExitOk;
+  SharedProgress progress(job);
+  return RenderPages(job, [&]() -> SlideJob {
+    auto drawer = std::make_shared<SlideDrawer>(*job.document);
+    return [&job, &progress, drawer](size_t index, std::string& error) {
+      const int32_t page = job.pages[index];
+      progress.Started();
+      OutputFile out(SlidePath(job, page));
+      if (!out.Open()) {
+        error = FailureText(out);
+        return false;
+      }
+      std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
+          gdi::VectorDocument::Kind::kSvg, out.Sink(), job.image.cx, job.image.cy, job.options);
+      gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
+      if (dc == nullptr) {
+        error = out.Path() + ": no memory for an SVG document";
+        return false;
+      }
+      // An SVG page is transparent where nothing is drawn; a slide is white there.
+      dc->FillRect(WholeRect(job.image), gdi::Brush(0xFFFFFF));
+      drawer->DrawSlide(*dc, page - 1, WholeRect(job.image));
+      job.overruns->Note(*drawer, page);
+      svg->EndPage();
+      const bool closed = svg->Close();
+      if (!out.Close()) {
+        error = FailureText(out);
+        return false;
+      }
+      // What the SVG surface refused, named.
+      if (!closed) {
+        error = out.Path() + ": " + svg->Error();
+        return false;
+      }
+      return true;
+    };
+  });
 }
 
 // A slide whose page the PDF surface refused, and why.
@@ -113,10 +216,12 @@ struct FailedPage {
 };
 
 // The PDF documents of a render: pages of the slide's size at 96 pixels per
-// inch, a device of DPI dots per inch across each.
+// inch, a device of DPI dots per inch across each. Pages in order on one
+// thread: nearly all of the time goes into cairo's compression of the page
+// images, which drawing on other threads would not shorten.
 class PdfPages {
  public:
-  explicit PdfPages(const RenderJob& job) : job_(job) {
+  explicit PdfPages(const RenderJob& job) : job_(job), drawer_(*job.document) {
     const double widthInches = static_cast<double>(job.size.cx) / kScreenDpi;
     const double heightInches = static_cast<double>(job.size.cy) / kScreenDpi;
     const auto dots = [&](double inches) {
@@ -139,17 +244,20 @@ class PdfPages {
 
   // Draws slide `page` on the next page of `pdf` (nothing: a blank page);
   // false when there is no memory for the page.
-  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page) const {
+  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page) {
     gdi::DeviceContext* dc = pdf.StartPage();
     if (dc == nullptr) return false;
-    if (page) job_.document->PrintPage(*dc, *page);
+    if (page) {
+      drawer_.PrintPage(*dc, *page);
+      job_.overruns->Note(drawer_, *page);
+    }
     pdf.EndPage();
     return true;
   }
 
   // Why slide `page` fails on a PDF page of its own (empty: it does not),
   // drawn into a document that is thrown away.
-  std::string Try(int32_t page) const {
+  std::string Try(int32_t page) {
     auto scratch = Create([](const uint8_t*, size_t) { return true; });
     if (!scratch || !AddPage(*scratch, page)) return "no memory for its page";
     return scratch->Failure();
@@ -157,6 +265,7 @@ class PdfPages {
 
  private:
   const RenderJob& job_;
+  SlideDrawer drawer_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   double widthPt_ = 0;
@@ -171,7 +280,7 @@ class PdfPages {
 // each slide from then on tried alone before it is drawn into it.
 int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const std::string& path,
                   Progress& progress, int32_t* position) {
-  const PdfPages maker(job);
+  PdfPages maker(job);
   std::vector<FailedPage> failed;
   const auto hasFailed = [&](int32_t page) {
     return std::any_of(failed.begin(), failed.end(),
@@ -222,7 +331,13 @@ int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const
       continue;
     }
     const bool closed = pdf->Close();
-    if (!out.Close() || !closed) return out.ReportFailure();
+    if (!out.Close()) return out.ReportFailure();
+    // What the PDF surface refused, named: never a write error when the file
+    // was written.
+    if (!closed) {
+      ReportError(out.Path(), pdf->Error());
+      return kExitFailure;
+    }
     break;
   }
   for (const FailedPage& f : failed) {
@@ -273,6 +388,8 @@ int RunRender(const RenderOptions& o) {
                                    : "cannot tell the format of '" + o.out + "': give -F");
     }
   }
+  if (*format != OutputFormat::kPng && !kVectorDocuments)
+    return UsageError(kName, "this build writes PNG; PDF and SVG are the native build's");
 
   std::string error;
   gdi::Size size = kDefaultSize;
@@ -300,6 +417,16 @@ int RunRender(const RenderOptions& o) {
     if (const auto problem = ImageSizeProblem(image)) {
       return UsageError(kName, (dpi == kScreenDpi ? "-s: " : "-s and -r: ") + *problem);
     }
+  }
+
+  int threads = AvailableCores();
+  if (!o.threads.empty()) {
+    const auto j = ParseInt(o.threads, 1, kMaxThreads);
+    if (!j) {
+      return UsageError(kName, "-j: bad thread count '" + o.threads + "' (1 to " +
+                                   std::to_string(kMaxThreads) + ")");
+    }
+    threads = *j;
   }
 
   ShowDocument document;
@@ -330,6 +457,10 @@ int RunRender(const RenderOptions& o) {
   job.options.dpi = kScreenDpi;
   job.dpi = dpi;
   job.quiet = o.quiet;
+  job.threads = threads;
+  job.pageCount = document.GetPageCount(nullptr);
+  Overruns overruns;
+  job.overruns = &overruns;
   int result = kExitFailure;
   switch (*format) {
     case OutputFormat::kPng:
@@ -343,7 +474,7 @@ int RunRender(const RenderOptions& o) {
       break;
   }
   // What was drawn is written; a slide that was drawn only in part is told.
-  if (const auto stop = ReportOverruns(document, o.file, {.strict = o.strict})) {
+  if (const auto stop = ReportOverruns(overruns.List(), o.file, {.strict = o.strict})) {
     return result != kExitOk ? result : *stop;
   }
   return result;
@@ -365,6 +496,10 @@ CommandRunner DefineRender(CLI::App& app) {
            "scales a page); PDF: the resolution of the printing device each slide is drawn on, "
            "the page staying W/96 by H/96 inches; 1 to 1200",
            "96 for PNG and SVG, 300 for PDF");
+  AddValue(app, "-j,--jobs", &o->threads, "N",
+           "PNG and SVG: draw slides on N threads at once (1 to 1024); the files are the "
+           "same for any N",
+           "the cores the process may run on");
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddQuiet(app, &o->quiet);
   AddStrict(app, &o->strict);

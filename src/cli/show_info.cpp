@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/json_stream.h"
@@ -65,17 +67,19 @@ struct FontList {
 
 FontList FindFonts(ShowDocument& document, ShowProblemList& problems) {
   FontList fonts;
+  // Where each (face, bold, italic) stands in the list: a crafted show may ask
+  // for thousands of faces.
+  std::map<std::tuple<std::string, bool, bool>, size_t> known;
   const int32_t pageCount = document.GetPageCount(nullptr);
   for (int32_t page = 1; page <= pageCount; ++page) {
     ForEachTextLine(document, page, [&](const TextLineInfo& line) {
       for (const TextRunInfo& run : line.runs) {
         if (run.tab) continue;
-        auto it = std::find_if(fonts.listed.begin(), fonts.listed.end(), [&](const FontUse& a) {
-          return a.face == run.face && a.bold == run.bold && a.italic == run.italic;
-        });
-        if (it != fonts.listed.end()) {
-          ++it->runs;
+        const auto key = std::make_tuple(run.face, run.bold, run.italic);
+        if (const auto it = known.find(key); it != known.end()) {
+          ++fonts.listed[it->second].runs;
         } else if (fonts.listed.size() < kProblemsListed) {
+          known.emplace(key, fonts.listed.size());
           fonts.listed.push_back(FontUse{run.face, run.bold, run.italic, 1});
         } else {
           ++fonts.notListed;

@@ -16,6 +16,7 @@
 #include "document/show_stream.h"
 #include "document/viewer_document.h"
 #include "platform/gdi/device_context.h"
+#include "platform/printing/printer_dc.h"
 #include "player/figure_player.h"
 #include "text/text_sink.h"
 
@@ -137,6 +138,15 @@ class ShowDocument final : public ViewerDocument {
   // or no such slide.
   uint16_t CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink);
 
+  // --- the shape of slides (slide_renderer.cpp) ----------------------------
+  // The size of slide `index`'s (from 0) coordinate space: that of the first
+  // figure it plays that states one. None for a slide without such a figure.
+  std::optional<gdi::Size> SlideExtent(int32_t index);
+  // The page orientation the slides ask for: landscape when more of them are
+  // wider than tall than are taller than wide. Of the slides `pages` (1 to the
+  // page count) when given, else of every slide.
+  printing::Orientation PageOrientation(std::span<const int32_t> pages = {});
+
   // --- indexing of the loaded show data -----------------------------------
   // 0 valid, 1 not a show, 4 encrypted. Needs the document area's two numbers
   // to lie inside the data.
@@ -144,6 +154,8 @@ class ShowDocument final : public ViewerDocument {
   // 0 valid, 1 not a figure (also: absent, or shorter than its prefix and the
   // 10 bytes after it), 4 encrypted. Leaves the figure's prefix in `prefix`.
   uint16_t CheckFigurePrefix(const FigureEntry& figure);
+  // The same test, leaving the figure's prefix in `figurePrefix`.
+  static uint16_t CheckFigurePrefix(const FigureEntry& figure, FilePrefix& figurePrefix);
   // 1, or 2 when the index lies outside the show data (then no table is located).
   int32_t ReadIndex();
   // 1, or 2 when memory for the list cannot be had (the slides listed stay).
@@ -202,21 +214,30 @@ class ShowDocument final : public ViewerDocument {
   ShowTable* TableField(ShowTableId id);
   void AddProblem(const ShowProblem& problem);
 
+  friend class SlideDrawer;
+  // What a slide driver keeps from figure to figure: the document's own
+  // fields, or a SlideDrawer's (slide_renderer.cpp).
+  struct DriverState;
   // What the figures of the slide being drawn share (slide_renderer.cpp).
   struct SlidePass;
   bool EnsurePlayer();
+  DriverState OwnDriverState();
+  // `skipBitmapPixels`: the device draws nothing, so bitmaps are not decoded.
   uint16_t DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                        text::TextSink* textSink, gdi::WorkBudget* work);
-  // Walks the entries of slide `index` into `rect`, charging `work` (null: a
-  // budget of the document's for the slide).
-  void DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                   text::TextSink* textSink, gdi::WorkBudget* work = nullptr);
-  void NoteOverrun(int32_t index, const std::optional<WorkOverrun>& overrun);
-  void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number);
+                        text::TextSink* textSink, bool skipBitmapPixels = false,
+                        gdi::WorkBudget* work = nullptr);
+  // The entry walk reads the show and writes only `state`: drivers with states
+  // of their own may walk one document at once. It charges `work` (null: a
+  // budget of the document's size for the slide) and notes in `state` whether
+  // slide `index` ran out of it.
+  void DrawEntries(const DriverState& state, gdi::DeviceContext& dc, int32_t index,
+                   const gdi::Rect& rect, text::TextSink* textSink, bool skipBitmapPixels = false,
+                   gdi::WorkBudget* work = nullptr) const;
+  void DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) const;
   // `position` is the figure number - 1: list position p holds item p + 1.
-  void DrawNamedEntry(SlidePass& pass, int32_t position);
-  void DrawNamedFigure(SlidePass& pass, int32_t position);
-  void PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags);
+  void DrawNamedEntry(SlidePass& pass, int32_t position) const;
+  void DrawNamedFigure(SlidePass& pass, int32_t position) const;
+  void PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) const;
 
   std::vector<SlideRecord> slides;
   ShowStream showStream;

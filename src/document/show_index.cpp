@@ -43,14 +43,18 @@ uint16_t ShowDocument::CheckFilePrefix() {
 }
 
 uint16_t ShowDocument::CheckFigurePrefix(const FigureEntry& figure) {
+  return CheckFigurePrefix(figure, prefix);
+}
+
+uint16_t ShowDocument::CheckFigurePrefix(const FigureEntry& figure, FilePrefix& figurePrefix) {
   const std::span<const uint8_t> bytes = figure.Bytes();
-  prefix = FilePrefix::Parse(bytes);
+  figurePrefix = FilePrefix::Parse(bytes);
   if (bytes.size() < kFigureRecordsOffset) return kStatusNotAShow;
-  if (!prefix.HasSignature() || prefix.productType != kFigureProductType ||
-      prefix.fileType != kFigureFileType) {
+  if (!figurePrefix.HasSignature() || figurePrefix.productType != kFigureProductType ||
+      figurePrefix.fileType != kFigureFileType) {
     return kStatusNotAShow;
   }
-  if (prefix.protectionWord != 0) return kStatusEncrypted;
+  if (figurePrefix.protectionWord != 0) return kStatusEncrypted;
   return kStatusLoaded;
 }
 

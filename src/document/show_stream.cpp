@@ -32,7 +32,8 @@ int32_t ShowStream::Open(const char* path, const char* streamName) {
   isCompound = 1;
   storage = storage::CompoundFile::Open(path);
   if (!storage) {
-    failure = Failure::kDamagedContainer;
+    failure = storage::CompoundFilesUnavailable().empty() ? Failure::kDamagedContainer
+                                                          : Failure::kNoContainerLibrary;
     return 0;
   }
   stream = storage->OpenStream(streamName);

@@ -21,11 +21,12 @@ class ShowStream {
   // Why the last Open, GetSize or Read failed; for messages only.
   enum class Failure {
     kNone,
-    kNoPath,            // null path, or a compound file asked for without a stream name
-    kCannotOpen,        // the plain file cannot be opened: SystemError() holds errno
-    kDamagedContainer,  // a compound file whose header or directory cannot be read
-    kNoStream,          // a compound file without the stream asked for
-    kCannotRead,        // the bytes cannot be read, or fewer than asked were delivered
+    kNoPath,              // null path, or a compound file asked for without a stream name
+    kCannotOpen,          // the plain file cannot be opened: SystemError() holds errno
+    kDamagedContainer,    // a compound file whose header or directory cannot be read
+    kNoContainerLibrary,  // compound files cannot be read here (the library is missing)
+    kNoStream,            // a compound file without the stream asked for
+    kCannotRead,          // the bytes cannot be read, or fewer than asked were delivered
   };
 
   ShowStream();

@@ -42,6 +42,9 @@ uint16_t ViewerView::LoadShowFromFile(const char* path) {
 }
 
 uint32_t ViewerView::PrintOnDc(printing::PrinterDC& dc) {
+  // The host's printer lays the pages as the slides lie: landscape for slides
+  // wider than tall.
+  if (show) dc.SetOrientation(show->PageOrientation());
   RunPrintJob(&dc, show.get());
   return 0;
 }

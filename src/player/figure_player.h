@@ -222,6 +222,10 @@ struct PlayOptions {
   // through the device context, every drawing call; once it is spent the
   // figure ends. Null: the device context's own budget, if it has one.
   gdi::WorkBudget* workBudget = nullptr;
+  // The device draws nothing (text is being collected): bitmap records are
+  // read past as the drawing would read them, with their budget, but their
+  // pixels are neither kept nor decoded.
+  bool skipBitmapPixels = false;
 };
 
 class FigurePlayer : public text::DrawElement {

@@ -170,7 +170,9 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   if (pixels > gdi::kPixelBudget || !bitmapBudget->Allows(pixels)) return false;
   if (!TakeWork(gdi::WorkCount{.bitmapPixels = static_cast<double>(pixels)})) return false;
   const size_t rowBytes = static_cast<size_t>(work.rowBytes);
-  const size_t size = rowBytes * static_cast<size_t>(work.height);
+  // Without pixels to keep, the rows are still walked: they decide where the
+  // record ends.
+  const size_t size = options.skipBitmapPixels ? 0 : rowBytes * static_cast<size_t>(work.height);
   try {
     work.pixels.assign(size, 0);
   } catch (const std::bad_alloc&) {
@@ -240,7 +242,7 @@ void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
   const gdi::Point bottomRight = ApplyObjectMatrix(FlipFormat1Point({b.x, a.y}));
   work.deviceRect = gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 
-  if (!DecodeFormat1Bitmap(length)) return;
+  if (!DecodeFormat1Bitmap(length) || options.skipBitmapPixels) return;
   const bool drawable = work.depth == kDepth1 || work.depth == kDepth4 || work.depth == kDepth8 ||
                         work.depth == kDepth24;
   if (!drawable) return;

@@ -52,7 +52,13 @@ bool FigurePlayer::DecodeBitmap(int64_t length) {
                    : std::span<const gdi::RgbQuad>(image.colorTable).first(format->colorCount);
   const int64_t pixels = int64_t{image.bitmapWidth} * image.bitmapHeight;
   if (!bitmapBudget->Allows(pixels)) return Skip(length);
+  // Charged also where the pixels are not decoded, so that the slide stops
+  // where it stops when drawn.
   if (!TakeWork(gdi::WorkCount{.bitmapPixels = static_cast<double>(pixels)})) return Skip(length);
+  if (options.skipBitmapPixels) {
+    bitmapBudget->Take(pixels);
+    return Skip(length);
+  }
   image.dibMemory =
       CreateDib(format->bitCount, format->colorCount, image.bitmapWidth, image.bitmapHeight, table);
   if (!image.dibMemory) return Skip(length);

@@ -8,9 +8,11 @@
 #include <span>
 #include <vector>
 
+#include "player/figure_extent.h"
 #include "player/figure_player.h"
 #include "text/format2_text.h"
 #include "text/text_context.h"
+#include "text/view_proportions.h"
 
 namespace qsx::player {
 
@@ -28,6 +30,10 @@ constexpr uint16_t kMaxPenStyle = 10;
 
 // Copying a text record costs about as much per 32 bytes as decoding one.
 constexpr uint32_t kCopiedBytesPerTextByte = 32;
+// The frame of text at an anchor point: its top this far above the anchor, its
+// bottom this far below (in device units of the view, before the y flip).
+constexpr int32_t kAnchorFrameTop = 50;
+constexpr int32_t kAnchorFrameBottom = 150;
 
 // Restores a saved value when the scope ends, also on an early return.
 template <typename T>
@@ -45,44 +51,63 @@ class Restore {
 
 }  // namespace
 
+FigureHeaderRead ReadFigureHeader(RecordCursor& cursor, FigureHeaderBoxes& out) {
+  RecordHeader rec;
+  uint32_t size = 0;
+  uint32_t length = 0;
+  if (!cursor.ReadByte(rec.recordClass) || !cursor.ReadByte(rec.type) ||
+      !cursor.ReadVarLength(rec.childCount, size) || !cursor.ReadVarLength(length, size))
+    return FigureHeaderRead::kCut;
+  rec.length = length;
+  out.record = rec;
+  if (rec.type != kRecFigureHeader) return FigureHeaderRead::kNotAHeader;
+  if (rec.length < kNarrowHeaderLength) return FigureHeaderRead::kShort;
+  uint8_t wide = 0;
+  if (!cursor.Skip(4) || !cursor.ReadByte(wide)) return FigureHeaderRead::kCut;
+  out.wide = wide;
+  out.wideRead = true;
+  // Wide boxes take 32 bytes; a header too short for them would read its
+  // boxes from the records that follow.
+  if (wide && rec.length < kWideHeaderLength) return FigureHeaderRead::kShort;
+  int32_t box[8] = {};
+  for (int32_t& v : box) {
+    if (wide) {
+      uint32_t raw = 0;
+      if (!cursor.ReadDword(raw)) return FigureHeaderRead::kCut;
+      v = static_cast<int32_t>(raw) / kFixedOne;  // truncated toward zero
+    } else {
+      uint16_t raw = 0;
+      if (!cursor.ReadWord(raw)) return FigureHeaderRead::kCut;
+      v = raw;
+    }
+  }
+  out.box = gdi::Rect{box[0], box[1], box[2], box[3]};
+  out.box2 = gdi::Rect{box[4], box[5], box[6], box[7]};
+  return FigureHeaderRead::kRead;
+}
+
 void FigurePlayer::PlayFormat2() {
   errorCode = PlayError::kNone;
   cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
 
-  RecordHeader rec;
-  if (!ReadRecordHeader(rec)) return;
-  if (rec.type != kRecFigureHeader) {
-    errorCode = PlayError::kNotAFigureHeader;
-    return;
+  FigureHeaderBoxes header;
+  switch (ReadFigureHeader(cursor, header)) {
+    case FigureHeaderRead::kRead:
+      break;
+    case FigureHeaderRead::kNotAHeader:
+      errorCode = PlayError::kNotAFigureHeader;
+      return;
+    case FigureHeaderRead::kShort:
+      if (header.wideRead) wideCoordinates = header.wide;
+      errorCode = PlayError::kShortHeader;
+      return;
+    case FigureHeaderRead::kCut:
+      return;
   }
-  if (rec.length < kNarrowHeaderLength) {
-    errorCode = PlayError::kShortHeader;
-    return;
-  }
-  uint8_t wide = 0;
-  if (!Skip(4) || !ReadByte(wide)) return;
-  wideCoordinates = wide;
-  // Wide boxes take 32 bytes; a header too short for them would read its
-  // boxes from the records that follow.
-  if (wideCoordinates && rec.length < kWideHeaderLength) {
-    errorCode = PlayError::kShortHeader;
-    return;
-  }
-
-  int32_t box[8] = {};
-  for (int32_t& v : box) {
-    if (wideCoordinates) {
-      uint32_t raw = 0;
-      if (!ReadDword(raw)) return;
-      v = static_cast<int32_t>(raw) / kFixedOne;  // truncated toward zero
-    } else {
-      uint16_t raw = 0;
-      if (!ReadWord(raw)) return;
-      v = raw;
-    }
-  }
-  figureBox = gdi::Rect{box[0], box[1], box[2], box[3]};
-  figureBox2 = gdi::Rect{box[4], box[5], box[6], box[7]};
+  const RecordHeader& rec = header.record;
+  wideCoordinates = header.wide;
+  figureBox = header.box;
+  figureBox2 = header.box2;
   if (figureBox.bottom < figureBox2.bottom) figureBox = figureBox2;
 
   // Fit the figure into the target with a tenth of its height as a margin. An
@@ -423,9 +448,15 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
     if (!ReadBytes(unusedBytes, 2) || !ReadDword(unusedDword)) return false;
     rec.length -= 6;
     if (!Skip(rec.length)) return false;
-    // A frame around the anchor, wide enough for any line.
-    c0 = gdi::Point{anchor.x, anchor.y + 50};
-    c1 = gdi::Point{TextFrameRight(anchor.x), anchor.y - 150};
+    // A frame around the anchor, wide enough for any line. Its offsets are
+    // units of the view, so that the text sits where the view has it on a
+    // printed page too.
+    const int32_t top = text::ViewHeightOn(dc, kAnchorFrameTop);
+    const int32_t bottom = text::ViewHeightOn(dc, kAnchorFrameBottom);
+    const int32_t width = text::ViewWidthOn(dc, TextFrameRight(0));
+    c0 = gdi::Point{anchor.x, ClampCoordinate(static_cast<double>(anchor.y) + top)};
+    c1 = gdi::Point{ClampCoordinate(static_cast<double>(anchor.x) + width),
+                    ClampCoordinate(static_cast<double>(anchor.y) - bottom)};
   } else {
     gdi::Point a, b;
     rec.length -= ReadPoint(a);

@@ -21,12 +21,26 @@ gdi::ColorRef Pack(float r, float g, float b) {
 // so the colours match a full paint exactly; beyond it they are computed.
 constexpr int64_t kSteppedSkip = 1 << 16;
 
+bool PaintsShadings(const gdi::DeviceContext& dc) {
+  return (dc.GetDeviceCaps(gdi::kShadeBlendCaps) & gdi::kSbGradRect) != 0;
+}
+
 }  // namespace
 
 void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorRef topColor,
-                       gdi::ColorRef bottomColor) {
+                       gdi::ColorRef bottomColor, GradientPaint paint) {
   const int64_t height = static_cast<int64_t>(box.bottom) - box.top;
   if (height <= 0 || box.right <= box.left) return;
+  const bool vector = PaintsShadings(dc);
+  if (vector && paint == GradientPaint::kShading) {
+    // A vector device paints the rows as one shading of its own.
+    dc.GradientFillRect(box, topColor, bottomColor);
+    return;
+  }
+  // On a vector device rows of one colour go as one band: there are never more
+  // bands than colour steps (766), whatever the height.
+  const bool bands = vector;
+
   float r = gdi::RedOf(topColor), g = gdi::GreenOf(topColor), b = gdi::BlueOf(topColor);
   const float h = static_cast<float>(height);
   const float dr = (gdi::RedOf(bottomColor) - r) / h;
@@ -54,19 +68,39 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
     b += db * k;
   }
 
+  int32_t bandTop = first;
+  gdi::ColorRef bandColor = Pack(r, g, b);
   for (int32_t y = first; y < last; ++y) {
-    const gdi::Brush brush(Pack(r, g, b));
+    const gdi::ColorRef color = Pack(r, g, b);
     // A row refused by the slide's work budget ends the gradient.
-    if (!dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, brush)) return;
+    if (!bands) {
+      if (!dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, gdi::Brush(color))) return;
+    } else if (color != bandColor) {
+      if (!dc.FillRect(gdi::Rect{box.left, bandTop, box.right, y}, gdi::Brush(bandColor))) return;
+      bandTop = y;
+      bandColor = color;
+    }
     r += dr;
     g += dg;
     b += db;
   }
+  if (bands) dc.FillRect(gdi::Rect{box.left, bandTop, box.right, last}, gdi::Brush(bandColor));
 }
 
 void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,
                         gdi::ColorRef bottomColor) {
-  PaintGradientRows(dc, region.Box(), topColor, bottomColor);
+  PaintGradientRows(dc, region.Box(), topColor, bottomColor, GradientPaint::kShading);
+}
+
+GradientCache::Size GradientCache::BitmapSize(int32_t width, int32_t height) {
+  // The gradient runs down the bitmap: its columns are all alike, so a bitmap
+  // beyond what one may take is made narrower first, and lower only when its
+  // rows alone are too many. Stretched into the background's rectangle it
+  // shows the same gradient.
+  const int32_t rows = std::min(height, gdi::kMaxSurfaceSide);
+  const int64_t columns = std::max<int64_t>(1, gdi::kPixelBudget / rows);
+  return Size{static_cast<int32_t>(std::min<int64_t>({width, gdi::kMaxSurfaceSide, columns})),
+              rows};
 }
 
 bool GradientCache::DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Rect& rect,
@@ -90,15 +124,17 @@ bool GradientCache::DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Re
   if (bitmap_ == nullptr || !(key_ == key)) {
     // Another background: the bitmap made for the last one is of no use now.
     bitmap_.reset();
+    const Size size = BitmapSize(key.width, key.height);
     std::unique_ptr<gdi::Bitmap> bitmap;
     try {
-      bitmap = dc.CreateCompatibleBitmap(key.width, key.height);
+      bitmap = dc.CreateCompatibleBitmap(size.width, size.height);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    if (!bitmap) return false;  // refused: beyond what one bitmap may take
+    if (!bitmap) return false;
     previous = memory->SelectBitmap(bitmap.get());
-    PaintGradientRows(*memory, gdi::Rect{0, 0, key.width, key.height}, topColor, bottomColor);
+    PaintGradientRows(*memory, gdi::Rect{0, 0, size.width, size.height}, topColor, bottomColor,
+                      GradientPaint::kRows);
     bitmap_ = std::move(bitmap);
     key_ = key;
   } else {

@@ -12,20 +12,31 @@
 
 namespace qsx::player {
 
+// How a vector device (one that paints gradients itself, kSbGradRect) is given
+// the rows of a gradient: as its one shading, or as the rows' exact colours,
+// each run of rows of one colour a band. Other devices get a FillRect per row.
+enum class GradientPaint { kShading, kRows };
+
 // Paints the rows of `box` from topColor down toward bottomColor, one FillRect
 // per row. The first row has topColor; bottomColor itself is never reached.
-// Rows that lie outside the visible part of `dc` are passed over unpainted.
+// Rows that lie outside the visible part of `dc` are passed over unpainted. A
+// vector device gets the gradient as `paint` says.
 void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorRef topColor,
-                       gdi::ColorRef bottomColor);
+                       gdi::ColorRef bottomColor, GradientPaint paint = GradientPaint::kShading);
 
 // Paints the gradient over the bounding box of `region`; the caller has
 // selected the region as the clip region, so only the shape's inside changes.
+// A vector device paints it as one shading: shapes come by the thousand, and
+// a rectangle per row of each would make documents of gigabytes.
 void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,
                         gdi::ColorRef bottomColor);
 
 // The background bitmap of a player. It is made for one pair of colours, one
 // size and one kind of device, and is reused while a background asks for the
-// same; anything else makes a new one in its place.
+// same; anything else makes a new one in its place. A background larger than
+// one bitmap may be is made at a reduced size (BitmapSize) and stretched: it
+// never goes missing. On a vector device the bitmap records its drawing and the
+// rows keep their exact colours, in bands.
 class GradientCache {
  public:
   GradientCache() = default;
@@ -39,6 +50,16 @@ class GradientCache {
                               gdi::ColorRef bottomColor);
 
   bool HasBitmap() const { return bitmap_ != nullptr; }
+
+  // The size of the bitmap made for a background of width x height: the
+  // same, or narrower (then lower) so as to stay within the pixel budget and
+  // the side limit.
+  struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+  };
+  static Size BitmapSize(int32_t width, int32_t height);
 
  private:
   struct Key {

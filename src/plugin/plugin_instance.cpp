@@ -31,9 +31,8 @@ uint32_t HandleOf(const npapi::NPWindow* window) {
 // The browser's windows live in its window system, which comes with the
 // window's display information.
 void UseWindowSystemOf(const npapi::NPWindow& window) {
-  const auto* info = static_cast<const npapi::NPSetWindowCallbackStruct*>(window.ws_info);
-  if (info != nullptr && info->type == npapi::NP_SETWINDOW && info->display != nullptr) {
-    ui::UseServer(static_cast<ui::WindowServer*>(info->display));
+  if (void* display = npapi::DisplayOf(window)) {
+    ui::UseServer(static_cast<ui::WindowServer*>(display));
   }
 }
 

@@ -11,12 +11,18 @@ namespace qsx {
 // slide once.
 void NPP_Print(npapi::NPP instance, npapi::NPPrint* printInfo) {
   (void)printInfo;
-  printing::PrintDialogResult chosen = printing::RunPrintDialog();
+  const auto* record = instance ? static_cast<PluginInstance*>(instance->pdata) : nullptr;
+  ShowDocument* show =
+      record != nullptr && record->view != nullptr ? record->view->show.get() : nullptr;
+  // The dialog lays the pages as the slides lie: landscape for slides wider
+  // than tall.
+  printing::PrintDialogSettings settings;
+  if (show != nullptr) settings.content = show->PageOrientation();
+  printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   // Cancelled, or no printer to be had: nothing is printed and nothing shown.
   if (!chosen.dc) return;
-  const auto* record = instance ? static_cast<PluginInstance*>(instance->pdata) : nullptr;
-  if (record == nullptr || record->view == nullptr || !record->view->show) return;
-  RunPrintJob(chosen.dc.get(), record->view->show.get());
+  if (show == nullptr) return;
+  RunPrintJob(chosen.dc.get(), show);
   // The printer device context and its settings go with `chosen`.
 }
 

@@ -9,6 +9,7 @@
 #include "text/text_layout.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
+#include "text/view_proportions.h"
 
 namespace qsx::text {
 
@@ -99,9 +100,13 @@ struct Decoder {
     TextState& s = context.state;
     auto run = std::unique_ptr<TextRun>(new (std::nothrow) TextRun);
     if (!run) return nullptr;
-    run->pointSize = ClampRunValue(
-        std::trunc(s.textSize / (static_cast<double>(context.scale) * kDevicePointsPerPoint)),
-        kMaxRunPointSize);
+    // On a printing device context the size is taken 96 / LOGPIXELSY times
+    // as large, so that the text keeps the view's size relative to the slide.
+    const double points = s.textSize / (static_cast<double>(context.scale) * kDevicePointsPerPoint);
+    run->pointSize =
+        ClampRunValue(context.printing ? TruncatePrinted(points * PointSizeFactor(context.dc))
+                                       : std::trunc(points),
+                      kMaxRunPointSize);
     run->width = ClampRunValue(std::trunc(widthValue / static_cast<double>(context.scale)),
                                kMaxTextCoordinate);
     const double degrees = std::trunc(static_cast<double>(context.objectAngle));

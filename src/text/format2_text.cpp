@@ -12,6 +12,7 @@
 #include "text/character_run.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
+#include "text/view_proportions.h"
 
 namespace qsx::text {
 namespace {
@@ -121,18 +122,26 @@ int32_t TruncateToInt(double value) {
 }
 
 // The text's size, in fiftieths of a point of the object's own scale, as a
-// point size on this device.
+// point size on this device. The screen's factor 10 becomes 10 x 96 /
+// LOGPIXELSY on a printing device context, so that the text keeps the view's
+// size relative to the slide (2 at 480 dpi).
 int32_t RunPointSize(const TextContext& context) {
   const int64_t scaled = (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
-  const int64_t size = scaled * (context.printing ? 2 : 10);
-  return TruncateToInt(static_cast<double>(size) / context.scale);
+  if (!context.printing) return TruncateToInt(static_cast<double>(scaled * 10) / context.scale);
+  const double factor = 10.0 * PointSizeFactor(context.dc);
+  return TruncatePrinted(static_cast<double>(scaled) * factor / context.scale);
 }
 
+// The gap of a tab in inches. The screen's divisor 200 becomes 200 x LOGPIXELSX
+// / 96 on a printing device context; it is applied to the screen's whole
+// quotient (textSize / 200, truncated as on the screen), so that a gap the view
+// shows is never truncated away on paper.
 double TabGapInches(const TextContext& context) {
-  const int32_t divisor = context.printing ? 1000 : 200;
+  constexpr int32_t kScreenDivisor = 200;
   const int64_t scaled =
-      (int64_t{context.state.textSize / divisor} * context.state.textScaleY) / 65536;
-  const double inches = static_cast<double>(scaled) / context.scale;
+      (int64_t{context.state.textSize / kScreenDivisor} * context.state.textScaleY) / 65536;
+  const double factor = context.printing ? InchesFactor(context.dc) : 1.0;
+  const double inches = static_cast<double>(scaled) * factor / context.scale;
   return std::isfinite(inches) ? inches : 0.0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/view_proportions.h"
+
 namespace qsx::text {
 
 int32_t ClampTextCoordinate(int64_t value) {
@@ -18,7 +20,8 @@ void TextLine::Measure(gdi::DeviceContext* dc, int32_t& height, int32_t& width) 
     tallest = std::max(tallest, extent.cy);
     total += extent.cx;
   }
-  height = tallest == 0 ? kEmptyLineHeight : ClampTextCoordinate(tallest);
+  // An empty line is as high on paper as on the view.
+  height = tallest == 0 ? ViewHeightOn(dc, kEmptyLineHeight) : ClampTextCoordinate(tallest);
   width = ClampTextCoordinate(total);
 }
 

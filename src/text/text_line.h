@@ -16,7 +16,8 @@ enum LineAlignment : int16_t {
   kAlignRight = 3,
 };
 
-// Height of a line whose runs have no height (or that has no runs).
+// Height of a line whose runs have no height (or that has no runs), in units of
+// the view: as many device units on a screen, as high on paper.
 constexpr int32_t kEmptyLineHeight = 18;
 
 // Text positions and sizes are kept inside this range so that sums of widths

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/text_line.h"
+#include "text/view_proportions.h"
 
 namespace qsx::text {
 
@@ -26,10 +27,26 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 gdi::LogFont TextRun::FontFor(const gdi::DeviceContext& dc) const {
+  return FontAt(dc.GetDeviceCaps(gdi::kLogPixelsY));
+}
+
+gdi::ViewLayout TextRun::LayoutFor(const gdi::DeviceContext& dc) const {
+  // On a printing device context the text is laid out as the view lays it out
+  // (its font, its whole pixels), enlarged: lines break, stack and align on
+  // paper as on the screen, whatever the printer's resolution.
+  if (!dc.IsPrinting()) return {};
+  const int32_t dpiX = dc.GetDeviceCaps(gdi::kLogPixelsX);
+  const int32_t dpiY = dc.GetDeviceCaps(gdi::kLogPixelsY);
+  if (dpiX <= 0 || dpiY <= 0) return {};
+  return gdi::ViewLayout{FontAt(gdi::kViewDpi).height, static_cast<double>(dpiX) / gdi::kViewDpi,
+                         static_cast<double>(dpiY) / gdi::kViewDpi};
+}
+
+gdi::LogFont TextRun::FontAt(int32_t logPixelsY) const {
   gdi::LogFont params;
   const int32_t points = std::clamp(pointSize, -kMaxRunPointSize, kMaxRunPointSize);
   // Negative: a character (em) height rather than a cell height.
-  params.height = -MulDiv(points, dc.GetDeviceCaps(gdi::kLogPixelsY), 72);
+  params.height = -MulDiv(points, logPixelsY, 72);
   params.width = width;
   params.escapement = escapement;
   params.orientation = orientation;
@@ -52,7 +69,7 @@ template <typename Work>
 gdi::Size TextRun::WithFont(gdi::DeviceContext& dc, Work&& work) {
   std::unique_ptr<gdi::Font> font;
   try {
-    font = std::make_unique<gdi::Font>(FontFor(dc));
+    font = std::make_unique<gdi::Font>(FontFor(dc), LayoutFor(dc));
   } catch (const std::bad_alloc&) {
     // Measured and drawn with the font already selected.
   }
@@ -111,8 +128,9 @@ void TextRun::SetStyle(uint32_t flags) {
 int32_t SpaceRun::WidthOn(const gdi::DeviceContext& dc) const {
   const double units = inches * dc.GetDeviceCaps(gdi::kLogPixelsX);
   if (!std::isfinite(units)) return 0;
-  return ClampTextCoordinate(static_cast<int64_t>(
-      std::clamp(std::trunc(units), -double{kMaxTextCoordinate}, double{kMaxTextCoordinate})));
+  const double bounded = std::clamp(units, -double{kMaxTextCoordinate}, double{kMaxTextCoordinate});
+  return ClampTextCoordinate(dc.IsPrinting() ? TruncatePrinted(bounded)
+                                             : static_cast<int64_t>(std::trunc(bounded)));
 }
 
 uint16_t SpaceRun::Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,

@@ -47,8 +47,13 @@ class TextRun final : public DrawElement {
 
   bool IsBold() const { return weight >= kWeightBold; }
   // The arguments of font creation for `dc` (the point size turned into a
-  // character height for the device's vertical resolution).
+  // character height for the device's vertical resolution), or for a device
+  // of `logPixelsY` dots per inch.
   gdi::LogFont FontFor(const gdi::DeviceContext& dc) const;
+  gdi::LogFont FontAt(int32_t logPixelsY) const;
+  // How the run's font lays its text out on `dc`: by its own metrics, or on a
+  // printing device context as on the view.
+  gdi::ViewLayout LayoutFor(const gdi::DeviceContext& dc) const;
 
   // Font creation arguments, in the platform's order.
   int32_t pointSize = 0;

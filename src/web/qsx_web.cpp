@@ -97,6 +97,8 @@ const char* FailureText(ShowStream::Failure failure) {
       return "cannot-open";
     case ShowStream::Failure::kDamagedContainer:
       return "damaged-container";
+    case ShowStream::Failure::kNoContainerLibrary:
+      return "no-container-library";
     case ShowStream::Failure::kNoStream:
       return "no-stream";
     case ShowStream::Failure::kCannotRead:

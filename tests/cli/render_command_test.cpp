@@ -2,6 +2,7 @@
 // generated shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,7 +130,8 @@ TEST(QsxRender, SvgPerSlide) {
   for (const char* name : {"s-1.svg", "s-2.svg"}) {
     const std::string svg = ReadFile(dir.File(name));
     EXPECT_NE(svg.find("<svg"), std::string::npos) << name;
-    EXPECT_NE(svg.find("1024"), std::string::npos) << name;
+    // 1024 x 768 pixels at 96 per inch.
+    EXPECT_NE(svg.find("width=\"768pt\" height=\"576pt\""), std::string::npos) << name;
   }
 }
 
@@ -168,6 +170,7 @@ TEST(QsxRender, Errors) {
       {{"render", show, "-o", dir.File("x.png"), "-F", "gif"}, 2, "unknown format"},
       {{"render", show, "-o", dir.File("x.pdf"), "-r", "0"}, 2, "bad resolution"},
       {{"render", show, "-o", dir.File("x-%d.png"), "-s", "0x10"}, 2, "bad size"},
+      {{"render", show, "-o", dir.File("x-%d.png"), "-j", "0"}, 2, "bad thread count"},
       {{"render", dir.File("missing.qsx"), "-o", dir.File("x.png")}, 1, "missing.qsx: "},
       {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "No such file or directory"},
   };
@@ -177,6 +180,51 @@ TEST(QsxRender, Errors) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
   }
+}
+
+TEST(QsxRender, SlidesOnSeveralThreadsComeOutAsOnOne) {
+  // Twelve slides, each from the generated show's three, in the order
+  // 1, 2, 3, 1, 2, 3 ...: on several threads they finish in any order.
+  TempDir dir;
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kWhite, kBlue)));
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kBlack, kRed)));
+  show.AddFigure(ShowTableId::kFigures8, Figure(BackgroundFigure(kBlue, kWhite)));
+  for (int k = 0; k < 12; ++k) {
+    if (k % 3 == 0) show.AddSlide(Slide().Figure7(0));
+    if (k % 3 == 1) show.AddSlide(Slide().Figure7(1).Figure8(0));
+    if (k % 3 == 2) show.AddSlide(Slide().Figure8(0));
+  }
+  const std::string path = dir.Write("twelve.qsx", show.Build());
+  for (const char* format : {"png", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string ext = std::string(".") + format;
+    auto r = Qsx({"render", path, "-o", dir.File("one-%d" + ext), "-s", "120x90", "-j", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Qsx({"render", path, "-o", dir.File("four-%d" + ext), "-s", "120x90", "-j", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (int page = 1; page <= 12; ++page) {
+      // Slide numbers are padded to the width of the last.
+      const std::string number = (page < 10 ? "0" : "") + std::to_string(page);
+      const std::string one = ReadFile(dir.File("one-" + number + ext));
+      ASSERT_FALSE(one.empty()) << page;
+      EXPECT_TRUE(one == ReadFile(dir.File("four-" + number + ext))) << page;
+    }
+  }
+  // The slides repeat: slide 4 is slide 1 drawn after three others.
+  EXPECT_TRUE(ReadFile(dir.File("four-01.png")) == ReadFile(dir.File("four-04.png")));
+}
+
+TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {
+  // Slide 1 goes into a folder that exists; slides 2 and 3 into folders that
+  // do not: one line, for slide 2, whichever thread failed first.
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  std::filesystem::create_directory(dir.File("d1"));
+  const auto r = Qsx({"render", show, "-o", dir.File("d%d/s.png"), "-j", "3"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "qsx: " + dir.File("d2/s.png") + ": No such file or directory\n");
+  EXPECT_NE(gdi::Image::ReadPng(dir.File("d1/s.png")), nullptr);
 }
 
 TEST(QsxTrace, PrintsTheCallsOfEachSlide) {

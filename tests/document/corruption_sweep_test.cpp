@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,7 +13,7 @@
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
-#include "support/run_command.h"
+#include "support/example_show.h"
 #include "support/show_builder.h"
 
 namespace qsx {
@@ -31,18 +29,7 @@ constexpr int kShare = 4;
 constexpr int kShare = 1;
 #endif
 
-// The example show, written by the example's own program.
-const Bytes& Tour() {
-  static const Bytes tour = [] {
-    test::TempDir dir;
-    const std::string path = dir.File("tour.qsx");
-    const auto result = test::RunCommand(std::string(QSX_BINARY_DIR) + "/make_tour", {path});
-    if (result.exitCode != 0) return Bytes{};
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }();
-  return tour;
-}
+const Bytes& Tour() { return test::ExampleShow(); }
 
 // What a damaged show must answer, whatever it holds.
 struct Outcome {

@@ -134,6 +134,8 @@ TEST(ShowStream, CloseTwiceAndAfterFailure) {
   EXPECT_EQ(stream.Read(read.data(), 40, &got), 0);
 }
 
+#if !defined(_WIN32)
+// (Windows has no FIFOs; its device names are tried in tests/platform/win32.)
 TEST(ShowStream, AFifoWithoutWriterDoesNotHang) {
   TempDir dir;
   const std::string path = dir.File("fifo");
@@ -144,6 +146,7 @@ TEST(ShowStream, AFifoWithoutWriterDoesNotHang) {
   EXPECT_EQ(stream.GetSize(&size), 1);
   EXPECT_EQ(size, 0u);  // the load then refuses it as too short
 }
+#endif
 
 }  // namespace
 }  // namespace qsx

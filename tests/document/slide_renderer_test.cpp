@@ -395,5 +395,90 @@ TEST(SlideDriverOnTheTraceDevice, CollectedTextGoesToTheSinkOfThatCollectionAlon
   EXPECT_EQ(sink.records.size(), 1u);
 }
 
+TEST(SlideDriverOnTheTraceDevice, CollectedTextAfterBitmapsIsTheTextTheSlideDraws) {
+  // Text collection passes over the pixels of bitmaps; the records after a
+  // bitmap, and which bitmaps the slide's budget still allows, must come out
+  // as when the slide is drawn.
+  enum : uint8_t { kRgb24 = 8, kRaw = 0 };
+  const auto rows = [](int32_t bytes) {
+    Bytes b(static_cast<size_t>(bytes));
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37);
+    return b;
+  };
+  test::Format2Figure second;
+  second.Header({0, 0, 1000, 750});
+  second.Add(test::Rec(player::kRecImageBox)
+                 .Object(test::Obj())
+                 .Point(0, 0)
+                 .Point(300, 300)
+                 .Child(test::Rec(player::kRecBitmap)
+                            .U16(20)
+                            .U16(10)
+                            .U8(kRgb24)
+                            .U8(kRaw)
+                            .Bytes(rows(20 * 10 * 3))));
+  second.Add(test::Rec(player::kRecTextInFrame)
+                 .Object(test::Obj())
+                 .Point(0, 400)
+                 .Point(900, 700)
+                 .Child(test::Rec(player::kRecTextData).Bytes(test::Text("Two"))));
+  second.End();
+  // Format 1: the rows of a bitmap are read until the bitmap is full, past the
+  // end of its record when the packed data falls short.
+  test::Format1Figure first;
+  first.Extent(1000, 750);
+  first.ColorMap(0, {{1, 2, 3}, {4, 5, 6}});
+  first.Bitmap({100, 100}, {116, 103}, 16, 3, 1, {0x82, 0xFF, 0x00, 0x02});  // 48 pixels
+  const Bytes one = test::Text("One");
+  first.Text({100, 700}, {900, 400}, one);
+  // Two bytes of the six its rows need: the rest comes out of the next record.
+  first.Bitmap({100, 100}, {116, 103}, 16, 3, 1, {0x82, 0xFF});
+  const Bytes three = test::Text("Three");
+  first.Text({100, 300}, {900, 100}, three);
+  first.End();
+
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(second.Records()));
+  show.AddFigure(ShowTableId::kFigures8, Figure(first.Records(), kFormat1Records));
+  show.AddSlide(Slide().Figure7(0).Figure8(0));
+  const Bytes data = show.Build();
+
+  struct Case {
+    const char* name;
+    int64_t budget;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      // The short bitmap's rows take the start of the last text record.
+      {"every bitmap allowed", gdi::kPixelBudget, {"Two", "One"}},
+      // The format-2 bitmap (200 pixels) and the first format-1 one (48) fit;
+      // the short one is refused, so its record ends where its length says.
+      {"the short bitmap refused", 250, {"Two", "One", "Three"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowDocument document;
+    ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+    document.SetBitmapBudget(c.budget);
+
+    gdi::TraceLog log;
+    auto dc = gdi::CreateTraceDC(log, {1024, 768, 96, gdi::kRcStretchBlt});
+    ASSERT_EQ(document.DrawSlide(*dc, 0, gdi::Rect{0, 0, 1024, 768}), 0);
+    std::vector<std::string> drawn;
+    for (const auto& r : log.Records())
+      if (r.call == "DrawText" || r.call == "TextOut") drawn.push_back(r.text);
+
+    test::KeepingSink sink;
+    ASSERT_EQ(document.CollectSlideText(0, gdi::Size{1024, 768}, sink), 0);
+    std::vector<std::string> collected;
+    for (const auto& record : sink.records)
+      for (const auto& line : record.Texts())
+        for (const auto& text : line) collected.push_back(text);
+
+    EXPECT_EQ(drawn, c.texts);
+    EXPECT_EQ(collected, drawn);
+  }
+}
+
 }  // namespace
 }  // namespace qsx

@@ -144,6 +144,8 @@ TEST(Application, TheLibrarysObjectIsMadeAtLoadAndIsCurrent) {
   EXPECT_EQ(ui::Application::Current(), current);
 }
 
+#if !defined(_WIN32)
+// (The Windows library's exports are checked by its test browser, tests/win32.)
 TEST(Application, PluginLibraryCarriesTheObjectAndExportsNothingNew) {
   const std::string library = QSX_BINARY_DIR "/libnpqsx.so";
   const CommandResult all = RunCommand("/usr/bin/nm", {"-C", library});
@@ -163,6 +165,7 @@ TEST(Application, PluginLibraryCarriesTheObjectAndExportsNothingNew) {
   EXPECT_EQ(names, (std::vector<std::string>{"NP_GetEntryPoints", "NP_GetMIMEDescription",
                                              "NP_GetValue", "NP_Initialize", "NP_Shutdown"}));
 }
+#endif
 
 TEST(MessageHelper, ShowsTheStringAsATaskModalError) {
   ui::HeadlessWindowServer server;

@@ -10,6 +10,7 @@
 #include "platform/printing/print_destinations.h"
 #include "platform/printing/printer_handle.h"
 #include "support/printing/test_printer.h"
+#include "support/rasterise.h"
 
 namespace qsx::test {
 namespace {
@@ -58,10 +59,16 @@ TEST_F(ModulePrintTest, PrintsEverySlideAsAJobOfItsOwn) {
   ASSERT_EQ(JobFiles(), 3);
   for (int32_t k = 0; k < 3; ++k) {
     SCOPED_TRACE("job " + std::to_string(k + 1));
-    const auto pages = ReadPdfPages(dir.File("job-" + std::to_string(k + 1) + ".pdf"));
+    const std::string file = dir.File("job-" + std::to_string(k + 1) + ".pdf");
+    const auto pages = ReadPdfPages(file);
     ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].images.size(), 1u);
-    EXPECT_EQ(pages[0].images[0].FirstPixel(), expected[k]);
+    // The slides are wider than tall: the host's printer turns its pages.
+    EXPECT_GT(pages[0].width, pages[0].height);
+    // The slide's background fills the page.
+    std::string error;
+    const auto raster = test::RasterisePdfPage(file, 1, 96, 0, &error);
+    ASSERT_NE(raster, nullptr) << error;
+    EXPECT_EQ(test::CornerColours(*raster), std::vector<std::string>(5, expected[k]));
   }
 }
 

@@ -139,12 +139,65 @@ TEST_F(BackgroundCache, DeviceWithoutBlockStretchingGetsNoBackground) {
   EXPECT_TRUE(cache.HasBitmap());  // still made and kept
 }
 
-TEST_F(BackgroundCache, RefusedBitmapDrawsNothingAndSaysSo) {
-  // Over the pixel budget: no bitmap, nothing copied.
-  EXPECT_FALSE(cache.DrawBackgroundGradient(*dc, gdi::Rect{0, 0, 30000, 30000}, kWhite, kBlue));
-  EXPECT_TRUE(log.Calls("StretchBlt").empty());
-  EXPECT_TRUE(cache.DrawBackgroundGradient(*dc, gdi::Rect{10, 10, 10, 500}, kWhite, kBlue));
-  EXPECT_FALSE(cache.HasBitmap());
+TEST_F(BackgroundCache, ABackgroundBeyondOneBitmapIsMadeSmallerAndStretched) {
+  // 30000 x 30000 pixels are more than one bitmap may take: the bitmap is as
+  // tall and as narrow as the budget asks (its columns are all alike) and is
+  // stretched over the whole rectangle.
+  EXPECT_TRUE(cache.DrawBackgroundGradient(*dc, gdi::Rect{0, 0, 30000, 30000}, kWhite, kBlue));
+  const auto made = log.Calls("CreateCompatibleBitmap");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].args, (std::vector<int64_t>{2236, 30000, 1}));
+  const auto blits = log.Calls("StretchBlt");
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(blits[0].line, "StretchBlt 0 0 30000 30000 0 0 2236 30000 1");
+  // An empty rectangle draws nothing and makes nothing.
+  GradientCache empty;
+  EXPECT_TRUE(empty.DrawBackgroundGradient(*dc, gdi::Rect{10, 10, 10, 500}, kWhite, kBlue));
+  EXPECT_FALSE(empty.HasBitmap());
+}
+
+TEST(GradientCacheSize, NarrowerFirstThenLowerWithinTheBudgetAndTheSideLimit) {
+  struct Case {
+    int32_t width, height;
+    GradientCache::Size size;
+  };
+  const Case cases[] = {
+      {1024, 768, {1024, 768}},   {12800, 9600, {6990, 9600}},  // a slide at 1200 dpi
+      {40000, 100, {32767, 100}}, {10, 100000, {10, 32767}},   {32767, 32767, {2048, 32767}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GradientCache::BitmapSize(c.width, c.height), c.size) << c.width << "x" << c.height;
+    EXPECT_LE(int64_t{c.size.width} * c.size.height, gdi::kPixelBudget);
+  }
+}
+
+TEST(VectorGradients, ShapesGetOneShadingAndBackgroundsBandsOfTheRowsColours) {
+  // A device that paints gradients itself (PDF, SVG) is asked for a shape's
+  // gradient once, whatever its height; a background keeps the colours of the
+  // rows exactly, a band for each run of rows of one colour.
+  gdi::TraceLog log;
+  gdi::TraceOptions vector;
+  vector.shadeBlendCaps = gdi::kSbGradRect;
+  auto dc = gdi::CreateTraceDC(log, vector);
+  auto region = gdi::Region::FromRect(gdi::Rect{10, 20, 30, 724});
+  {
+    gdi::ClipGuard clip(*dc, *region);
+    FillRegionGradient(*dc, *region, kBlack, kRed);
+  }
+  EXPECT_TRUE(log.Calls("FillRect").empty());
+  const auto shadings = log.Calls("GradientFill");
+  ASSERT_EQ(shadings.size(), 1u);
+  EXPECT_EQ(shadings[0].line, "GradientFill 10 20 30 724 #000000 #ff0000 | clip 10 20 30 724");
+
+  log.Clear();
+  GradientCache cache;
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*dc, gdi::Rect{0, 0, 200, 600}, kBlack, kRed));
+  EXPECT_TRUE(log.Calls("GradientFill").empty());
+  const auto bands = FillLines(log, "mem1");
+  // 600 rows of 255 steps of red: 255 bands, the first of rows 0 to 2.
+  ASSERT_EQ(bands.size(), 255u);
+  EXPECT_EQ(bands.front(), "mem1: FillRect 0 0 200 3 | brush #000000");
+  EXPECT_EQ(bands.back(), "mem1: FillRect 0 598 200 600 | brush #fe0000");
 }
 
 }  // namespace
@@ -198,6 +251,18 @@ TEST(GradientPixels, BackgroundShowsTheWholeGradientFromTheTopOfItsRectangle) {
   EXPECT_EQ(canvas.At(19, 50), kWhite);
   EXPECT_EQ(canvas.At(120, 50), kWhite);
   EXPECT_EQ(canvas.At(20, 54), kWhite);
+}
+
+TEST(GradientPixels, ABackgroundBeyondOneBitmapIsStillThere) {
+  // A slide of 20000 x 4000 pixels (as a window scrolled over a very wide
+  // view, or a page at a high resolution has): its background bitmap would
+  // be over the pixel budget; it is made narrower and stretched.
+  Canvas canvas(100, 100);
+  GradientCache cache;
+  ASSERT_TRUE(cache.DrawBackgroundGradient(*canvas.dc, gdi::Rect{0, 0, 20000, 4000}, kBlack, kRed));
+  EXPECT_EQ(canvas.At(50, 50), gdi::Rgb(3, 0, 0));  // 50 x 255 / 4000
+  EXPECT_EQ(canvas.At(99, 99), gdi::Rgb(6, 0, 0));
+  EXPECT_EQ(canvas.At(0, 0), kBlack);
 }
 
 TEST(GradientPixels, LaterSlidesGetTheCachedBitmapOrTheirOwnColours) {

@@ -2,6 +2,7 @@
 // the trace device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 #include "support/player_fixture.h"
 #include "support/record_builder.h"
 #include "support/text_data.h"
+#include "text/text_run.h"
 
 namespace qsx::player {
 namespace {
@@ -130,22 +132,41 @@ TEST_F(TextObjects, NoTextFlagConsumesTheTextWithoutDrawingIt) {
   EXPECT_EQ(probe.errorCode, PlayError::kNone);
 }
 
-TEST_F(TextObjects, TextOnAPrintingDeviceContextIsSizedForPaper) {
-  // 150 units at scale 1: 30 points on a screen (40 pixels at 96 dpi), a fifth
-  // of that on paper.
+TEST_F(TextObjects, PrintedTextKeepsTheViewsSizeAndPlace) {
+  // A slide on paper of D dots per inch is the view's slide enlarged D / 96
+  // times, and so is its text: framed text and text at an anchor (whose frame
+  // reaches 50 and 150 view pixels from it) keep the view's 30 points and sit
+  // where the view has them, enlarged.
   Format2Figure f = Figure();
   f.Add(test::TextInFrame(10, 20, 410, 180)
             .Child(TextData(Cat({test::FontSize(150), test::Text("Hi")}))));
-  gdi::TraceLog printed;
-  auto printer = gdi::CreateTraceDC(printed, {2000, 2000, 96, gdi::kRcStretchBlt, true});
-  PlayRecordsOn(*printer, f.Records(), kFormat2);
+  f.Add(AtPoint(100, 300, Obj().Rotate(30, 1, 1, 0, 0)).Child(TextData(test::Text("Tilt"))));
   Play(f);
-  const auto onScreen = log.Calls("DrawText");
-  const auto onPaper = printed.Calls("DrawText");
-  ASSERT_EQ(onScreen.size(), 1u);
-  ASSERT_EQ(onPaper.size(), 1u);
-  EXPECT_NE(onScreen[0].line.find(" -40 w400"), std::string::npos) << onScreen[0].line;
-  EXPECT_NE(onPaper[0].line.find(" -8 w400"), std::string::npos) << onPaper[0].line;
+  const auto screenFramed = log.Calls("DrawText");
+  const auto screenAnchored = log.Calls("TextOut");
+  ASSERT_EQ(screenFramed.size(), 1u);
+  ASSERT_EQ(screenAnchored.size(), 1u);
+  for (const int32_t dpi : {72, 96, 150, 300, 600, 1200}) {
+    const double enlarged = dpi / 96.0;
+    const int32_t side = static_cast<int32_t>(std::lround(test::kUnitTarget.right * enlarged));
+    gdi::TraceLog printed;
+    auto printer = gdi::CreateTraceDC(printed, {side, side, dpi, gdi::kRcStretchBlt, true});
+    PlayRecordsOn(*printer, f.Records(), kFormat2, gdi::Rect{0, 0, side, side});
+    const auto framed = printed.Calls("DrawText");
+    const auto anchored = printed.Calls("TextOut");
+    ASSERT_EQ(framed.size(), 1u) << dpi;
+    ASSERT_EQ(anchored.size(), 1u) << dpi;
+    const std::string height = " -" + std::to_string(text::MulDiv(30, dpi, 72)) + " w400";
+    EXPECT_NE(framed[0].line.find(height), std::string::npos) << dpi << ": " << framed[0].line;
+    EXPECT_NE(anchored[0].line.find(height), std::string::npos) << dpi << ": " << anchored[0].line;
+    // Positions come from whole device units on both devices: within one
+    // unit of the view's, enlarged.
+    const double slack = enlarged + 1;
+    EXPECT_NEAR(framed[0].args[0], screenFramed[0].args[0] * enlarged, slack) << dpi;
+    EXPECT_NEAR(framed[0].args[1], screenFramed[0].args[1] * enlarged, slack) << dpi;
+    EXPECT_NEAR(anchored[0].args[0], screenAnchored[0].args[0] * enlarged, slack) << dpi;
+    EXPECT_NEAR(anchored[0].args[1], screenAnchored[0].args[1] * enlarged, slack) << dpi;
+  }
 }
 
 TEST_F(TextObjects, DamagedTextDrawsWhatCameBeforeAndTheFigureGoesOn) {

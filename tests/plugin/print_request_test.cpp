@@ -9,6 +9,7 @@
 
 #include "support/plugin_fixture.h"
 #include "support/printing/test_printer.h"
+#include "support/rasterise.h"
 
 namespace qsx::test {
 namespace {
@@ -76,8 +77,13 @@ TEST_F(PrintRequestTest, EverySlideIsAJobOfItsOwnInSlideOrder) {
     SCOPED_TRACE(files[k]);
     const auto pages = ReadPdfPages(files[k]);
     ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].images.size(), 1u);
-    EXPECT_EQ(pages[0].images[0].FirstPixel(), Hex(SlideColour(k)));
+    // The slides are wider than tall: the pages lie as they do.
+    EXPECT_GT(pages[0].width, pages[0].height);
+    // The slide's background fills the page.
+    std::string error;
+    const auto raster = test::RasterisePdfPage(files[k], 1, 96, 0, &error);
+    ASSERT_NE(raster, nullptr) << error;
+    EXPECT_EQ(test::CornerColours(*raster), std::vector<std::string>(5, Hex(SlideColour(k))));
   }
   // The view is still there, the dialog is gone.
   EXPECT_NE(ViewIn(browser), 0u);

@@ -21,6 +21,7 @@
 #include "print/print_status_dialog.h"
 #include "resources/dialog_templates.h"
 #include "support/printing/test_printer.h"
+#include "support/rasterise.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
 
@@ -201,29 +202,6 @@ test::Bytes FilledFigure(gdi::ColorRef color) {
   return f.Records();
 }
 
-// Whether the page's content places something (an image) on exactly its whole
-// area: a matrix "w 0 0 -h 0 h cm" in the page's flipped coordinates.
-bool PlacesOnWholePage(const test::PdfPage& page) {
-  std::istringstream in(page.content);
-  std::vector<double> numbers;
-  for (std::string token; in >> token;) {
-    if (token == "cm" && numbers.size() >= 6) {
-      const double* m = &numbers[numbers.size() - 6];
-      const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
-      if (near(m[0], page.width) && near(m[1], 0) && near(m[2], 0) &&
-          near(std::abs(m[3]), page.height) && near(m[4], 0))
-        return true;
-    }
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end && *end == '\0')
-      numbers.push_back(v);
-    else
-      numbers.clear();
-  }
-  return false;
-}
-
 TEST_F(PrintRunTest, AThreeSlideShowGivesThreeJobsEachSlideFillingItsPage) {
   TestPrinter printer;
   ASSERT_TRUE(printer.Ok()) << printer.Error();
@@ -252,9 +230,12 @@ TEST_F(PrintRunTest, AThreeSlideShowGivesThreeJobsEachSlideFillingItsPage) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NEAR(pages[0].width, 576, 0.01);
     EXPECT_NEAR(pages[0].height, 756, 0.01);
-    ASSERT_EQ(pages[0].images.size(), 1u);
-    EXPECT_EQ(pages[0].images[0].FirstPixel(), expected[i]);  // slide i + 1
-    EXPECT_TRUE(PlacesOnWholePage(pages[0])) << pages[0].content;
+    // Slide i + 1's background fills the page, as vectors: no image.
+    EXPECT_TRUE(pages[0].images.empty());
+    std::string error;
+    const auto raster = test::RasterisePdfPage(jobs[i].file, 1, 96, 0, &error);
+    ASSERT_NE(raster, nullptr) << error;
+    EXPECT_EQ(test::CornerColours(*raster), std::vector<std::string>(5, expected[i]));
   }
 }
 

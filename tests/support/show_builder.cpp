@@ -1,11 +1,10 @@
 #include "support/show_builder.h"
 
-#include <gsf/gsf.h>
-#include <stdlib.h>
-
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "base/byte_reader.h"
@@ -194,57 +193,6 @@ Bytes ShowBuilder::Build(Layout* layout) const {
 
 // --- compound files ----------------------------------------------------------
 
-namespace {
-
-struct Unref {
-  void operator()(gpointer p) const {
-    if (p != nullptr) g_object_unref(p);
-  }
-};
-
-void WriteAll(GsfOutput* out, const Bytes& data) {
-  if (!data.empty() && !gsf_output_write(out, data.size(), data.data())) {
-    throw std::runtime_error("compound file: write failed");
-  }
-}
-
-}  // namespace
-
-Bytes WriteCompoundFile(const std::vector<CompoundEntry>& entries) {
-  static const bool ready = [] {
-    gsf_init();
-    return true;
-  }();
-  (void)ready;
-  std::unique_ptr<GsfOutput, Unref> sink(gsf_output_memory_new());
-  std::unique_ptr<GsfOutfile, Unref> root(gsf_outfile_msole_new(sink.get()));
-  std::map<std::string, std::unique_ptr<GsfOutfile, Unref>> storages;
-  for (const auto& entry : entries) {
-    GsfOutfile* parent = root.get();
-    std::string name = entry.path;
-    if (const auto slash = name.find('/'); slash != std::string::npos) {
-      const std::string dir = name.substr(0, slash);
-      name = name.substr(slash + 1);
-      auto& storage = storages[dir];
-      if (!storage) {
-        storage.reset(GSF_OUTFILE(gsf_outfile_new_child(root.get(), dir.c_str(), TRUE)));
-      }
-      parent = storage.get();
-    }
-    std::unique_ptr<GsfOutput, Unref> child(
-        gsf_outfile_new_child(parent, name.c_str(), entry.storage ? TRUE : FALSE));
-    if (!child) throw std::runtime_error("compound file: cannot add " + entry.path);
-    if (!entry.storage) WriteAll(child.get(), entry.data);
-    gsf_output_close(child.get());
-  }
-  for (auto& [dir, storage] : storages) gsf_output_close(GSF_OUTPUT(storage.get()));
-  if (!gsf_output_close(GSF_OUTPUT(root.get()))) throw std::runtime_error("compound file: close");
-  const auto* memory = GSF_OUTPUT_MEMORY(sink.get());
-  const guint8* bytes = gsf_output_memory_get_bytes(const_cast<GsfOutputMemory*>(memory));
-  const auto size = static_cast<size_t>(gsf_output_size(sink.get()));
-  return Bytes(bytes, bytes + size);
-}
-
 Bytes WrapInCompoundFile(const Bytes& show, const std::string& streamName) {
   return WriteCompoundFile({{streamName, show}});
 }
@@ -305,11 +253,22 @@ bool CutCompoundStream(Bytes& file, const std::string& streamName, uint32_t keep
 // --- temporary files ---------------------------------------------------------
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qsx-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // TMPDIR, else /tmp (on Windows the user's temporary folder). A new name is
+  // taken only when no directory of that name existed.
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) throw std::runtime_error("no temporary directory");
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "qsx-test-%08x", static_cast<unsigned>(random()));
+    const std::filesystem::path path = base / name;
+    if (std::filesystem::create_directory(path, error)) {
+      path_ = path.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDir::~TempDir() {

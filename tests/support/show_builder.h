@@ -207,7 +207,8 @@ class ShowBuilder {
   std::optional<size_t> truncate_;
 };
 
-// Show bytes as the stream `streamName` of a compound file written by libgsf.
+// Show bytes as the stream `streamName` of a compound file (written by libgsf;
+// in the Windows build by the platform's structured storage).
 Bytes WrapInCompoundFile(const Bytes& show, const std::string& streamName = "Quillsuite_MAIN");
 
 // A compound file of several entries: "name" is a stream under the root,

@@ -96,6 +96,7 @@ struct SeenRun {
   std::string text;
   std::string face;
   int32_t pointSize = 0;
+  int32_t width = 0;  // the average character width asked for (format 1)
   bool bold = false;
   bool italic = false;
   bool underline = false;
@@ -140,6 +141,7 @@ class KeepingSink final : public TextSink {
           run.text = t->text;
           run.face = t->faceName;
           run.pointSize = t->pointSize;
+          run.width = t->width;
           run.bold = t->IsBold();
           run.italic = t->italic != 0;
           run.underline = t->underline != 0;

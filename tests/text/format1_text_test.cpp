@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/devices.h"
 #include "support/text_data.h"
 
 namespace qsx::text {
@@ -125,6 +126,34 @@ TEST(Format1TextTest, FontFunctionSetsSizeAndWidth) {
   d = Decode({'B'}, state, 2.0f);
   ASSERT_EQ(d.runs.size(), 1u);
   EXPECT_EQ(d.runs[0].pointSize, 11);
+}
+
+TEST(Format1TextTest, PrintedSizesKeepTheViewsProportions) {
+  // On paper of D dots per inch the slide is the view's enlarged D / 96 times
+  // (the figure's scale D / 96 times smaller): the runs keep the view's point
+  // size, and their widths (device units already) grow with the slide.
+  TextState screenState;
+  const Bytes text = Cat({FontFunction(35, 700, 40), {'A'}});
+  const Decoded screen = Decode(text, screenState);
+  ASSERT_EQ(screen.runs.size(), 1u);
+  ASSERT_EQ(screen.runs[0].pointSize, 167);  // 700 / 4.1667
+  for (const int32_t dpi : {72, 96, 150, 300, 600, 1200}) {
+    gdi::TraceLog log;
+    gdi::TraceOptions options;
+    options.dpi = dpi;
+    options.printing = true;
+    const auto printer = gdi::CreateTraceDC(log, options);
+    TextState state;
+    KeepingSink sink;
+    const float scale = static_cast<float>(96.0 / dpi);
+    TextContext context{printer.get(), scale, 0, 1, state, &sink};
+    context.printing = true;
+    DrawFormat1Text(context, text, gdi::Rect{0, 0, 100, 100});
+    ASSERT_EQ(sink.records.size(), 1u) << dpi;
+    const SeenRun& run = sink.records[0].lines[0].runs[0];
+    EXPECT_EQ(run.pointSize, screen.runs[0].pointSize) << dpi;
+    EXPECT_NEAR(run.width, screen.runs[0].width * dpi / 96.0, 1.0) << dpi;
+  }
 }
 
 TEST(Format1TextTest, FontFunctionOfAnotherLengthDrawsNothing) {

@@ -188,8 +188,11 @@ TEST_F(Format2Text, JustificationAndCentringTabsAlignTheWholeLine) {
 }
 
 TEST_F(Format2Text, RunSizeAndTabGapOnScreenAndInPrint) {
+  // On a printing device context of D dots per inch the screen's factors 10
+  // (size) and 200 (gap) become 10 x 96 / D and 200 x D / 96, the gap's taken
+  // on the screen's whole quotient: 2 and 1000 at 480 dpi, the screen's at 96.
   struct Case {
-    bool printing;
+    int32_t printerDpi;  // 0: the screen
     uint16_t size;
     int32_t scaleY;
     float scale;
@@ -197,29 +200,39 @@ TEST_F(Format2Text, RunSizeAndTabGapOnScreenAndInPrint) {
     double inches;
   };
   const Case cases[] = {
-      {false, 600, 0x10000, 2.0f, 60, 1.5},
-      {true, 600, 0x10000, 2.0f, 12, 0.0},  // 600 / 1000 is 0
-      {true, 2400, 0x10000, 2.0f, 48, 1.0},
-      {false, 649, 0x10000, 1.0f, 120, 3.0},       // 649 / 50 is 12
-      {false, 600, 0x18000, 3.0f, 60, 4.0 / 3.0},  // 12 x 1.5 = 18; 3 x 1.5 = 4.5 -> 4
-      {false, 600, 0x10000, 7.0f, 17, 3.0 / 7.0},
-      {false, 49, 0x10000, 1.0f, 0, 0.0},
-      {false, 65535, 0x7FFFFFFF, 0.001f, INT32_MAX, 0},  // held inside 32 bits
+      {0, 600, 0x10000, 2.0f, 60, 1.5},
+      {96, 600, 0x10000, 2.0f, 60, 1.5},
+      {480, 600, 0x10000, 2.0f, 12, 0.3},   // 600 / 200 is 3, a fifth of it
+      {300, 600, 0x10000, 2.0f, 19, 0.48},  // 60 x 96 / 300 = 19.2
+      {480, 2400, 0x10000, 2.0f, 48, 1.2},
+      {1200, 2400, 0x10000, 2.0f, 19, 0.48},  // 240 x 96 / 1200 = 19.2
+      {72, 600, 0x10000, 2.0f, 80, 2.0},
+      {0, 649, 0x10000, 1.0f, 120, 3.0},       // 649 / 50 is 12
+      {0, 600, 0x18000, 3.0f, 60, 4.0 / 3.0},  // 12 x 1.5 = 18; 3 x 1.5 = 4.5 -> 4
+      {0, 600, 0x10000, 7.0f, 17, 3.0 / 7.0},
+      {0, 49, 0x10000, 1.0f, 0, 0.0},
+      {0, 65535, 0x7FFFFFFF, 0.001f, INT32_MAX, 0},  // held inside 32 bits
   };
   for (const Case& c : cases) {
     state_.textSize = c.size;
     state_.textScaleY = c.scaleY;
+    gdi::TraceLog printed;
+    gdi::TraceOptions options;
+    options.dpi = c.printerDpi;
+    options.printing = true;
+    auto printer = gdi::CreateTraceDC(printed, options);
+    gdi::DeviceContext* dc = c.printerDpi == 0 ? dc_.get() : printer.get();
     KeepingSink sink;
-    TextContext context{dc_.get(), c.scale, 0, 2, state_, &sink};
-    context.printing = c.printing;
+    TextContext context{dc, c.scale, 0, 2, state_, &sink};
+    context.printing = dc->IsPrinting();
     ASSERT_TRUE(PlayTextRecord(context, Cat({Text("A"), Tab(0), Extended(0x41, 0)})));
     ASSERT_EQ(sink.records.size(), 1u);
     const auto& runs = sink.records[0].lines[0].runs;
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].pointSize, c.pointSize) << c.size << " printing " << c.printing;
+    EXPECT_EQ(runs[0].pointSize, c.pointSize) << c.size << " at " << c.printerDpi;
     EXPECT_EQ(runs[2].pointSize, c.pointSize) << "extended character";
     if (c.inches != 0) {
-      EXPECT_DOUBLE_EQ(runs[1].inches, c.inches) << c.size << " printing " << c.printing;
+      EXPECT_NEAR(runs[1].inches, c.inches, 1e-12) << c.size << " at " << c.printerDpi;
     }
   }
 }
@@ -445,6 +458,8 @@ TEST_F(Format2Text, RunColoursAreDrawnAndTheContextsColourPutBack) {
 }
 
 TEST_F(Format2Text, PrintedTextAsksForThePrintersHeight) {
+  // 60 points on the view; on paper of 300 dpi 60 x 96 / 300 = 19 points,
+  // asked for as 79 dots (19 x 300 / 72).
   gdi::TraceLog log;
   gdi::TraceOptions options;
   options.dpi = 300;
@@ -455,7 +470,7 @@ TEST_F(Format2Text, PrintedTextAsksForThePrintersHeight) {
   ASSERT_TRUE(PlayTextRecord(context, Text("P")));
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_NE(calls[0].line.find(" -50 w400 "), std::string::npos) << calls[0].line;  // 12 pt
+  EXPECT_NE(calls[0].line.find(" -79 w400 "), std::string::npos) << calls[0].line;
 }
 
 TEST_F(Format2Text, RecordsLongerThanTheLongestAreRefusedWhole) {

@@ -63,6 +63,31 @@ TEST(TextLine, MeasuresTheTallestRunAndTheSumOfTheWidths) {
   }
 }
 
+TEST(TextLine, AnEmptyLineIsAsHighOnPaperAsOnTheView) {
+  // 18 pixels of the view: 18 x D / 96 dots on a printer of D dots per inch.
+  struct Case {
+    int32_t dpi;
+    bool printing;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {96, false, 18}, {300, false, 18}, {72, true, 14},   {96, true, 18},
+      {150, true, 28}, {300, true, 56},  {600, true, 113}, {1200, true, 225},
+  };
+  for (const Case& c : cases) {
+    gdi::TraceLog log;
+    gdi::TraceOptions options;
+    options.dpi = c.dpi;
+    options.printing = c.printing;
+    const auto dc = gdi::CreateTraceDC(log, options);
+    TextLine line;
+    int32_t height = -1;
+    int32_t width = -1;
+    line.Measure(dc.get(), height, width);
+    EXPECT_EQ(height, c.height) << c.dpi << (c.printing ? " printing" : "");
+  }
+}
+
 // Lines of fixed-size runs whose drawing boxes are noted.
 struct Layout {
   std::vector<gdi::Rect> drawn;

@@ -480,6 +480,23 @@ bool DeviceContext::FillRect(Rect r, const Brush& brush) {
   return true;
 }
 
+bool DeviceContext::GradientFillRect(Rect r, ColorRef top, ColorRef bottom) {
+  if (!(device_->Caps().shadeBlendCaps & kSbGradRect)) return false;
+  const Rect d = ToDevice(r.Normalized());
+  if (d.IsEmpty()) return true;
+  if (budget_ != nullptr) {
+    // A shading stands for the rows an image paints a call each: it costs
+    // them (as on the reference slide), so that a slide stops where it stops
+    // on an image.
+    WorkCount cost = BoxWork(d, true, false);
+    const Rect seen = d.Intersect(VisibleDeviceBox());
+    cost.calls += static_cast<int64_t>(std::llround(seen.Height() * LineScale()));
+    if (!Charge(cost)) return false;
+  }
+  device_->GradientFill(CurrentState(), d, top & 0x00FFFFFF, bottom & 0x00FFFFFF);
+  return true;
+}
+
 // --- paths ----------------------------------------------------------------------
 
 bool DeviceContext::BeginPath() {
@@ -684,6 +701,8 @@ int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
       return caps.logPixelsY;
     case kRasterCaps:
       return caps.rasterCaps;
+    case kShadeBlendCaps:
+      return caps.shadeBlendCaps;
     default:
       return 0;
   }

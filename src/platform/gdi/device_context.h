@@ -18,6 +18,10 @@
 
 namespace qsx::gdi {
 
+// The resolution of the view (a screen): shows are made for it, and text and
+// one-unit pens keep its proportions on devices of other resolutions.
+constexpr int32_t kViewDpi = 96;
+
 // What a device answers to GetDeviceCaps, and how it draws.
 struct DeviceCaps {
   int32_t horzRes = 0;  // pixels
@@ -25,6 +29,9 @@ struct DeviceCaps {
   int32_t logPixelsX = 96;
   int32_t logPixelsY = 96;
   int32_t rasterCaps = kRcStretchBlt;
+  // kSbGradRect: gradients are painted by the device as one shading (vector
+  // devices), not row by row.
+  int32_t shadeBlendCaps = 0;
 };
 
 // A path as recorded between BeginPath and EndPath: figures of line and cubic
@@ -72,6 +79,11 @@ class Device {
   virtual void Arc(const DrawState& s, Rect r, Point start, Point end) = 0;
   virtual void Pie(const DrawState& s, Rect r, Point start, Point end) = 0;
   virtual void FillRect(const DrawState& s, Rect r, const Brush& brush) = 0;
+  // Paints `box` (right and bottom excluded) with the vertical gradient that
+  // rows of one unit paint: its first row `top`, each row after it 1 / H of the
+  // way to `bottom` (H the box's height, so `bottom` itself is never reached),
+  // as one shading. Asked only of devices that report kSbGradRect.
+  virtual void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) = 0;
   virtual void FillPath(const DrawState& s, const PathData& path) = 0;
   virtual void StrokeAndFillPath(const DrawState& s, const PathData& path) = 0;
   virtual void StrokePath(const DrawState& s, const PathData& path) = 0;
@@ -192,6 +204,10 @@ class DeviceContext {
   bool Pie(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys, int32_t xe,
            int32_t ye);
   bool FillRect(Rect r, const Brush& brush);
+  // GradientFill of one rectangle, top to bottom (GRADIENT_FILL_RECT_V), on a
+  // device whose SHADEBLENDCAPS include kSbGradRect: the gradient of rows of one
+  // unit from `top` toward `bottom` over `r`, as the device's one shading.
+  bool GradientFillRect(Rect r, ColorRef top, ColorRef bottom);
 
   // --- paths --------------------------------------------------------------
   bool BeginPath();

@@ -77,8 +77,11 @@ class VectorDocument {
   // finished by EndPage; at most one page is open at a time.
   DeviceContext* StartPage();
   void EndPage();
-  // Finishes the file; answers whether it was written.
+  // Finishes the file; answers whether it was written. When it was not,
+  // Error() names the cause: what the surface refused first ("the PDF surface
+  // refused an image of 32692 x 2 (...)"), or "cannot write the file".
   bool Close();
+  const std::string& Error() const;
   // Why the document can no longer be written, in the words of the library
   // that writes it: something drawn was refused, and nothing drawn from then
   // on reaches the file. Empty while it can.
@@ -145,7 +148,8 @@ struct TraceOptions {
   int32_t height = 768;  // VERTRES
   int32_t dpi = 96;
   int32_t rasterCaps = kRcStretchBlt;
-  bool printing = false;  // a printer's trace (DeviceContextOptions)
+  bool printing = false;       // a printer's trace (DeviceContextOptions)
+  int32_t shadeBlendCaps = 0;  // kSbGradRect: a vector device's trace
 };
 
 // A device context whose calls are written to `log` (not owned). Text extents
@@ -188,6 +192,16 @@ class Recording {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Memory device contexts of PDF and SVG pages: their bitmaps keep the calls
+// drawn into them, and a page replays those calls where such a bitmap is
+// blitted, so that what goes through a bitmap (a slide's background) stays
+// vectors at any resolution. A new bitmap is black, as one of pixels is.
+std::unique_ptr<Device> CreateRecordingMemoryDevice(const DeviceCaps& caps);
+std::unique_ptr<Bitmap> CreateRecordingBitmap(int32_t width, int32_t height);
+// Plays the calls drawn into `bitmap` (one CreateRecordingBitmap made) on
+// `device`, in the bitmap's coordinates; false when it is not such a bitmap.
+bool ReplayRecordedBitmap(const Bitmap& bitmap, Device& device);
 
 // Windows-1252 to UTF-8 (the five undefined bytes map to the code points of the
 // same value).

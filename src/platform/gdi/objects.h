@@ -61,11 +61,25 @@ struct LogFont {
   std::string faceName;  // as asked; at most 31 characters are kept
 };
 
+// How a font made for a printed page lays its text out: by the metrics of the
+// same font on the view (its whole-pixel advances and line height), enlarged
+// by the device units of one view pixel, so that text breaks, stacks and
+// spaces on paper as on the screen whatever the printer's resolution. A
+// height of 0 lays text out by the font's own metrics.
+struct ViewLayout {
+  int32_t height = 0;           // the LogFont height the view asks for
+  double unitsPerPixelX = 1.0;  // device units of one view pixel
+  double unitsPerPixelY = 1.0;
+  bool Active() const { return height != 0; }
+  friend bool operator==(const ViewLayout&, const ViewLayout&) = default;
+};
+
 class Font final : public GdiObject {
  public:
-  explicit Font(LogFont params);
+  explicit Font(LogFont params, ViewLayout layout = {});
   ~Font() override;
   const LogFont& Params() const { return params_; }
+  const ViewLayout& Layout() const { return layout_; }
   // The family that fontconfig chose for the face asked for (for example
   // "Liberation Serif" for "Times New Roman"); also what the trace shows.
   const std::string& ResolvedFamily() const;
@@ -75,6 +89,7 @@ class Font final : public GdiObject {
 
  private:
   LogFont params_;
+  ViewLayout layout_;
   mutable const Resolved* resolved_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // so that a figure can be interpreted once and drawn many times (what drawing
 // costs apart from interpretation). Bitmaps made on it record the drawing done
 // into them; a StretchBlt replays that drawing into a real bitmap first.
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@ enum class CallKind {
   kArc,
   kPie,
   kFillRect,
+  kGradientFill,
   kFillPath,
   kStrokeAndFillPath,
   kStrokePath,
@@ -44,6 +46,7 @@ struct Call {
   std::shared_ptr<const Font> font;
   std::shared_ptr<const Region> clip;
   std::shared_ptr<const Brush> fillBrush;  // FillRect's own brush
+  ColorRef top = 0, bottom = 0;            // GradientFill
   std::vector<Point> points;
   Rect rect;
   Point a, b;
@@ -71,8 +74,10 @@ struct BitmapRecord {
 
 class RecordingBitmap final : public Bitmap::Storage {
  public:
-  explicit RecordingBitmap(std::shared_ptr<BitmapRecord> r) : record(std::move(r)) {}
+  explicit RecordingBitmap(std::shared_ptr<BitmapRecord> r, size_t calls = SIZE_MAX)
+      : record(std::move(r)), limit(calls) {}
   std::shared_ptr<BitmapRecord> record;
+  size_t limit;  // the calls that count: a copy of the bitmap as it was then
 };
 
 // Copies of the objects in force; an object seen on the previous call is not
@@ -176,6 +181,13 @@ class RecordingDevice final : public Device {
       c.fillBrush = std::make_shared<const Brush>(brush.color);
     });
   }
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    Record(s, CallKind::kGradientFill, [&](Call& c) {
+      c.rect = box;
+      c.top = top;
+      c.bottom = bottom;
+    });
+  }
   void FillPath(const DrawState& s, const PathData& path) override {
     Record(s, CallKind::kFillPath, [&](Call& c) { c.path = path; });
   }
@@ -245,15 +257,7 @@ class RecordingDevice final : public Device {
     if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
         static_cast<int64_t>(width) * height > kPixelBudget)
       return nullptr;
-    try {
-      auto record = std::make_shared<BitmapRecord>();
-      record->width = width;
-      record->height = height;
-      return std::make_unique<Bitmap>(width, height,
-                                      std::make_unique<RecordingBitmap>(std::move(record)));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    return CreateRecordingBitmap(width, height);
   }
   void SelectBitmap(Bitmap* bitmap) override {
     const auto* storage =
@@ -290,10 +294,11 @@ class RecordingDevice final : public Device {
 };
 
 // Replays bitmaps into real bitmaps of the target as far as each StretchBlt
-// needs them.
+// needs them; without a target, a StretchBlt hands the device the recorded
+// bitmap itself (as it was then), to replay in its turn.
 class Replayer {
  public:
-  explicit Replayer(DeviceContext& target) : target_(target) {}
+  explicit Replayer(DeviceContext* target) : target_(target) {}
 
   void Play(Device& device, const std::vector<Call>& calls, size_t count) {
     for (size_t i = 0; i < count && i < calls.size(); ++i) PlayOne(device, calls[i]);
@@ -340,6 +345,9 @@ class Replayer {
       case CallKind::kFillRect:
         device.FillRect(s, c.rect, *c.fillBrush);
         break;
+      case CallKind::kGradientFill:
+        device.GradientFill(s, c.rect, c.top, c.bottom);
+        break;
       case CallKind::kFillPath:
         device.FillPath(s, c.path);
         break;
@@ -355,6 +363,14 @@ class Replayer {
         break;
       }
       case CallKind::kStretchBlt: {
+        if (target_ == nullptr) {
+          const Bitmap recorded(
+              c.bitmap->width, c.bitmap->height,
+              std::make_unique<RecordingBitmap>(std::const_pointer_cast<BitmapRecord>(c.bitmap),
+                                                c.bitmapCalls));
+          device.StretchBlt(s, c.rect, recorded, c.src);
+          break;
+        }
         const Bitmap* bitmap = Bring(*c.bitmap, c.bitmapCalls);
         if (bitmap != nullptr) device.StretchBlt(s, c.rect, *bitmap, c.src);
         break;
@@ -376,7 +392,7 @@ class Replayer {
     auto it = replayed_.find(&record);
     if (it == replayed_.end()) {
       Replayed r;
-      r.dc = target_.CreateCompatibleDC();
+      r.dc = target_->CreateCompatibleDC();
       if (r.dc) r.bitmap = r.dc->CreateCompatibleBitmap(record.width, record.height);
       if (r.bitmap) r.dc->SelectBitmap(r.bitmap.get());
       it = replayed_.emplace(&record, std::move(r)).first;
@@ -392,7 +408,7 @@ class Replayer {
     return r.bitmap.get();
   }
 
-  DeviceContext& target_;
+  DeviceContext* target_;
   std::map<const BitmapRecord*, Replayed> replayed_;
 };
 
@@ -418,12 +434,52 @@ std::unique_ptr<DeviceContext> Recording::CreateDC(const DeviceCaps& caps) {
 
 void Recording::ReplayOn(DeviceContext& target) const {
   try {
-    Replayer replayer(target);
+    Replayer replayer(&target);
     replayer.Play(target.GetDevice(), impl_->root->calls, impl_->root->calls.size());
   } catch (const std::bad_alloc&) {
   }
 }
 
 size_t Recording::CallCount() const { return impl_->root->calls.size(); }
+
+std::unique_ptr<Device> CreateRecordingMemoryDevice(const DeviceCaps& caps) {
+  DeviceCaps memory = caps;
+  memory.horzRes = memory.vertRes = 1;
+  try {
+    return std::make_unique<RecordingDevice>(nullptr, memory);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Bitmap> CreateRecordingBitmap(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  try {
+    auto record = std::make_shared<BitmapRecord>();
+    record->width = width;
+    record->height = height;
+    // Black where nothing is drawn, as a new bitmap of pixels is.
+    Call black;
+    black.kind = CallKind::kFillRect;
+    black.rect = Rect{0, 0, width, height};
+    black.fillBrush = std::make_shared<const Brush>(0x000000);
+    record->calls.push_back(std::move(black));
+    return std::make_unique<Bitmap>(width, height,
+                                    std::make_unique<RecordingBitmap>(std::move(record)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool ReplayRecordedBitmap(const Bitmap& bitmap, Device& device) {
+  const auto* storage = dynamic_cast<const RecordingBitmap*>(bitmap.GetStorage());
+  if (storage == nullptr || !storage->record) return false;
+  try {
+    Replayer replayer(nullptr);
+    replayer.Play(device, storage->record->calls, storage->limit);
+  } catch (const std::bad_alloc&) {
+  }
+  return true;
+}
 
 }  // namespace qsx::gdi

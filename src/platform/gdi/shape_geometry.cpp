@@ -7,7 +7,7 @@ namespace qsx::gdi {
 
 namespace {
 
-// Dash patterns of the styled one-pixel pens, in pixels on and off.
+// Dash patterns of the styled one-unit pens, in pixels of the view on and off.
 constexpr double kDashPattern[] = {18, 6};
 constexpr double kDotPattern[] = {3, 3};
 constexpr double kDashDotPattern[] = {9, 6, 3, 6};
@@ -16,46 +16,68 @@ constexpr double kAlternatePattern[] = {1, 1};
 
 }  // namespace
 
-PenSpec PenOf(const DrawState& s) {
+double ViewPixel(int32_t logPixelsX) {
+  return std::max(1.0, static_cast<double>(logPixelsX) / kViewDpi);
+}
+
+double PenSpec::DashPeriod() const {
+  double period = 0;
+  for (double d : Dashes()) period += d;
+  return period;
+}
+
+PenSpec PenOf(const DrawState& s, int32_t logPixelsX) {
   PenSpec p;
   if (s.pen == nullptr || s.pen->style == kPsNull) return p;
   p.visible = true;
   p.color = s.pen->color & 0x00FFFFFF;
-  // A pen of width 0 or 1 is a cosmetic pen: one device pixel, whatever the
-  // scale, so it never vanishes.
+  // A pen of width 0 or 1 is a cosmetic pen: one pixel of the view, whatever
+  // the scale, so it never vanishes and prints as wide as it shows.
   p.hairline = s.pen->width <= 1;
-  p.width = p.hairline ? 1.0 : std::min<double>(s.pen->width, kMaxPenWidth);
-  p.offset = std::fmod(p.width, 2.0) == 1.0 ? 0.5 : 0.0;
+  const double pixel = p.hairline ? ViewPixel(logPixelsX) : 1.0;
+  if (p.hairline) {
+    p.width = pixel;
+    p.offset = pixel / 2;
+  } else {
+    p.width = std::min<double>(s.pen->width, kMaxPenWidth);
+    p.offset = std::fmod(p.width, 2.0) == 1.0 ? 0.5 : 0.0;
+  }
   if (s.pen->style == kPsInsideFrame) {
     p.insetLow = p.insetHigh = p.width / 2;
   } else {
     // The outline runs through the first and the last pixel of the box.
     p.insetLow = p.offset;
-    p.insetHigh = 1.0 - p.offset;
+    p.insetHigh = pixel - p.offset;
   }
   if (p.hairline) {
+    std::span<const double> pattern;
     switch (s.pen->style) {
       case kPsDash:
-        p.dashes = kDashPattern;
+        pattern = kDashPattern;
         break;
       case kPsDot:
-        p.dashes = kDotPattern;
+        pattern = kDotPattern;
         break;
       case kPsDashDot:
-        p.dashes = kDashDotPattern;
+        pattern = kDashDotPattern;
         break;
       case kPsDashDotDot:
-        p.dashes = kDashDotDotPattern;
+        pattern = kDashDotDotPattern;
         break;
       case kPsUserStyle:
-        p.dashes = kDotPattern;
+        pattern = kDotPattern;
         break;
       case kPsAlternate:
-        p.dashes = kAlternatePattern;
+        pattern = kAlternatePattern;
         break;
       default:
         break;
     }
+    // As long as the view's dashes: below the view's resolution the pen keeps
+    // a whole device unit of width, its dashes do not grow with it.
+    const double viewPixel = static_cast<double>(logPixelsX) / kViewDpi;
+    p.dashCount = std::min(pattern.size(), p.dashes.size());
+    for (size_t i = 0; i < p.dashCount; ++i) p.dashes[i] = pattern[i] * viewPixel;
   }
   return p;
 }
@@ -95,7 +117,7 @@ std::vector<double> OffsetPoints(std::span<const Point> points, double offset) {
   return xy;
 }
 
-void ExcludeLastPixel(std::vector<double>& xy) {
+void ExcludeLastPixel(std::vector<double>& xy, double pixel) {
   const size_t n = xy.size();
   auto direction = [&](size_t from, size_t to, double& ux, double& uy) {
     const double dx = xy[to] - xy[from], dy = xy[to + 1] - xy[from + 1];
@@ -106,10 +128,76 @@ void ExcludeLastPixel(std::vector<double>& xy) {
   double sx, sy, ex, ey;
   direction(0, 2, sx, sy);
   direction(n - 4, n - 2, ex, ey);
-  xy[0] -= 0.5 * sx;
-  xy[1] -= 0.5 * sy;
-  xy[n - 2] -= 0.5 * ex;
-  xy[n - 1] -= 0.5 * ey;
+  const double half = pixel / 2;
+  xy[0] -= half * sx;
+  xy[1] -= half * sy;
+  xy[n - 2] -= half * ex;
+  xy[n - 1] -= half * ey;
 }
+
+VisiblePieces::VisiblePieces(const Box& box, size_t maxSegments, Sink sink)
+    : box_(box), maxSegments_(maxSegments), sink_(std::move(sink)) {}
+
+void VisiblePieces::Flush(bool closed) {
+  if (piece_.size() >= 4) sink_(piece_, pieceAlong_, closed);
+  piece_.clear();
+  wholeSubpath_ = false;
+}
+
+void VisiblePieces::MoveTo(double x, double y) {
+  Flush();
+  sx_ = cx_ = x;
+  sy_ = cy_ = y;
+  open_ = true;
+  wholeSubpath_ = true;
+}
+
+void VisiblePieces::LineTo(double x, double y) {
+  if (!open_) MoveTo(cx_, cy_);
+  const double dx = x - cx_, dy = y - cy_;
+  const double length = std::hypot(dx, dy);
+  // The part [t0, t1] of the segment inside the box (Liang-Barsky).
+  double t0 = 0, t1 = 1;
+  const auto limit = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  const bool seen = limit(-dx, cx_ - box_.left) && limit(dx, box_.right - cx_) &&
+                    limit(-dy, cy_ - box_.top) && limit(dy, box_.bottom - cy_) && t0 <= t1;
+  if (!seen || t0 > 0) {
+    Flush();
+  }
+  if (seen) {
+    if (piece_.empty()) {
+      piece_.push_back(cx_ + t0 * dx);
+      piece_.push_back(cy_ + t0 * dy);
+      pieceAlong_ = along_ + t0 * length;
+    }
+    piece_.push_back(cx_ + t1 * dx);
+    piece_.push_back(cy_ + t1 * dy);
+    if (t1 < 1 || (maxSegments_ != 0 && piece_.size() / 2 > maxSegments_)) Flush();
+  }
+  along_ += length;
+  cx_ = x;
+  cy_ = y;
+}
+
+void VisiblePieces::Close() {
+  if (!open_) return;
+  const bool whole = wholeSubpath_;
+  if (cx_ != sx_ || cy_ != sy_) LineTo(sx_, sy_);
+  Flush(whole && wholeSubpath_);
+  open_ = false;
+}
+
+void VisiblePieces::Finish() { Flush(); }
 
 }  // namespace qsx::gdi

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,23 +27,38 @@ inline double Coord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit);
 // right - left without overflow.
 inline int64_t Extent(int32_t low, int32_t high) { return int64_t{high} - low; }
 
+// Device units of one pixel of the view on a device of `logPixelsX` dots per
+// inch: max(1, logPixelsX / 96).
+double ViewPixel(int32_t logPixelsX);
+
 // The pen as a device strokes it.
 struct PenSpec {
   bool visible = false;
   bool hairline = true;
   double width = 1;
   // Moves outlines onto pixel centres, so that a one-pixel line covers whole
-  // pixels.
+  // pixels (for a one-unit pen: onto the centres of the view's pixels).
   double offset = 0;
   // From the left/top and right/bottom edge of a shape's box to its outline.
   double insetLow = 0;
   double insetHigh = 0;
   ColorRef color = 0;
-  std::span<const double> dashes;
+  // The dash pattern, on and off lengths in device units; none for a solid pen.
+  std::span<const double> Dashes() const {
+    return std::span<const double>(dashes).first(dashCount);
+  }
+  double DashPeriod() const;
+
+  std::array<double, 6> dashes{};
+  size_t dashCount = 0;
 };
 
-// The pen of the call; invisible when there is none or it is a null pen.
-PenSpec PenOf(const DrawState& s);
+// The pen of the call on a device of `logPixelsX` dots per inch; invisible
+// when there is none or it is a null pen. A one-unit (cosmetic) pen is one
+// pixel of the view wide, ViewPixel(logPixelsX) device units (never less than
+// one), and its dashes are as long as the view's (logPixelsX / 96 device units
+// a pixel): printed outlines look like those on the screen.
+PenSpec PenOf(const DrawState& s, int32_t logPixelsX = kViewDpi);
 
 // Styled lines fill their gaps with the background colour in opaque mode.
 inline bool FillsGaps(const PenSpec& pen, const DrawState& s) {
@@ -70,8 +87,45 @@ double CounterClockwiseSweep(double a0, double a1);
 // offset onto pixel centres).
 std::vector<double> OffsetPoints(std::span<const Point> points, double offset);
 
-// A one-pixel line covers its first pixel and leaves out its last: move both
-// ends half a pixel back along the line. `xy` holds two points or more.
-void ExcludeLastPixel(std::vector<double>& xy);
+// A one-unit line covers its first pixel and leaves out its last: move both
+// ends half a pixel back along the line (`pixel` device units: a pixel of the
+// view). `xy` holds two points or more.
+void ExcludeLastPixel(std::vector<double>& xy, double pixel = 1.0);
+
+// Cuts a flattened outline to a box before it is stroked, so that a stroke
+// costs what can be seen of it, however far its segments reach: dashing or
+// stroking the whole of an outline thrown far past the device makes dashes
+// by the million. The pieces inside the box go to the sink with the length of
+// the outline before them, so that a dash pattern whose phase is set from that
+// length runs on as it would along the whole outline.
+class VisiblePieces {
+ public:
+  // `xy`: the piece's points as x, y pairs (two points or more); `along`: the
+  // outline's length before the first; `closed`: the piece is a whole closed
+  // subpath (stroke it closed, with its join).
+  using Sink = std::function<void(std::span<const double> xy, double along, bool closed)>;
+
+  // `maxSegments` ends a piece after that many segments (0: no limit).
+  VisiblePieces(const Box& box, size_t maxSegments, Sink sink);
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  // Closes the subpath (back to its first point).
+  void Close();
+  // Hands on the last piece.
+  void Finish();
+
+ private:
+  void Flush(bool closed = false);
+
+  Box box_;
+  size_t maxSegments_;
+  Sink sink_;
+  std::vector<double> piece_;
+  double along_ = 0;       // length of the outline up to the current point
+  double pieceAlong_ = 0;  // ... up to the start of the piece
+  double sx_ = 0, sy_ = 0, cx_ = 0, cy_ = 0;
+  bool open_ = false;
+  bool wholeSubpath_ = false;  // the piece started with the subpath and never left the box
+};
 
 }  // namespace qsx::gdi

@@ -74,6 +74,7 @@ class TraceDevice final : public Device {
     }
     caps.logPixelsX = caps.logPixelsY = options_.dpi;
     caps.rasterCaps = options_.rasterCaps;
+    caps.shadeBlendCaps = options_.shadeBlendCaps;
     return caps;
   }
 
@@ -106,6 +107,10 @@ class TraceDevice final : public Device {
     DrawState withBrush = s;
     withBrush.brush = &brush;
     Emit(withBrush, "FillRect", {r.left, r.top, r.right, r.bottom}, {}, kUsesBrush);
+  }
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    Emit(s, "GradientFill", {box.left, box.top, box.right, box.bottom}, {}, 0, true, false,
+         " " + Hex(top) + " " + Hex(bottom));
   }
   void FillPath(const DrawState& s, const PathData& path) override {
     PathCall(s, "FillPath", path, kUsesBrush);
@@ -181,8 +186,10 @@ class TraceDevice final : public Device {
     Emit(s, call, std::move(args), {}, uses);
   }
 
+  // `tail` follows the arguments as it stands (the colours of a gradient).
   void Emit(const DrawState& s, std::string call, std::vector<int64_t> args, std::string text,
-            unsigned uses, bool withState = true, bool pointList = false) {
+            unsigned uses, bool withState = true, bool pointList = false,
+            const std::string& tail = {}) {
     std::ostringstream line;
     if (!context_.empty()) line << context_ << ": ";
     line << call;
@@ -194,6 +201,7 @@ class TraceDevice final : public Device {
         line << ' ' << args[i];
       }
     }
+    line << tail;
     if (!text.empty() || (uses & kUsesFont)) line << ' ' << Quote(text);
     if (withState) {
       std::ostringstream st;

@@ -117,9 +117,12 @@ enum DeviceCapIndex : int32_t {
   kRasterCaps = 38,
   kLogPixelsX = 88,
   kLogPixelsY = 90,
+  kShadeBlendCaps = 120,
 };
 
 constexpr int32_t kRcStretchBlt = 0x0800;
+// SHADEBLENDCAPS: the device paints rectangle gradients itself (GradientFill).
+constexpr int32_t kSbGradRect = 0x0010;
 
 // Raster operation of the block transfers; only SRCCOPY is used.
 constexpr uint32_t kSrcCopy = 0x00CC0020;

@@ -84,7 +84,9 @@ enum NPWindowType : int32_t {
 };
 
 // The window the browser gives an instance. `window` holds the native window
-// handle; `ws_info` the display information of the window system.
+// handle; `ws_info` the display information of the window system, which the
+// API has only where windows belong to a window system apart from the
+// platform (not on Windows, whose browsers hand over the record without it).
 struct NPWindow {
   void* window = nullptr;
   int32_t x = 0;
@@ -92,7 +94,9 @@ struct NPWindow {
   uint32_t width = 0;
   uint32_t height = 0;
   NPRect clipRect;
+#if !defined(_WIN32)
   void* ws_info = nullptr;
+#endif
   NPWindowType type = NPWindowTypeWindow;
 };
 
@@ -106,6 +110,18 @@ struct NPSetWindowCallbackStruct {
   uint32_t colormap = 0;
   uint32_t depth = 0;
 };
+
+// The connection to the window system that comes with `window`; null when it
+// brings none (always on Windows: the platform's windows are everyone's).
+inline void* DisplayOf(const NPWindow& window) {
+#if defined(_WIN32)
+  (void)window;
+  return nullptr;
+#else
+  const auto* info = static_cast<const NPSetWindowCallbackStruct*>(window.ws_info);
+  return info != nullptr && info->type == NP_SETWINDOW ? info->display : nullptr;
+#endif
+}
 
 struct NPStream {
   void* pdata = nullptr;

@@ -26,7 +26,10 @@ class PdfFileSink final : public JobSink {
     if (path.empty()) error = "bad file name pattern";
     return path;
   }
-  bool Finish(const std::string&, const std::string&, std::string&) override { return true; }
+  // The file's pages already lie as asked.
+  bool Finish(const std::string&, const std::string&, Orientation, std::string&) override {
+    return true;
+  }
   void Abandon(const std::string& path) override { unlink(path.c_str()); }
 
  private:

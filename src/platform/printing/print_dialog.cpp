@@ -12,9 +12,10 @@ std::string Environment(const char* name) {
   return v ? v : "";
 }
 
-PrintDialogResult Open(OpenedPrinter opened, std::string destination) {
+PrintDialogResult Open(OpenedPrinter opened, std::string destination, Orientation orientation) {
   PrintDialogResult r;
   r.dc = std::move(opened.dc);
+  if (r.dc) r.dc->SetOrientation(orientation);
   r.error = r.dc ? std::string() : std::move(opened.error);
   if (!r.dc && r.error.empty()) r.error = "cannot print there";
   r.destination = std::move(destination);
@@ -30,12 +31,13 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
     pdf = Environment(kPdfPatternVariable);
     if (pdf.empty()) printer = Environment(kPrinterVariable);
   }
+  const Orientation orientation = settings.orientation.value_or(settings.content);
   if (!pdf.empty()) {
     return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
-                pdf);
+                pdf, orientation);
   }
   if (printer.empty() || printer == "cancel") return PrintDialogResult{};
-  return Open(OpenPrinter(printer), printer);
+  return Open(OpenPrinter(printer), printer, orientation);
 }
 
 }  // namespace qsx::printing

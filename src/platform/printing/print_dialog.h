@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct PrintDialogSettings {
   // (by k beyond the list), a plain %d padded to the width of pdfLastNumber.
   std::vector<int32_t> pdfNumbers{};
   int32_t pdfLastNumber = 0;
+  // The page orientation: as asked, else as the content asks for (its caller
+  // tells the dialog what it prints: slides wider than tall go landscape).
+  std::optional<Orientation> orientation{};
+  Orientation content = Orientation::kPortrait;
 };
 
 struct PrintDialogResult {

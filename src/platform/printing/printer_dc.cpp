@@ -15,11 +15,12 @@ namespace qsx::printing {
 class PrinterDC::PageDevice final : public gdi::Device {
  public:
   explicit PageDevice(const PageFormat& format) {
-    caps_.horzRes = format.widthPx;
-    caps_.vertRes = format.heightPx;
+    SetFormat(format);
     caps_.logPixelsX = format.dpi;
     caps_.logPixelsY = format.dpi;
     caps_.rasterCaps = gdi::kRcStretchBlt;
+    // The pages are PDF documents: gradients are drawn as shadings.
+    caps_.shadeBlendCaps = gdi::kSbGradRect;
     idleImage_ = gdi::Image::Create(1, 1);
     if (idleImage_) {
       gdi::CairoOptions options;
@@ -29,6 +30,10 @@ class PrinterDC::PageDevice final : public gdi::Device {
   }
 
   void SetPage(gdi::Device* page) { page_ = page; }
+  void SetFormat(const PageFormat& format) {
+    caps_.horzRes = format.widthPx;
+    caps_.vertRes = format.heightPx;
+  }
 
   gdi::DeviceCaps Caps() const override { return caps_; }
 
@@ -58,6 +63,10 @@ class PrinterDC::PageDevice final : public gdi::Device {
   }
   void FillRect(const gdi::DrawState& s, gdi::Rect r, const gdi::Brush& brush) override {
     if (page_) page_->FillRect(s, r, brush);
+  }
+  void GradientFill(const gdi::DrawState& s, gdi::Rect box, gdi::ColorRef top,
+                    gdi::ColorRef bottom) override {
+    if (page_) page_->GradientFill(s, box, top, bottom);
   }
   void FillPath(const gdi::DrawState& s, const gdi::PathData& path) override {
     if (page_) page_->FillPath(s, path);
@@ -131,6 +140,13 @@ PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
 
 PrinterDC::~PrinterDC() { AbortDoc(); }
 
+bool PrinterDC::SetOrientation(Orientation orientation) {
+  if (document_) return false;
+  format_ = Oriented(format_, orientation);
+  device_->SetFormat(format_);
+  return true;
+}
+
 int32_t PrinterDC::Fail(std::string reason) {
   lastError_ = std::move(reason);
   if (firstError_.empty()) firstError_ = lastError_;
@@ -201,22 +217,23 @@ int32_t PrinterDC::EndDoc() {
   } jobEnd{inJob_};
   if (document_->pageOpen) EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
-  // What the surface refused, if it did, is the reason the file is not
-  // written.
-  const std::string refused = doc->pdf->Failure();
   const bool written = doc->pdf->Close();
-  doc->pdf.reset();
   if (doc->pages == 0) {
     sink_->Abandon(doc->path);
     return 1;
   }
   if (!written) {
+    // What the PDF surface refused names the cause; otherwise the file could
+    // not be written.
+    const std::string error = doc->pdf->Error();
     sink_->Abandon(doc->path);
-    return Fail("cannot write " + doc->path + (refused.empty() ? "" : " (" + refused + ")"));
+    return Fail(error.empty() || error == "cannot write the file" ? "cannot write " + doc->path
+                                                                  : error);
   }
+  doc->pdf.reset();
   try {
     std::string error;
-    if (!sink_->Finish(doc->title, doc->path, error))
+    if (!sink_->Finish(doc->title, doc->path, format_.orientation, error))
       return Fail(error.empty() ? "the job was refused" : error);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
@@ -235,6 +252,17 @@ int32_t PrinterDC::AbortDoc() {
   doc->pdf.reset();
   sink_->Abandon(doc->path);
   return 1;
+}
+
+PageFormat Oriented(const PageFormat& format, Orientation orientation) {
+  PageFormat f = format;
+  f.orientation = orientation;
+  const bool landscape = format.widthPx > format.heightPx;
+  if (landscape != (orientation == Orientation::kLandscape) && format.widthPx != format.heightPx) {
+    std::swap(f.widthPx, f.heightPx);
+    std::swap(f.widthPt, f.heightPt);
+  }
+  return f;
 }
 
 PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left, int32_t right,

@@ -23,6 +23,9 @@ struct DocInfo {
   uint32_t type = 0;
 };
 
+// How a page lies: portrait is taller than wide, landscape wider than tall.
+enum class Orientation { kPortrait, kLandscape };
+
 // Results of the spooler calls: > 0 success, kSpoolError failure.
 constexpr int32_t kSpoolError = -1;
 
@@ -33,7 +36,12 @@ struct PageFormat {
   int32_t dpi = 300;     // LOGPIXELSX and LOGPIXELSY
   double widthPt = 0;    // the same area in points: the size of each PDF page
   double heightPt = 0;
+  Orientation orientation = Orientation::kPortrait;
 };
+
+// `format` turned to lie as `orientation` says (its sides exchanged when they
+// lie the other way).
+PageFormat Oriented(const PageFormat& format, Orientation orientation);
 
 // Where a finished document goes: a printer queue or a numbered PDF file.
 class JobSink {
@@ -42,10 +50,11 @@ class JobSink {
   // The file the document with this number (1, 2, ...) is drawn into; empty
   // with `error` set when there is none.
   virtual std::string DocumentPath(int32_t number, std::string& error) = 0;
-  // Hands the finished file over as a job titled `title`. False with `error`
-  // set when the destination refuses it. The sink removes what it no longer
-  // needs.
-  virtual bool Finish(const std::string& title, const std::string& path, std::string& error) = 0;
+  // Hands the finished file over as a job titled `title`, its pages lying as
+  // `orientation` says. False with `error` set when the destination refuses
+  // it. The sink removes what it no longer needs.
+  virtual bool Finish(const std::string& title, const std::string& path, Orientation orientation,
+                      std::string& error) = 0;
   // The document was not finished: its file is not wanted.
   virtual void Abandon(const std::string& path) = 0;
 };
@@ -62,6 +71,10 @@ class PrinterDC {
   gdi::DeviceContext& Dc() { return *dc_; }
   const std::string& Destination() const { return destination_; }
   const PageFormat& Format() const { return format_; }
+  // The orientation of the pages of the documents started from now on (as a
+  // printer's settings are changed between jobs): the printable area turns
+  // with it. False while a document is open.
+  bool SetOrientation(Orientation orientation);
 
   // StartDoc answers the document's number (1, 2, ...); the others 1. Each
   // answers kSpoolError on failure, with the reason in LastError().

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qsx::storage {
 
@@ -12,6 +13,10 @@ namespace qsx::storage {
 // compound-file signature (D0 CF 11 E0 A1 B1 1A E1). Anything else, a missing
 // file included, is not a compound file.
 bool IsCompoundFile(const char* path);
+
+// Empty when compound files can be read here; otherwise why not (the library
+// that reads them cannot be loaded).
+std::string CompoundFilesUnavailable();
 
 // One stream of an open compound file.
 class CompoundStream {

@@ -2,22 +2,15 @@
 
 #include <string>
 
-#include "platform/ui/headless_window_server.h"
-
 namespace qsx::ui {
 
 namespace {
 
 WindowServer* handedOver = nullptr;
 
-WindowServer& OwnServer() {
-  static HeadlessWindowServer server;
-  return server;
-}
-
 }  // namespace
 
-WindowServer& Server() { return handedOver ? *handedOver : OwnServer(); }
+WindowServer& Server() { return handedOver ? *handedOver : OwnWindowServer(); }
 
 void UseServer(WindowServer* server) { handedOver = server; }
 

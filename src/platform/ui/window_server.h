@@ -169,6 +169,9 @@ class WindowServer {
 // The window manager of this module: the one handed over with UseServer, or
 // else one of the module's own, made on first use.
 WindowServer& Server();
+// The module's own window manager: the headless one (own_window_server.cpp),
+// or the platform's where the backend has a window system of its own.
+WindowServer& OwnWindowServer();
 // Hands this module a window manager to use from now on (null: back to its own).
 // Windows made before keep the manager they were made in.
 void UseServer(WindowServer* server);

@@ -1,6 +1,7 @@
 // Pixel rules of the shapes on the cairo image device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -271,6 +272,57 @@ TEST(Pen, WidePenIsCentredOnTheOutlineAndInsideFrameStaysInside) {
     EXPECT_EQ(testing::BoxText(canvas.InkBox()), testing::BoxText(c.ink)) << "style " << c.style;
     EXPECT_EQ(Hex(canvas.At(20, 20)), Hex(kRed)) << "style " << c.style;
   }
+}
+
+TEST(Pen, OneUnitPenIsOnePixelOfTheViewAtEveryResolution) {
+  // On a device of D dots per inch a one-unit pen is max(1, D / 96) device
+  // units wide and its dashes D / 96 times as long as the view's: a printed
+  // outline looks like the view's.
+  struct Case {
+    int32_t dpi;
+    double pixel;  // device units of one pixel of the view
+  } cases[] = {{72, 1}, {96, 1}, {150, 1.5625}, {300, 3.125}, {600, 6.25}, {1200, 12.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Canvas canvas(400, 60, CairoOptions{.antialias = false, .dpi = c.dpi});
+    DeviceContext& dc = *canvas.dc;
+    dc.SetBkMode(kTransparent);
+    {
+      SelectionGuard<Pen> pen(dc, std::make_unique<Pen>(kPsSolid, 1, kBlack));
+      const Point line[] = {{10, 10}, {390, 10}};
+      dc.Polyline(line);
+    }
+    {
+      SelectionGuard<Pen> pen(dc, std::make_unique<Pen>(kPsDash, 1, kBlack));
+      const Point line[] = {{10, 40}, {390, 40}};
+      dc.Polyline(line);
+    }
+    // Rows lit by the solid line, from its top.
+    int rows = 0;
+    while (rows < 30 && canvas.At(100, 10 + rows) == kBlack) ++rows;
+    EXPECT_GE(rows, static_cast<int>(std::floor(c.pixel)));
+    EXPECT_LE(rows, static_cast<int>(std::ceil(c.pixel)));
+    EXPECT_EQ(canvas.At(100, 9), kWhite);
+    // The first dash: 18 pixels of the view from the line's start.
+    int dash = 0;
+    while (dash < 390 && canvas.At(10 + dash, 40) == kBlack) ++dash;
+    EXPECT_NEAR(dash, 18 * c.dpi / 96.0, 1.0);
+    EXPECT_EQ(canvas.At(9, 40), kWhite);
+  }
+}
+
+TEST(Pen, OneUnitOutlineRunsAlongTheBoxsFirstAndLastViewPixels) {
+  // At 300 dpi a pixel of the view is 3.125 dots.
+  Canvas canvas(140, 80, CairoOptions{.antialias = false, .dpi = 300});
+  DeviceContext& dc = *canvas.dc;
+  SelectionGuard<Pen> pen(dc, std::make_unique<Pen>(kPsSolid, 1, kBlack));
+  SelectionGuard<Brush> brush(dc, std::make_unique<Brush>(kRed));
+  dc.Rectangle(10, 10, 110, 60);
+  EXPECT_EQ(testing::BoxText(canvas.InkBox()), testing::BoxText(Rect{10, 10, 110, 60}));
+  for (const int32_t x : {10, 11, 12, 107, 108, 109})
+    EXPECT_EQ(Hex(canvas.At(x, 30)), Hex(kBlack)) << x;
+  EXPECT_EQ(Hex(canvas.At(13, 30)), Hex(kRed));
+  EXPECT_EQ(Hex(canvas.At(106, 30)), Hex(kRed));
 }
 
 TEST(PolyBezier, DrawsOnlyWithThreeNPlusOnePoints) {

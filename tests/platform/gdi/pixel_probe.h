@@ -21,10 +21,10 @@ struct Canvas {
   std::unique_ptr<Image> image;
   std::unique_ptr<DeviceContext> dc;
 
-  Canvas(int32_t width, int32_t height, bool antialias = true) {
+  Canvas(int32_t width, int32_t height, bool antialias = true)
+      : Canvas(width, height, CairoOptions{.antialias = antialias}) {}
+  Canvas(int32_t width, int32_t height, const CairoOptions& options) {
     image = Image::Create(width, height);
-    CairoOptions options;
-    options.antialias = antialias;
     dc = CreateImageDC(*image, options);
   }
   ColorRef At(int32_t x, int32_t y) const { return image->PixelAt(x, y); }

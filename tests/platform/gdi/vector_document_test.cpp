@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gdi/devices.h"
+#include "support/rasterise.h"
 
 namespace qsx::gdi {
 namespace {
@@ -124,7 +125,10 @@ TEST(VectorDocument, TextTooLargeForTheSurfaceIsLeftOut) {
   EXPECT_EQ(CountPages(Slurp(path)), 1);
 }
 
-TEST(VectorDocument, BitmapsDrawnThroughMemoryContextsReachThePage) {
+TEST(VectorDocument, BitmapsDrawnThroughMemoryContextsReachThePageAsVectors) {
+  // A bitmap of a memory context compatible with the page records what is
+  // drawn into it: blitted, it is the same drawing on the page, stretched,
+  // and no image. What was not drawn into it is black, as in a new bitmap.
   const std::string path = std::string(QSX_BINARY_DIR) + "/vector_document_bitmap.pdf";
   auto doc = VectorDocument::Create(VectorDocument::Kind::kPdf, path, 100, 100);
   ASSERT_NE(doc, nullptr);
@@ -135,12 +139,17 @@ TEST(VectorDocument, BitmapsDrawnThroughMemoryContextsReachThePage) {
   auto bitmap = mem->CreateCompatibleBitmap(4, 4);
   ASSERT_NE(bitmap, nullptr);
   Bitmap* old = mem->SelectBitmap(bitmap.get());
-  mem->FillRect(Rect{0, 0, 4, 4}, Brush(0xFF));
+  mem->FillRect(Rect{0, 0, 4, 2}, Brush(0xFF));
   EXPECT_TRUE(dc->StretchBlt(0, 0, 100, 100, *mem, 0, 0, 4, 4, kSrcCopy));
   mem->SelectBitmap(old);
   doc->EndPage();
   ASSERT_TRUE(doc->Close());
-  EXPECT_NE(Slurp(path).find("/Subtype /Image"), std::string::npos);
+  EXPECT_EQ(Slurp(path).find("/Subtype /Image"), std::string::npos);
+  std::string error;
+  const auto page = test::RasterisePdfPage(path, 1, 100, 100, &error);
+  ASSERT_NE(page, nullptr) << error;
+  EXPECT_EQ(page->PixelAt(50, 20), Rgb(255, 0, 0));
+  EXPECT_EQ(page->PixelAt(50, 80), Rgb(0, 0, 0));
 }
 
 }  // namespace

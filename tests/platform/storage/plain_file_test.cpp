@@ -38,8 +38,6 @@ TEST(PlainFile, ReadsFromAnOffsetUpToTheEnd) {
 TEST(PlainFile, FailuresKeepTheErrorNumber) {
   TempDir dir;
   const std::string path = dir.Write("one", Bytes{1});
-  const std::string fifo = dir.File("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   PlainFile file;
   ASSERT_TRUE(file.Open(path.c_str()));
   // A failed Open closes what was open before.
@@ -55,9 +53,14 @@ TEST(PlainFile, FailuresKeepTheErrorNumber) {
   EXPECT_FALSE(file.Open(dir.Path().c_str()));
   EXPECT_EQ(file.Error(), EISDIR);
 
-  // A FIFO without a writer opens at once instead of waiting for one.
+#if !defined(_WIN32)
+  // A FIFO without a writer opens at once instead of waiting for one. (Windows
+  // has no FIFOs; its device names are tried in tests/platform/win32.)
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_TRUE(file.Open(fifo.c_str()));
   EXPECT_EQ(file.Error(), 0);
+#endif
   file.Close();
   EXPECT_FALSE(file.IsOpen());
   file.Close();

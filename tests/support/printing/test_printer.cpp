@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -164,11 +165,12 @@ constexpr const char* kGetJobsTest = R"({
   ATTR naturalLanguage attributes-natural-language en
   ATTR uri printer-uri $uri
   ATTR keyword which-jobs all
-  ATTR keyword requested-attributes job-id,job-name,job-state
+  ATTR keyword requested-attributes job-id,job-name,job-state,orientation-requested
   STATUS successful-ok
   DISPLAY job-id
   DISPLAY job-name
   DISPLAY job-state
+  DISPLAY orientation-requested
 }
 )";
 
@@ -193,7 +195,58 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 TestPrinter::TestPrinter(const std::string& formats) {
-  if (!Start(formats)) Stop();
+  if (!Start({"-f", formats})) Stop();
+}
+
+TestPrinter::TestPrinter(TestPrinter&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      spoolDir_(std::move(other.spoolDir_)),
+      bus_(std::move(other.bus_)),
+      port_(other.port_),
+      busPid_(std::exchange(other.busPid_, -1)),
+      printerPid_(std::exchange(other.printerPid_, -1)),
+      error_(std::move(other.error_)) {
+  other.dir_.clear();
+}
+
+TestPrinter TestPrinter::WithResolution(int dpi) {
+  TestPrinter printer{NotStarted{}};
+  // A printer's attributes file replaces every attribute ippeveprinter would
+  // give of its own but the document formats, which it adds (PDF among them
+  // here, for the PDF jobs this system sends).
+  const std::string attributes =
+      std::string(R"(ATTR mimeMediaType document-format-supported application/pdf
+ATTR keyword media-default na_letter_8.5x11in
+ATTR keyword media-supported na_letter_8.5x11in,iso_a4_210x297mm
+ATTR collection media-col-default {
+  MEMBER collection media-size {
+    MEMBER integer x-dimension 21590
+    MEMBER integer y-dimension 27940
+  }
+  MEMBER integer media-bottom-margin 635
+  MEMBER integer media-left-margin 635
+  MEMBER integer media-right-margin 635
+  MEMBER integer media-top-margin 635
+}
+ATTR enum orientation-requested-supported 3,4,5,6
+ATTR enum orientation-requested-default 3
+ATTR keyword job-creation-attributes-supported copies,media,media-col,orientation-requested,printer-resolution
+)") + "ATTR resolution printer-resolution-default " +
+      std::to_string(dpi) + "dpi\n" + "ATTR resolution printer-resolution-supported " +
+      std::to_string(dpi) + "dpi\n";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/qsx-printer-attributes-XXXXXX";
+  const int fd = mkstemp(file.data());
+  if (fd < 0) {
+    printer.error_ = "cannot write the printer's attributes";
+    return printer;
+  }
+  const bool written =
+      write(fd, attributes.data(), attributes.size()) == static_cast<ssize_t>(attributes.size());
+  close(fd);
+  if (!written || !printer.Start({"-a", file})) printer.Stop();
+  unlink(file.c_str());
+  return printer;
 }
 
 TestPrinter::~TestPrinter() { Stop(); }
@@ -202,7 +255,7 @@ std::string TestPrinter::Uri() const {
   return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print";
 }
 
-bool TestPrinter::Start(const std::string& formats) {
+bool TestPrinter::Start(const std::vector<std::string>& options) {
   const std::string printer = FindProgram("ippeveprinter");
   const std::string dbus = FindProgram("dbus-daemon");
   // Without a command the printer pretends to print each job for several
@@ -242,9 +295,12 @@ bool TestPrinter::Start(const std::string& formats) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     port_ = FreeLoopbackPort();
     if (port_ == 0) continue;
-    printerPid_ = Spawn({printer, "-p", std::to_string(port_), "-n", "localhost", "-r", "off", "-d",
-                         spoolDir_, "-k", "-f", formats, "-c", truePath, "qsx test printer"},
-                        {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus_}, dir_ + "/printer.log");
+    std::vector<std::string> args{
+        printer,   "-p", std::to_string(port_), "-n", "localhost", "-r", "off", "-d",
+        spoolDir_, "-k"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-c", truePath, "qsx test printer"});
+    printerPid_ = Spawn(args, {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus_}, dir_ + "/printer.log");
     if (printerPid_ <= 0) break;
     const auto deadline = Clock::now() + kStartTimeout;
     while (!Listening(port_)) {
@@ -309,6 +365,7 @@ std::vector<TestPrinter::Job> TestPrinter::Jobs() const {
     if (job.id <= 0) continue;
     job.name = f[1];
     job.state = f[2];
+    if (f.size() > 3) job.orientation = f[3];
     if (auto it = files.find(job.id); it != files.end()) job.file = it->second;
     jobs.push_back(job);
   }

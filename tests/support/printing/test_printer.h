@@ -15,6 +15,10 @@ class TestPrinter {
  public:
   // `formats`: the document formats the printer accepts (ippeveprinter -f).
   explicit TestPrinter(const std::string& formats = "application/pdf");
+  // A PDF printer of `dpi` dots per inch (ippeveprinter knows only 600 of its
+  // own): Letter with quarter-inch margins, the four orientations.
+  static TestPrinter WithResolution(int dpi);
+  TestPrinter(TestPrinter&& other) noexcept;
   ~TestPrinter();
   TestPrinter(const TestPrinter&) = delete;
   TestPrinter& operator=(const TestPrinter&) = delete;
@@ -29,13 +33,17 @@ class TestPrinter {
     int id = 0;
     std::string name;
     std::string state;
-    std::string file;  // the spooled document, empty when none was kept
+    std::string orientation;  // orientation-requested as asked ("landscape"), empty: none
+    std::string file;         // the spooled document, empty when none was kept
   };
   // The jobs the printer has received, in the order it received them.
   std::vector<Job> Jobs() const;
 
  private:
-  bool Start(const std::string& formats);
+  struct NotStarted {};
+  explicit TestPrinter(NotStarted) {}
+  // Starts ippeveprinter with `options` (-f FORMATS, or -a ATTRIBUTES).
+  bool Start(const std::vector<std::string>& options);
   void Stop();
 
   std::string dir_;

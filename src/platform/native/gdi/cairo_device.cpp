@@ -5,6 +5,8 @@
 #include <new>
 #include <numbers>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/cp1252.h"
@@ -21,6 +23,12 @@ namespace {
 // Glyphs larger than this are filled as outlines on images: a rasterised glyph
 // of a huge font would be a huge bitmap.
 constexpr double kLargeGlyphEm = 256.0;
+// Images of a page wider or taller than this are drawn unpadded (see
+// PaintSurface).
+constexpr int32_t kMaxPaddedSide = 16384;
+// Recorded bitmaps blitted into recorded bitmaps are replayed this deep at
+// most.
+constexpr int kMaxReplayDepth = 8;
 constexpr double kPi = std::numbers::pi;
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
@@ -32,7 +40,8 @@ cairo_fill_rule_t FillRule(int32_t mode) {
 }
 
 // Strokes (and consumes) the current path with the pen; a crowded outline (of
-// the current path) is stroked one segment at a time.
+// the current path) is stroked one segment at a time, and a dashed one only
+// where it can be seen.
 void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
             const CrowdedOutline* crowded = nullptr) {
   cairo_set_line_width(cr, pen.width);
@@ -47,12 +56,21 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
     StrokeInRuns(cr, s, pen, *crowded);
     return;
   }
+  if (!pen.Dashes().empty()) {
+    if (cairo_path_t* flat = cairo_copy_path_flat(cr)) {
+      if (flat->status == CAIRO_STATUS_SUCCESS) {
+        cairo_new_path(cr);
+        StrokeVisible(cr, s, pen, *flat, 0);
+        cairo_path_destroy(flat);
+        return;
+      }
+      cairo_path_destroy(flat);
+    }
+  }
   if (FillsGaps(pen, s)) {
     SetColor(cr, s.bkColor);
     cairo_stroke_preserve(cr);
   }
-  if (!pen.dashes.empty())
-    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
   SetColor(cr, pen.color);
   cairo_stroke(cr);
 }
@@ -95,6 +113,59 @@ void AppendArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a
   }
 }
 
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (uint32_t{static_cast<uint8_t>(bytes[i])} << 16) |
+                       (uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
+    if (i + 1 < bytes.size()) v |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Gives `image` the location an SVG page writes for it: its PNG data behind
+// the marker by which the SVG writer knows a bitmap drawn without smoothing.
+// Left as it is when memory runs out (the bitmap is then written plainly).
+void MarkUnsmoothed(cairo_surface_t* image) {
+  try {
+    std::string png;
+    if (cairo_surface_write_to_png_stream(image, AppendPng, &png) != CAIRO_STATUS_SUCCESS) return;
+    auto* uri = new std::string(std::string(kUnsmoothedImageMarker) + "data:image/png;base64," +
+                                Base64(png));
+    const auto release = [](void* data) { delete static_cast<std::string*>(data); };
+    if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_URI,
+                                    reinterpret_cast<const unsigned char*>(uri->data()),
+                                    uri->size(), release, uri) != CAIRO_STATUS_SUCCESS)
+      delete uri;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 cairo_surface_t* ReferencedSurface(cairo_surface_t* s) {
   return s != nullptr ? cairo_surface_reference(s) : nullptr;
 }
@@ -118,12 +189,12 @@ class CairoDevice final : public Device {
   // --- shapes -----------------------------------------------------------------
 
   void Polyline(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || points.size() < 2) return;
     try {
       Scope scope(*this, s, ShapeAntialias(s));
       std::vector<double> xy = OffsetPoints(points, pen.offset);
-      if (pen.hairline) ExcludeLastPixel(xy);
+      if (pen.hairline) ExcludeLastPixel(xy, pen.width);
       cairo_move_to(cr_, xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
       Stroke(cr_, s, pen, Crowded(points.size()).get());
@@ -133,7 +204,7 @@ class CairoDevice final : public Device {
 
   void Polygon(const DrawState& s, std::span<const Point> points) override {
     if (cr_ == nullptr || points.size() < 2) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s, ShapeAntialias(s));
       const std::vector<double> xy = OffsetPoints(points, pen.offset);
@@ -148,7 +219,7 @@ class CairoDevice final : public Device {
   }
 
   void PolyBezier(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
       Scope scope(*this, s, ShapeAntialias(s));
@@ -163,7 +234,7 @@ class CairoDevice final : public Device {
 
   void Rectangle(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     // The brush covers the pixels from left to right - 1 and top to bottom - 1.
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
@@ -179,7 +250,7 @@ class CairoDevice final : public Device {
 
   void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     // The corner ellipse is cornerWidth by cornerHeight.
@@ -200,7 +271,7 @@ class CairoDevice final : public Device {
 
   void Ellipse(const DrawState& s, Rect r) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
@@ -210,7 +281,7 @@ class CairoDevice final : public Device {
   }
 
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || r.IsEmpty()) return;
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
@@ -222,7 +293,7 @@ class CairoDevice final : public Device {
 
   void Pie(const DrawState& s, Rect r, Point start, Point end) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     const Box b = OutlineBox(r, pen);
     const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
@@ -237,11 +308,60 @@ class CairoDevice final : public Device {
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
     if (cr_ == nullptr || r.IsEmpty()) return;
     // Never antialiased: abutting rows of a gradient must leave no seams.
+    UseClip(s);
+    if (clipMask_ == nullptr) {
+      // The rows of a gradient, hundreds a figure: without the save and
+      // restore of a Scope, which copy the clip through a pool of cairo's that
+      // every thread drawing at once shares. The colour stays the source;
+      // every call sets its own.
+      const cairo_antialias_t was = cairo_get_antialias(cr_);
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
+                      Coord(r.bottom) - Coord(r.top));
+      SetColor(cr_, brush.color & 0x00FFFFFF);
+      cairo_fill(cr_);
+      cairo_set_antialias(cr_, was);
+      Check();
+      return;
+    }
     Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &r);
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));
     SetColor(cr_, brush.color & 0x00FFFFFF);
     cairo_fill(cr_);
+  }
+
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    if (cr_ == nullptr || box.IsEmpty()) return;
+    Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &box);
+    // Only the part of the box the surface can show is filled; the shading
+    // keeps the whole box's geometry, however far it reaches.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    const double left = std::max<double>(box.left, x1), right = std::min<double>(box.right, x2);
+    const double topEdge = std::max<double>(box.top, y1);
+    const double bottomEdge = std::min<double>(box.bottom, y2);
+    if (!(left < right) || !(topEdge < bottomEdge)) return;
+    // The rows of the gradient: row i (centre at top + i + 0.5) is i / H of the
+    // way from `top` to `bottom`; the last is (H - 1) / H of the way.
+    const double rows = static_cast<double>(Extent(box.top, box.bottom));
+    const double last = (rows - 1) / rows;
+    const auto component = [](ColorRef c, int shift) { return ((c >> shift) & 0xFF) / 255.0; };
+    cairo_pattern_t* shading =
+        cairo_pattern_create_linear(0, box.top + 0.5, 0, static_cast<double>(box.bottom) - 0.5);
+    cairo_pattern_add_color_stop_rgb(shading, 0, component(top, 0), component(top, 8),
+                                     component(top, 16));
+    const auto toward = [&](int shift) {
+      return component(top, shift) + last * (component(bottom, shift) - component(top, shift));
+    };
+    cairo_pattern_add_color_stop_rgb(shading, 1, toward(0), toward(8), toward(16));
+    cairo_pattern_set_extend(shading, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr_, shading);
+    cairo_rectangle(cr_, Coord(left), Coord(topEdge), Coord(right) - Coord(left),
+                    Coord(bottomEdge) - Coord(topEdge));
+    cairo_fill(cr_);
+    cairo_pattern_destroy(shading);
   }
 
   // --- paths ------------------------------------------------------------------
@@ -255,7 +375,7 @@ class CairoDevice final : public Device {
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
     if (cr_ == nullptr) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
     const auto crowded = Crowded(0);
@@ -264,7 +384,7 @@ class CairoDevice final : public Device {
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible) return;
     Scope scope(*this, s, ShapeAntialias(s));
     AppendPath(path, pen.offset);
@@ -300,17 +420,26 @@ class CairoDevice final : public Device {
     if (image == nullptr) return;
     const bool sameSize = std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
                           std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
-    PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0,
-                 sameSize || s.stretchMode != kHalftone);
+    const bool nearest = sameSize || s.stretchMode != kHalftone;
+    if (target_.raster) {
+      PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest);
+    } else {
+      PaintOnPage(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest, sameSize);
+    }
     cairo_surface_destroy(image);
   }
 
   void StretchBlt(const DrawState& s, Rect dest, const Bitmap& source, Rect src) override {
-    const auto* storage = dynamic_cast<const CairoBitmap*>(source.GetStorage());
-    if (cr_ == nullptr || storage == nullptr || Extent(dest.left, dest.right) == 0 ||
+    if (cr_ == nullptr || Extent(dest.left, dest.right) == 0 ||
         Extent(dest.top, dest.bottom) == 0 || Extent(src.left, src.right) == 0 ||
         Extent(src.top, src.bottom) == 0)
       return;
+    const auto* storage = dynamic_cast<const CairoBitmap*>(source.GetStorage());
+    if (storage == nullptr) {
+      // A page's own bitmaps record their drawing: it is drawn here again.
+      if (!target_.raster) Replay(s, dest, source, src);
+      return;
+    }
     cairo_surface_t* pixels = storage->Surface();
     cairo_surface_t* copy = nullptr;
     if (pixels == target_.surface) {
@@ -343,9 +472,9 @@ class CairoDevice final : public Device {
       if ((s.textAlign & kTaBaseline) == kTaBaseline) {
         dy = 0;
       } else if (s.textAlign & kTaBottom) {
-        dy = -font->Descent();
+        dy = -font->LayoutDescent();
       } else {
-        dy = font->Ascent();
+        dy = font->LayoutAscent();
       }
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
@@ -358,7 +487,7 @@ class CairoDevice final : public Device {
     try {
       auto font = SizeFont(s.font);
       const double width = font->Layout(text, &glyphs_);
-      const double height = font->Ascent() + font->Descent();
+      const double height = font->LayoutAscent() + font->LayoutDescent();
       const double left = Coord(r.left), right = Coord(r.right);
       const double top = Coord(r.top), bottom = Coord(r.bottom);
       double x = left;
@@ -380,7 +509,7 @@ class CairoDevice final : public Device {
         cairo_rectangle(cr_, left, top, right - left, bottom - top);
         cairo_clip(cr_);
       }
-      ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
+      ShowText(s, *font, x, y + font->LayoutAscent(), 0, 0, text, width);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -391,9 +520,14 @@ class CairoDevice final : public Device {
 
   // --- memory devices -----------------------------------------------------------
 
+  // A memory device compatible with a PDF or SVG page draws into bitmaps that
+  // record their drawing: blitted onto the page they stay vectors, whatever the
+  // page's resolution, instead of becoming images.
   std::unique_ptr<Device> CreateMemoryDevice() override {
+    if (!target_.raster) return CreateRecordingMemoryDevice(caps_);
     CairoTarget target;
     target.raster = true;
+    target.errors = target_.errors;
     DeviceCaps caps = caps_;
     caps.horzRes = caps.vertRes = 1;
     try {
@@ -404,6 +538,7 @@ class CairoDevice final : public Device {
   }
 
   std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
+    if (!target_.raster) return CreateRecordingBitmap(width, height);
     cairo_surface_t* surface = CreateRgbSurface(width, height);
     if (surface == nullptr) return nullptr;
     std::unique_ptr<CairoBitmap> storage;
@@ -561,13 +696,24 @@ class CairoDevice final : public Device {
   }
 
   // A cairo context that failed (out of memory, a singular matrix) stays
-  // failed; start a fresh one so that one bad call does not end the page.
+  // failed; start a fresh one so that one bad call does not end the page. The
+  // first failure is named for the document to report.
   void Check() {
     if (cr_ != nullptr && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+      NoteFailure(cairo_status(cr_));
       cairo_destroy(cr_);
       cr_ = nullptr;
       MakeContext();
     }
+    if (target_.surface != nullptr && cairo_surface_status(target_.surface) != CAIRO_STATUS_SUCCESS)
+      NoteFailure(cairo_surface_status(target_.surface));
+  }
+
+  void NoteFailure(cairo_status_t status) {
+    if (!target_.errors || !target_.errors->first.empty()) return;
+    target_.errors->first = std::string("the ") + target_.kind + " surface refused " +
+                            (drawing_.empty() ? std::string("a drawing call") : drawing_) + " (" +
+                            cairo_status_to_string(status) + ")";
   }
 
   void AppendPath(const PathData& path, double offset) {
@@ -669,7 +815,23 @@ class CairoDevice final : public Device {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_filter(pattern, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Images are padded at their edges; a recording is drawn as it is (a
+    // padded recording would be turned into an image).
+    // A PDF surface pads an image by copying it into a larger one, which it
+    // refuses beyond its side limit: images that wide are not padded there.
+    const bool padded =
+        target_.raster || (cairo_image_surface_get_width(pixels) <= kMaxPaddedSide &&
+                           cairo_image_surface_get_height(pixels) <= kMaxPaddedSide);
+    cairo_pattern_set_extend(pattern, padded ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    {
+      const int32_t w = cairo_image_surface_get_width(pixels);
+      const int32_t h = cairo_image_surface_get_height(pixels);
+      drawing_ = "an image of " + std::to_string(w) + " x " + std::to_string(h);
+      if (target_.errors && int64_t{w} * h > target_.errors->largestPixels) {
+        target_.errors->largestPixels = int64_t{w} * h;
+        target_.errors->largestImage = drawing_;
+      }
+    }
     {
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &dest);
       cairo_set_source(cr_, pattern);
@@ -677,7 +839,137 @@ class CairoDevice final : public Device {
                       std::abs(db - dt));
       cairo_fill(cr_);
     }
+    drawing_.clear();
     cairo_pattern_destroy(pattern);
+  }
+
+  // Draws the calls recorded in `source` so that its rectangle `src` fills
+  // `dest`, within the call's clip: the bitmap's drawing, moved and stretched.
+  void Replay(const DrawState& s, Rect dest, const Bitmap& source, Rect src) {
+    if (replayDepth_ >= kMaxReplayDepth) return;
+    UseClip(s);
+    // The replayed calls keep clips of their own, inside this one.
+    const bool clipWasApplied = clipApplied_;
+    const AppliedClip clip = clip_;
+    clipApplied_ = false;
+    cairo_t* const cr = cr_;
+    cairo_save(cr);
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, std::min(dl, dr), std::min(dt, db), std::abs(dr - dl), std::abs(db - dt));
+    cairo_clip(cr);
+    cairo_translate(cr, dl, dt);
+    cairo_scale(cr, (dr - dl) / static_cast<double>(Extent(src.left, src.right)),
+                (db - dt) / static_cast<double>(Extent(src.top, src.bottom)));
+    cairo_translate(cr, -static_cast<double>(src.left), -static_cast<double>(src.top));
+    ++replayDepth_;
+    ReplayRecordedBitmap(source, *this);
+    --replayDepth_;
+    if (cr_ == cr) {
+      if (clipApplied_) cairo_restore(cr);
+      cairo_restore(cr);
+      clipApplied_ = clipWasApplied;
+      clip_ = clip;
+    }
+  }
+
+  // A bitmap on a PDF or SVG page (arguments as PaintSurface's). The page
+  // keeps no more of it than twice what the page can show along each side
+  // (larger bitmaps are reduced first, so that any bitmap inside the bounds of
+  // one can be written). On SVG a bitmap drawn without smoothing goes to the
+  // page as the pixels an image device shows for it, marked with the hint that
+  // keeps them crisp: viewers smooth images that are stretched.
+  void PaintOnPage(const DrawState& s, cairo_surface_t* image, Rect dest, double sl, double st,
+                   double sr, double sb, bool nearest, bool sameSize) {
+    const bool svg = std::string_view(target_.kind) == "SVG";
+    if (svg && nearest && !sameSize) {
+      Rect shown;
+      if (cairo_surface_t* pixels = ShownPixels(image, dest, sl, st, sr, sb, &shown)) {
+        MarkUnsmoothed(pixels);
+        PaintSurface(s, pixels, shown, 0, 0, shown.Width(), shown.Height(), true);
+        cairo_surface_destroy(pixels);
+        return;
+      }
+    }
+    const int32_t width = cairo_image_surface_get_width(image);
+    const int32_t height = cairo_image_surface_get_height(image);
+    const auto kept = [](int32_t side, double shown) {
+      const double most = std::ceil(2 * std::min(shown, double{kMaxSurfaceSide}));
+      return std::max(1, static_cast<int32_t>(std::min<double>(side, most)));
+    };
+    const int32_t keptWidth = kept(width, std::abs(Coord(dest.right) - Coord(dest.left)));
+    const int32_t keptHeight = kept(height, std::abs(Coord(dest.bottom) - Coord(dest.top)));
+    cairo_surface_t* reduced = nullptr;
+    if (keptWidth < width || keptHeight < height) {
+      reduced = Resized(image, keptWidth, keptHeight, nearest);
+      if (reduced == nullptr) return;
+      const double kx = static_cast<double>(keptWidth) / width;
+      const double ky = static_cast<double>(keptHeight) / height;
+      sl *= kx;
+      sr *= kx;
+      st *= ky;
+      sb *= ky;
+      image = reduced;
+    }
+    if (svg && nearest) MarkUnsmoothed(image);
+    PaintSurface(s, image, dest, sl, st, sr, sb, nearest);
+    if (reduced != nullptr) cairo_surface_destroy(reduced);
+  }
+
+  // `image` resized to width x height, sampled as the device draws it.
+  static cairo_surface_t* Resized(cairo_surface_t* image, int32_t width, int32_t height,
+                                  bool nearest) {
+    cairo_surface_t* out = CreateRgbSurface(width, height);
+    if (out == nullptr) return nullptr;
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, static_cast<double>(width) / cairo_image_surface_get_width(image),
+                static_cast<double>(height) / cairo_image_surface_get_height(image));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
+  }
+
+  // The device pixels of `dest` that the page shows, as an image device would
+  // draw `image` into them without smoothing (the source edges as
+  // PaintSurface takes them); `shown` gets where they lie. Null when nothing
+  // is shown or the pixels would be more than one bitmap may take.
+  cairo_surface_t* ShownPixels(cairo_surface_t* image, Rect dest, double sl, double st, double sr,
+                               double sb, Rect* shown) {
+    const double dl = Coord(dest.left), dt = Coord(dest.top);
+    const double dr = Coord(dest.right), db = Coord(dest.bottom);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    const double left = std::max(std::min(dl, dr), std::floor(x1));
+    const double right = std::min(std::max(dl, dr), std::ceil(x2));
+    const double top = std::max(std::min(dt, db), std::floor(y1));
+    const double bottom = std::min(std::max(dt, db), std::ceil(y2));
+    if (!(left < right) || !(top < bottom)) return nullptr;
+    if ((right - left) * (bottom - top) > static_cast<double>(kPixelBudget)) return nullptr;
+    *shown = Rect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                  static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    cairo_surface_t* out = CreateRgbSurface(shown->Width(), shown->Height());
+    if (out == nullptr) return nullptr;
+    const double sx = (sr - sl) / (dr - dl);
+    const double sy = (sb - st) / (db - dt);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, sx, 0, 0, sy, sl + (left - dl) * sx, st + (top - dt) * sy);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_pattern_destroy(pattern);
+    return out;
   }
 
   // Draws the laid-out glyphs_ of `text` in the current scope: the frame turns
@@ -787,9 +1079,62 @@ class CairoDevice final : public Device {
   Point clipMaskAt_;
   std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
   std::string keptText_;
+  // What the call being made draws, for the message of a failure ("an image
+  // of 32692 x 2"); empty: a drawing call.
+  std::string drawing_;
+  // Recorded bitmaps replayed inside one another, now.
+  int replayDepth_ = 0;
 };
 
 }  // namespace
+
+void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const cairo_path_t& flat,
+                   size_t maxSegments) {
+  const bool gapsFilled = FillsGaps(pen, s);
+  const std::span<const double> dashes = pen.Dashes();
+  const double period = pen.DashPeriod();
+  // What a stroke can touch: the clip (on any surface, within its extents),
+  // and the pen's reach beyond it.
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const double margin = pen.width / 2 + 2 * std::max(1.0, pen.width);
+  const Box box{std::min(x1, x2) - margin, std::min(y1, y2) - margin, std::max(x1, x2) + margin,
+                std::max(y1, y2) + margin};
+  VisiblePieces pieces(
+      box, maxSegments, [&](std::span<const double> xy, double along, bool closed) {
+        cairo_move_to(cr, xy[0], xy[1]);
+        for (size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr, xy[i], xy[i + 1]);
+        if (closed) cairo_close_path(cr);
+        if (gapsFilled) {
+          cairo_set_dash(cr, nullptr, 0, 0);
+          SetColor(cr, s.bkColor);
+          cairo_stroke_preserve(cr);
+        }
+        if (!dashes.empty()) {
+          const double phase = period > 0 ? std::fmod(along, period) : 0;
+          cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), phase);
+        }
+        SetColor(cr, pen.color);
+        cairo_stroke(cr);
+      });
+  for (int i = 0; i < flat.num_data; i += flat.data[i].header.length) {
+    const cairo_path_data_t& d = flat.data[i];
+    switch (d.header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        pieces.MoveTo(flat.data[i + 1].point.x, flat.data[i + 1].point.y);
+        break;
+      case CAIRO_PATH_LINE_TO:
+        pieces.LineTo(flat.data[i + 1].point.x, flat.data[i + 1].point.y);
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        pieces.Close();
+        break;
+      default:
+        break;  // a flattened path has no curves
+    }
+  }
+  pieces.Finish();
+}
 
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)

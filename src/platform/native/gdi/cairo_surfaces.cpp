@@ -5,8 +5,15 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/devices.h"
 #include "platform/native/gdi/cairo_device.h"
@@ -58,9 +65,30 @@ void Image::Fill(ColorRef color) {
   cairo_destroy(cr);
 }
 
+namespace {
+
+// The image's writer, made by the first write and kept, with its buffers, for
+// the next; null when memory runs out.
+PngWriter* WriterOf(Image::Impl& impl) {
+  try {
+    if (!impl.png) impl.png = std::make_unique<PngWriter>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return impl.png.get();
+}
+
+RgbRows RowsOf(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  return RgbRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+}  // namespace
+
 bool Image::WritePng(const std::string& path) const {
-  cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  PngWriter* writer = WriterOf(*impl_);
+  return writer != nullptr && writer->Write(RowsOf(impl_->surface), path);
 }
 
 namespace {
@@ -73,9 +101,10 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 bool Image::WritePng(const ByteSink& sink) const {
-  cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png_stream(impl_->surface, WriteToSink,
-                                           const_cast<ByteSink*>(&sink)) == CAIRO_STATUS_SUCCESS;
+  PngWriter* writer = WriterOf(*impl_);
+  if (writer == nullptr) return false;
+  std::vector<uint8_t> png;
+  return writer->Encode(RowsOf(impl_->surface), png) && sink(png.data(), png.size());
 }
 
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
@@ -119,9 +148,82 @@ std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& o
 
 // --- VectorDocument -----------------------------------------------------------------
 
+namespace {
+
+// cairo names the images and surfaces of an SVG document after numbers that
+// it counts over the whole process, so the same slide would come out under
+// other names after other drawing, or on another thread. They are numbered
+// anew in the order they appear. Only ids and references to them ("#name")
+// are touched: neither '"' nor '#' occurs in the base64 data of images.
+std::string RenumberSvgNames(const std::string& svg) {
+  static constexpr std::string_view kKinds[] = {"image", "surface"};
+  std::map<std::pair<size_t, std::string>, size_t> names;
+  size_t counts[std::size(kKinds)] = {};
+  std::string out;
+  out.reserve(svg.size());
+  size_t copied = 0;
+  for (size_t i = 0; i < svg.size(); ++i) {
+    size_t at;
+    if (svg[i] == '#') {
+      at = i + 1;
+    } else if (svg.compare(i, 4, "id=\"") == 0) {
+      at = i + 4;
+    } else {
+      continue;
+    }
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      if (svg.compare(at, kKinds[k].size(), kKinds[k]) != 0) continue;
+      const size_t digits = at + kKinds[k].size();
+      size_t end = digits;
+      while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+      if (end == digits) break;
+      const auto [it, added] =
+          names.try_emplace({k, svg.substr(digits, end - digits)}, counts[k] + 1);
+      if (added) ++counts[k];
+      out.append(svg, copied, digits - copied);
+      out += std::to_string(it->second);
+      copied = end;
+      i = end - 1;
+      break;
+    }
+  }
+  out.append(svg, copied, std::string::npos);
+  return out;
+}
+
+cairo_status_t AppendSvg(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Bitmaps that an SVG page marks as drawn without smoothing (kUnsmoothedImageMarker
+// in front of their data) get the rendering hint that keeps them crisp in viewers.
+std::string HintUnsmoothedImages(const std::string& svg) {
+  static const std::string kMarked = std::string("xlink:href=\"") + kUnsmoothedImageMarker;
+  static const std::string kHinted =
+      "style=\"image-rendering:optimizeSpeed;image-rendering:pixelated\" xlink:href=\"";
+  std::string out;
+  out.reserve(svg.size());
+  size_t from = 0;
+  for (size_t at; (at = svg.find(kMarked, from)) != std::string::npos; from = at + kMarked.size()) {
+    out.append(svg, from, at - from);
+    out += kHinted;
+  }
+  out.append(svg, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
 struct VectorDocument::Impl {
   Kind kind = Kind::kPdf;
   cairo_surface_t* surface = nullptr;
+  std::shared_ptr<CairoErrors> errors = std::make_shared<CairoErrors>();
+  std::string error;  // why Close failed
   int32_t width = 0;
   int32_t height = 0;
   CairoOptions options;
@@ -131,17 +233,26 @@ struct VectorDocument::Impl {
   // Where the bytes go when the document was made for a sink; the surface
   // holds a pointer to it until it is destroyed.
   std::unique_ptr<ByteSink> sink;
+  // SVG: the document is kept until Close, then numbered (RenumberSvgNames)
+  // and written to `file` or `sink`.
+  std::FILE* file = nullptr;
+  std::string svg;
 };
 
 VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
 
-VectorDocument::~VectorDocument() { Close(); }
+VectorDocument::~VectorDocument() {
+  Close();
+  if (impl_->file != nullptr) std::fclose(impl_->file);
+}
 
 namespace {
 
-// A PDF or SVG surface on `path`, or on `sink` when it is given.
+// A PDF surface on `path`, or on `sink` when it is given; an SVG surface on
+// `svg`, kept until the document is closed.
 cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::string& path,
-                                     ByteSink* sink, double widthPt, double heightPt) {
+                                     ByteSink* sink, std::string* svg, double widthPt,
+                                     double heightPt) {
   cairo_surface_t* surface = nullptr;
   if (kind == VectorDocument::Kind::kPdf) {
     surface = sink ? cairo_pdf_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
@@ -149,8 +260,7 @@ cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::strin
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
   } else {
-    surface = sink ? cairo_svg_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
-                   : cairo_svg_surface_create(path.c_str(), widthPt, heightPt);
+    surface = cairo_svg_surface_create_for_stream(AppendSvg, svg, widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -189,8 +299,13 @@ std::unique_ptr<VectorDocument> VectorDocument::CreateDocument(
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  if (kind == Kind::kSvg && !sink) {
+    // Opened now, so that a file that cannot be made fails here as the PDF does.
+    doc->impl_->file = std::fopen(path.c_str(), "wb");
+    if (doc->impl_->file == nullptr) return nullptr;
+  }
   cairo_surface_t* surface =
-      CreateVectorSurface(kind, path, doc->impl_->sink.get(), widthPt, heightPt);
+      CreateVectorSurface(kind, path, doc->impl_->sink.get(), &doc->impl_->svg, widthPt, heightPt);
   if (surface == nullptr) return nullptr;
   doc->impl_->kind = kind;
   doc->impl_->surface = surface;
@@ -209,11 +324,15 @@ DeviceContext* VectorDocument::StartPage() {
   target.surface = d.surface;
   target.scale = 72.0 / d.options.dpi;
   target.raster = false;
+  target.kind = d.kind == Kind::kPdf ? "PDF" : "SVG";
+  target.errors = d.errors;
   DeviceCaps caps;
   caps.horzRes = d.width;
   caps.vertRes = d.height;
   caps.logPixelsX = caps.logPixelsY = d.options.dpi;
   caps.rasterCaps = kRcStretchBlt;
+  // A gradient is one shading on the page, not a rectangle per row.
+  caps.shadeBlendCaps = kSbGradRect;
   auto device = CreateCairoDevice(target, caps);
   if (!device) return nullptr;
   try {
@@ -232,6 +351,19 @@ void VectorDocument::EndPage() {
   if (!d.page) return;
   d.page.reset();
   if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+  // The page's images are written now: a refusal names the page and the
+  // largest of them.
+  const cairo_status_t status = cairo_surface_status(d.surface);
+  if (status != CAIRO_STATUS_SUCCESS && d.errors->first.empty() &&
+      status != CAIRO_STATUS_WRITE_ERROR) {
+    d.errors->first =
+        std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface refused page " +
+        std::to_string(d.pages) +
+        (d.errors->largestImage.empty() ? std::string() : " with " + d.errors->largestImage) +
+        " (" + cairo_status_to_string(status) + ")";
+  }
+  d.errors->largestImage.clear();
+  d.errors->largestPixels = 0;
 }
 
 bool VectorDocument::Close() {
@@ -240,17 +372,54 @@ bool VectorDocument::Close() {
   EndPage();
   d.closed = true;
   cairo_surface_finish(d.surface);
-  const bool ok = cairo_surface_status(d.surface) == CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = cairo_surface_status(d.surface);
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
-  return ok;
+  if (d.kind == Kind::kSvg) {
+    bool written = true;
+    try {
+      const std::string svg = HintUnsmoothedImages(RenumberSvgNames(d.svg));
+      const auto* bytes = reinterpret_cast<const uint8_t*>(svg.data());
+      if (d.file != nullptr) {
+        written = std::fwrite(svg.data(), 1, svg.size(), d.file) == svg.size();
+      } else if (d.sink) {
+        written = (*d.sink)(bytes, svg.size());
+      }
+    } catch (const std::bad_alloc&) {
+      if (status == CAIRO_STATUS_SUCCESS) status = CAIRO_STATUS_NO_MEMORY;
+    }
+    if (d.file != nullptr && std::fclose(d.file) != 0) written = false;
+    d.file = nullptr;
+    d.svg.clear();
+    if (!written && status == CAIRO_STATUS_SUCCESS) status = CAIRO_STATUS_WRITE_ERROR;
+  }
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  // What the surface refused first names the cause; a surface that fails only
+  // when it is written out could not write the file.
+  if (!d.errors->first.empty()) {
+    d.error = d.errors->first;
+  } else if (status == CAIRO_STATUS_WRITE_ERROR) {
+    d.error = "cannot write the file";
+  } else {
+    d.error = std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+              cairo_status_to_string(status) + ")";
+  }
+  return false;
 }
+
+const std::string& VectorDocument::Error() const { return impl_->error; }
 
 std::string VectorDocument::Failure() const {
   const Impl& d = *impl_;
   if (d.surface == nullptr) return d.closed ? std::string() : "the document was not made";
+  // A call the device could not make leaves the surface as it was; only a
+  // surface in error can take nothing more.
   const cairo_status_t status = cairo_surface_status(d.surface);
-  return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+  if (status == CAIRO_STATUS_SUCCESS) return std::string();
+  // What the surface refused first, as Close would name it.
+  if (!d.errors->first.empty()) return d.errors->first;
+  return std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+         cairo_status_to_string(status) + ")";
 }
 
 }  // namespace qsx::gdi

@@ -145,96 +145,12 @@ void FillByRows(cairo_t* cr, const CrowdedOutline& outline, bool winding) {
 
 void StrokeInRuns(cairo_t* cr, const DrawState& s, const PenSpec& pen,
                   const CrowdedOutline& outline) {
-  const bool gapsFilled = FillsGaps(pen, s);
   // Runs of a few segments (kCrowdedStrokeRun), so that their joins stay; the
   // dash pattern runs on from run to run. Segments are cut to what the device
   // can show: cairo pays for a stroke's whole length, however little of it is
   // seen.
   cairo_new_path(cr);
-  double ux0, uy0, ux1, uy1;
-  {
-    const Rect reach = ReachableBox(cr);
-    const double margin = pen.width / 2 + 2 * std::max(1.0, pen.width);
-    double xs[] = {reach.left - margin, reach.right + margin};
-    double ys[] = {reach.top - margin, reach.bottom + margin};
-    cairo_device_to_user(cr, &xs[0], &ys[0]);
-    cairo_device_to_user(cr, &xs[1], &ys[1]);
-    ux0 = std::min(xs[0], xs[1]);
-    ux1 = std::max(xs[0], xs[1]);
-    uy0 = std::min(ys[0], ys[1]);
-    uy1 = std::max(ys[0], ys[1]);
-  }
-  double along = 0;     // the path's length up to the current point
-  double runStart = 0;  // ... up to the start of the run
-  int segments = 0;
-  const auto strokeRun = [&] {
-    if (segments == 0) return;
-    if (gapsFilled) {
-      cairo_set_dash(cr, nullptr, 0, 0);
-      SetColor(cr, s.bkColor);
-      cairo_stroke_preserve(cr);
-    }
-    if (!pen.dashes.empty())
-      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), runStart);
-    SetColor(cr, pen.color);
-    cairo_stroke(cr);
-    segments = 0;
-  };
-  double sx = 0, sy = 0, cx = 0, cy = 0;
-  const auto lineTo = [&](double x, double y) {
-    const double dx = x - cx, dy = y - cy;
-    const double length = std::hypot(dx, dy);
-    // The part [t0, t1] of the segment inside the box (Liang-Barsky).
-    double t0 = 0, t1 = 1;
-    const auto limit = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      const double t = q / p;
-      if (p < 0) {
-        if (t > t1) return false;
-        t0 = std::max(t0, t);
-      } else {
-        if (t < t0) return false;
-        t1 = std::min(t1, t);
-      }
-      return true;
-    };
-    const bool seen = limit(-dx, cx - ux0) && limit(dx, ux1 - cx) && limit(-dy, cy - uy0) &&
-                      limit(dy, uy1 - cy) && t0 <= t1;
-    if (!seen || t0 > 0) strokeRun();
-    if (seen) {
-      if (segments == 0) {
-        cairo_move_to(cr, cx + t0 * dx, cy + t0 * dy);
-        runStart = along + t0 * length;
-      }
-      cairo_line_to(cr, cx + t1 * dx, cy + t1 * dy);
-      ++segments;
-      if (t1 < 1 || segments == kCrowdedStrokeRun) strokeRun();
-    }
-    along += length;
-    cx = x;
-    cy = y;
-  };
-  const cairo_path_t& path = outline.Path();
-  for (int i = 0; i < path.num_data; i += path.data[i].header.length) {
-    const cairo_path_data_t& d = path.data[i];
-    switch (d.header.type) {
-      case CAIRO_PATH_MOVE_TO:
-        strokeRun();
-        sx = cx = path.data[i + 1].point.x;
-        sy = cy = path.data[i + 1].point.y;
-        break;
-      case CAIRO_PATH_LINE_TO:
-        lineTo(path.data[i + 1].point.x, path.data[i + 1].point.y);
-        break;
-      case CAIRO_PATH_CLOSE_PATH:
-        if (cx != sx || cy != sy) lineTo(sx, sy);
-        strokeRun();
-        break;
-      default:
-        break;
-    }
-  }
-  strokeRun();
+  StrokeVisible(cr, s, pen, outline.Path(), kCrowdedStrokeRun);
 }
 
 }  // namespace qsx::gdi

@@ -42,7 +42,11 @@ struct Font::Resolved {
 // A face at one em size and horizontal stretch.
 class SizedFont {
  public:
-  SizedFont(const Font::Resolved& face, double em, double xScale);
+  // `view`, when given, is the same font at the view's size: text is laid out
+  // by its advances and line height, times the device units of a view pixel.
+  SizedFont(const Font::Resolved& face, double em, double xScale,
+            std::shared_ptr<SizedFont> view = nullptr, double unitsPerPixelX = 1.0,
+            double unitsPerPixelY = 1.0);
   ~SizedFont();
   SizedFont(const SizedFont&) = delete;
   SizedFont& operator=(const SizedFont&) = delete;
@@ -54,7 +58,14 @@ class SizedFont {
   int32_t Descent() const { return descent_; }
   // The font matrix to draw with (em and stretch, no rotation).
   cairo_matrix_t FontMatrix() const;
-  // Whole-pixel advance of one byte's glyph.
+  // Ascent + descent, or the view's enlarged: the height of a line of text.
+  int32_t LineHeight() const;
+  // Where text is placed: the ascent and descent by which it lays out (the
+  // view's enlarged, when the font is laid out as on the view).
+  double LayoutAscent() const;
+  double LayoutDescent() const;
+  // Whole-pixel advance of one byte's glyph (the view's enlarged, when the
+  // font is laid out as on the view).
   double Advance(uint8_t byte);
   // Glyphs of `text` along the baseline from (0, 0); answers the total advance.
   double Layout(std::string_view text, std::vector<cairo_glyph_t>* glyphs);
@@ -65,6 +76,9 @@ class SizedFont {
   double xScale_;
   int32_t ascent_;
   int32_t descent_;
+  std::shared_ptr<SizedFont> view_;
+  double unitsPerPixelX_;
+  double unitsPerPixelY_;
   cairo_scaled_font_t* scaled_ = nullptr;
   std::mutex mutex_;
   std::array<double, 256> advances_{};

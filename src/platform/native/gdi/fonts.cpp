@@ -66,8 +66,10 @@ struct Caches {
   std::map<std::tuple<std::string, int, unsigned>, LoadedFace> faces;
   // (face name as asked, bold, italic) -> resolution.
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Font::Resolved>> resolved;
-  // (resolution, em, stretch) -> sized font.
-  std::map<std::tuple<const Font::Resolved*, double, double>, std::shared_ptr<SizedFont>> sized;
+  // (resolution, em, stretch, em on the view (0: none), view pixel) -> sized font.
+  std::map<std::tuple<const Font::Resolved*, double, double, double, double, double>,
+           std::shared_ptr<SizedFont>>
+      sized;
 };
 
 // Never destroyed: cairo keeps references to the faces in its own caches until
@@ -290,7 +292,7 @@ FaceMetrics MetricsOf(const Font::Resolved& face) {
 
 // --- Font ------------------------------------------------------------------------
 
-Font::Font(LogFont logFont) : params_(std::move(logFont)) {
+Font::Font(LogFont logFont, ViewLayout layout) : params_(std::move(logFont)), layout_(layout) {
   if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
 }
 
@@ -310,8 +312,14 @@ const Font& DefaultFont() {
 
 // --- SizedFont -------------------------------------------------------------------
 
-SizedFont::SizedFont(const Font::Resolved& face, double em, double xScale)
-    : face_(face), em_(em), xScale_(xScale) {
+SizedFont::SizedFont(const Font::Resolved& face, double em, double xScale,
+                     std::shared_ptr<SizedFont> view, double unitsPerPixelX, double unitsPerPixelY)
+    : face_(face),
+      em_(em),
+      xScale_(xScale),
+      view_(std::move(view)),
+      unitsPerPixelX_(unitsPerPixelX),
+      unitsPerPixelY_(unitsPerPixelY) {
   const CellMetrics cell = CellFor(MetricsOf(face), em);
   ascent_ = cell.ascent;
   descent_ = cell.descent;
@@ -342,7 +350,25 @@ cairo_matrix_t SizedFont::FontMatrix() const {
   return m;
 }
 
+int32_t SizedFont::LineHeight() const {
+  if (view_) {
+    return static_cast<int32_t>(
+        std::lround((view_->Ascent() + view_->Descent()) * unitsPerPixelY_));
+  }
+  return ascent_ + descent_;
+}
+
+double SizedFont::LayoutAscent() const {
+  return view_ ? view_->Ascent() * unitsPerPixelY_ : ascent_;
+}
+
+double SizedFont::LayoutDescent() const {
+  return view_ ? view_->Descent() * unitsPerPixelY_ : descent_;
+}
+
 double SizedFont::Advance(uint8_t byte) {
+  // Laid out as on the view: the view's whole pixels, enlarged.
+  if (view_) return view_->Advance(byte) * unitsPerPixelX_;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!known_[byte]) {
     double advance = std::round(em_ * xScale_ / 2);
@@ -372,19 +398,43 @@ double SizedFont::Layout(std::string_view text, std::vector<cairo_glyph_t>* glyp
   return x;
 }
 
+namespace {
+
+// The sized font of `face` at `em` and `xScale`, laid out by `view` enlarged
+// (none: by its own metrics), from the cache.
+std::shared_ptr<SizedFont> Sized(const Font::Resolved& face, double em, double xScale,
+                                 std::shared_ptr<SizedFont> view, double unitsPerPixelX,
+                                 double unitsPerPixelY) {
+  Caches& c = GetCaches();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  const auto key = std::make_tuple(&face, em, xScale, view ? view->Em() : 0.0,
+                                   view ? unitsPerPixelX : 1.0, view ? unitsPerPixelY : 1.0);
+  if (auto it = c.sized.find(key); it != c.sized.end()) return it->second;
+  auto sized = std::make_shared<SizedFont>(face, em, xScale, std::move(view), unitsPerPixelX,
+                                           unitsPerPixelY);
+  if (c.sized.size() >= kMaxSizedFonts) c.sized.clear();
+  c.sized.emplace(key, sized);
+  return sized;
+}
+
+}  // namespace
+
 std::shared_ptr<SizedFont> SizeFont(const Font* font) {
   if (font == nullptr) font = &DefaultFont();
   const Font::Resolved& face = font->Face();
   const double em = EmFor(font->Params(), MetricsOf(face));
   const double xScale = XScaleFor(font->Params(), MetricsOf(face), em);
-  Caches& c = GetCaches();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  const auto key = std::make_tuple(&face, em, xScale);
-  if (auto it = c.sized.find(key); it != c.sized.end()) return it->second;
-  auto sized = std::make_shared<SizedFont>(face, em, xScale);
-  if (c.sized.size() >= kMaxSizedFonts) c.sized.clear();
-  c.sized.emplace(key, sized);
-  return sized;
+  std::shared_ptr<SizedFont> view;
+  const ViewLayout& layout = font->Layout();
+  if (layout.Active() && std::isfinite(layout.unitsPerPixelX) && layout.unitsPerPixelX > 0 &&
+      std::isfinite(layout.unitsPerPixelY) && layout.unitsPerPixelY > 0) {
+    LogFont onView = font->Params();
+    onView.height = layout.height;
+    const double viewEm = EmFor(onView, MetricsOf(face));
+    // The same stretch on the view: the width asked for is the device's.
+    view = Sized(face, viewEm, xScale, nullptr, 1.0, 1.0);
+  }
+  return Sized(face, em, xScale, std::move(view), layout.unitsPerPixelX, layout.unitsPerPixelY);
 }
 
 // --- font_engine.h -----------------------------------------------------------------
@@ -393,8 +443,8 @@ Size MeasureText(const Font* font, std::string_view text) {
   try {
     auto sized = SizeFont(font);
     const double width = sized->Layout(text, nullptr);
-    return Size{static_cast<int32_t>(std::min<double>(width, INT32_MAX)),
-                sized->Ascent() + sized->Descent()};
+    return Size{static_cast<int32_t>(std::min<double>(std::round(width), INT32_MAX)),
+                sized->LineHeight()};
   } catch (const std::bad_alloc&) {
     return Size{};
   }

@@ -6,13 +6,81 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/native/loading/shared_library.h"
 #include "platform/printing/print_destinations.h"
 
 namespace qsx::printing {
 namespace {
+
+// libcups is loaded when a destination is first opened or listed (see
+// platform/native/loading): most runs of the command never print.
+struct CupsLibrary {
+  decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
+  decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+  decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
+  decltype(&::cupsConnectDest) cupsConnectDest = nullptr;
+  decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
+  decltype(&::cupsCreateDestJob) cupsCreateDestJob = nullptr;
+  decltype(&::cupsStartDestDocument) cupsStartDestDocument = nullptr;
+  decltype(&::cupsCancelDestJob) cupsCancelDestJob = nullptr;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
+  decltype(&::cupsFinishDestDocument) cupsFinishDestDocument = nullptr;
+  decltype(&::cupsFindDestDefault) cupsFindDestDefault = nullptr;
+  decltype(&::ippGetValueTag) ippGetValueTag = nullptr;
+  decltype(&::ippGetCount) ippGetCount = nullptr;
+  decltype(&::ippGetResolution) ippGetResolution = nullptr;
+  decltype(&::cupsGetDestMediaDefault) cupsGetDestMediaDefault = nullptr;
+  decltype(&::cupsGetDestWithURI) cupsGetDestWithURI = nullptr;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+  decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
+  decltype(&::cupsGetDests2) cupsGetDests2 = nullptr;
+  decltype(&::cupsGetOption) cupsGetOption = nullptr;
+  decltype(&::cupsAddOption) cupsAddOption = nullptr;
+  decltype(&::cupsFreeOptions) cupsFreeOptions = nullptr;
+};
+
+struct LoadedCups {
+  loading::SharedLibrary library{QSX_CUPS_SONAME};
+  CupsLibrary functions;
+  LoadedCups() {
+    library.Find(functions.cupsLastErrorString, "cupsLastErrorString");
+    library.Find(functions.cupsFreeDests, "cupsFreeDests");
+    library.Find(functions.cupsFreeDestInfo, "cupsFreeDestInfo");
+    library.Find(functions.httpClose, "httpClose");
+    library.Find(functions.cupsConnectDest, "cupsConnectDest");
+    library.Find(functions.httpSetTimeout, "httpSetTimeout");
+    library.Find(functions.cupsCreateDestJob, "cupsCreateDestJob");
+    library.Find(functions.cupsStartDestDocument, "cupsStartDestDocument");
+    library.Find(functions.cupsCancelDestJob, "cupsCancelDestJob");
+    library.Find(functions.cupsWriteRequestData, "cupsWriteRequestData");
+    library.Find(functions.cupsFinishDestDocument, "cupsFinishDestDocument");
+    library.Find(functions.cupsFindDestDefault, "cupsFindDestDefault");
+    library.Find(functions.ippGetValueTag, "ippGetValueTag");
+    library.Find(functions.ippGetCount, "ippGetCount");
+    library.Find(functions.ippGetResolution, "ippGetResolution");
+    library.Find(functions.cupsGetDestMediaDefault, "cupsGetDestMediaDefault");
+    library.Find(functions.cupsGetDestWithURI, "cupsGetDestWithURI");
+    library.Find(functions.cupsGetNamedDest, "cupsGetNamedDest");
+    library.Find(functions.cupsCopyDestInfo, "cupsCopyDestInfo");
+    library.Find(functions.cupsGetDests2, "cupsGetDests2");
+    library.Find(functions.cupsGetOption, "cupsGetOption");
+    library.Find(functions.cupsAddOption, "cupsAddOption");
+    library.Find(functions.cupsFreeOptions, "cupsFreeOptions");
+  }
+};
+
+LoadedCups& LoadCups() {
+  static LoadedCups cups;
+  return cups;
+}
+
+// The functions, once OpenPrinter or ListDestinations has found them all.
+const CupsLibrary& Cups() { return LoadCups().functions; }
 
 // How long opening a connection to a printer may take.
 constexpr int kConnectTimeoutMs = 5000;
@@ -33,41 +101,41 @@ constexpr int32_t kFallbackDpi = 300;
 constexpr int32_t kMaxMediaSide = 1000000;
 
 std::string LastCupsError(const char* fallback) {
-  const char* s = cupsLastErrorString();
+  const char* s = Cups().cupsLastErrorString();
   if (s && *s) return s;
   return fallback;
 }
 
 std::string WithCupsReason(const std::string& what) {
-  const char* s = cupsLastErrorString();
+  const char* s = Cups().cupsLastErrorString();
   if (s && *s) return what + ": " + s;
   return what;
 }
 
 struct DestDeleter {
-  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
+  void operator()(cups_dest_t* d) const { Cups().cupsFreeDests(1, d); }
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
 
 struct InfoDeleter {
-  void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
+  void operator()(cups_dinfo_t* i) const { Cups().cupsFreeDestInfo(i); }
 };
 using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
 
 struct HttpDeleter {
-  void operator()(http_t* h) const { httpClose(h); }
+  void operator()(http_t* h) const { Cups().httpClose(h); }
 };
 using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
 
 HttpPtr Connect(cups_dest_t* dest, unsigned flags, std::string& error) {
   char resource[1024];
-  http_t* http = cupsConnectDest(dest, flags, kConnectTimeoutMs, nullptr, resource, sizeof resource,
-                                 nullptr, nullptr);
+  http_t* http = Cups().cupsConnectDest(dest, flags, kConnectTimeoutMs, nullptr, resource,
+                                        sizeof resource, nullptr, nullptr);
   if (!http) {
     error = WithCupsReason("cannot connect to the printer");
     return nullptr;
   }
-  httpSetTimeout(http, kRequestTimeoutSeconds, nullptr, nullptr);
+  Cups().httpSetTimeout(http, kRequestTimeoutSeconds, nullptr, nullptr);
   return HttpPtr(http);
 }
 
@@ -92,8 +160,9 @@ class CupsSink final : public JobSink {
     return name;
   }
 
-  bool Finish(const std::string& title, const std::string& path, std::string& error) override {
-    const bool sent = Send(title, path, error);
+  bool Finish(const std::string& title, const std::string& path, Orientation orientation,
+              std::string& error) override {
+    const bool sent = Send(title, path, orientation, error);
     unlink(path.c_str());
     return sent;
   }
@@ -101,7 +170,8 @@ class CupsSink final : public JobSink {
   void Abandon(const std::string& path) override { unlink(path.c_str()); }
 
  private:
-  bool Send(const std::string& title, const std::string& path, std::string& error) {
+  bool Send(const std::string& title, const std::string& path, Orientation orientation,
+            std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
       error = "cannot read " + path;
@@ -110,12 +180,26 @@ class CupsSink final : public JobSink {
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, fclose);
     HttpPtr http = Connect(dest_.get(), flags_, error);
     if (!http) return false;
+    // The pages lie as the PDF's pages do; the job says so too, for printers
+    // that turn what they print by it.
+    cups_option_t* options = nullptr;
+    const int optionCount =
+        Cups().cupsAddOption("orientation-requested",
+                      std::to_string(orientation == Orientation::kLandscape ? IPP_ORIENT_LANDSCAPE
+                                                                            : IPP_ORIENT_PORTRAIT)
+                          .c_str(),
+                      0, &options);
+    struct Release {
+      int count;
+      cups_option_t* options;
+      ~Release() { Cups().cupsFreeOptions(count, options); }
+    } release{optionCount, options};
     int jobId = 0;
     ipp_status_t created = IPP_STATUS_OK;
     for (const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;;) {
       jobId = 0;
-      created = cupsCreateDestJob(http.get(), dest_.get(), info_.get(), &jobId, title.c_str(), 0,
-                                  nullptr);
+      created = Cups().cupsCreateDestJob(http.get(), dest_.get(), info_.get(), &jobId,
+                                         title.c_str(), optionCount, options);
       if (created != IPP_STATUS_ERROR_BUSY || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(kBusyRetry);
     }
@@ -123,27 +207,27 @@ class CupsSink final : public JobSink {
       error = LastCupsError("the printer refused the job");
       return false;
     }
-    if (cupsStartDestDocument(http.get(), dest_.get(), info_.get(), jobId, title.c_str(),
-                              CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    if (Cups().cupsStartDestDocument(http.get(), dest_.get(), info_.get(), jobId, title.c_str(),
+                                     CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
       error = LastCupsError("the printer refused the document");
-      cupsCancelDestJob(http.get(), dest_.get(), jobId);
+      Cups().cupsCancelDestJob(http.get(), dest_.get(), jobId);
       return false;
     }
     char buffer[65536];
     bool written = true;
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
-      if (cupsWriteRequestData(http.get(), buffer, n) != HTTP_STATUS_CONTINUE) {
+      if (Cups().cupsWriteRequestData(http.get(), buffer, n) != HTTP_STATUS_CONTINUE) {
         written = false;
         break;
       }
     }
     // The request is finished in any case so that the printer's answer is read.
-    const ipp_status_t status = cupsFinishDestDocument(http.get(), dest_.get(), info_.get());
+    const ipp_status_t status = Cups().cupsFinishDestDocument(http.get(), dest_.get(), info_.get());
     if (!written || Refused(status)) {
       error = LastCupsError("the printer refused the document");
       // A job left without its document would keep the printer busy.
-      cupsCancelDestJob(http.get(), dest_.get(), jobId);
+      Cups().cupsCancelDestJob(http.get(), dest_.get(), jobId);
       return false;
     }
     return true;
@@ -157,12 +241,12 @@ class CupsSink final : public JobSink {
 bool IsUri(const std::string& s) { return s.find("://") != std::string::npos; }
 
 int32_t ResolutionOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
-  ipp_attribute_t* attr = cupsFindDestDefault(http, dest, info, "printer-resolution");
-  if (!attr || ippGetValueTag(attr) != IPP_TAG_RESOLUTION || ippGetCount(attr) < 1)
+  ipp_attribute_t* attr = Cups().cupsFindDestDefault(http, dest, info, "printer-resolution");
+  if (!attr || Cups().ippGetValueTag(attr) != IPP_TAG_RESOLUTION || Cups().ippGetCount(attr) < 1)
     return kFallbackDpi;
   int yres = 0;
   ipp_res_t units = IPP_RES_PER_INCH;
-  int xres = ippGetResolution(attr, 0, &yres, &units);
+  int xres = Cups().ippGetResolution(attr, 0, &yres, &units);
   if (units == IPP_RES_PER_CM) xres = static_cast<int>(xres * 254LL / 100);
   if (xres < kMinDpi || xres > kMaxDpi) return kFallbackDpi;
   return xres;
@@ -170,7 +254,8 @@ int32_t ResolutionOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
 
 PageFormat DefaultMediaOf(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int32_t dpi) {
   cups_size_t size{};
-  const bool known = cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+  const bool known =
+      Cups().cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
   const auto sane = [](int v) { return v >= 0 && v <= kMaxMediaSide; };
   if (!known || size.width <= 0 || size.length <= 0 || !sane(size.width) || !sane(size.length) ||
       !sane(size.left) || !sane(size.right) || !sane(size.top) || !sane(size.bottom)) {
@@ -189,14 +274,14 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
   DestPtr dest;
   unsigned flags = CUPS_DEST_FLAGS_NONE;
   if (IsUri(destination)) {
-    dest.reset(cupsGetDestWithURI(nullptr, destination.c_str()));
+    dest.reset(Cups().cupsGetDestWithURI(nullptr, destination.c_str()));
     flags = CUPS_DEST_FLAGS_DEVICE;
     if (!dest) {
       result.error = "not a printer URI";
       return result;
     }
   } else if (destination == "default") {
-    dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest) {
       result.error = "no default destination";
       return result;
@@ -208,8 +293,8 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
       instance = name.substr(slash + 1);
       name.resize(slash);
     }
-    dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
-                                instance.empty() ? nullptr : instance.c_str()));
+    dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
+                                       instance.empty() ? nullptr : instance.c_str()));
     if (!dest) {
       result.error = "no such destination";
       return result;
@@ -218,7 +303,7 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
 
   HttpPtr http = Connect(dest.get(), flags, result.error);
   if (!http) return result;
-  InfoPtr info(cupsCopyDestInfo(http.get(), dest.get()));
+  InfoPtr info(Cups().cupsCopyDestInfo(http.get(), dest.get()));
   if (!info) {
     result.error = WithCupsReason("the printer does not answer");
     return result;
@@ -236,6 +321,9 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
 OpenedPrinter OpenPrinter(const std::string& destination) {
   try {
     if (destination.empty()) return OpenedPrinter{nullptr, "no destination"};
+    if (!LoadCups().library.Ok()) {
+      return OpenedPrinter{nullptr, "printing needs libcups: " + LoadCups().library.Error()};
+    }
     return OpenCupsPrinter(destination);
   } catch (const std::bad_alloc&) {
     return OpenedPrinter{nullptr, "out of memory"};
@@ -246,17 +334,21 @@ std::vector<DestinationChoice> ListDestinations() {
   std::vector<DestinationChoice> choices;
   try {
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    // Without libcups there are no printers to list, only the PDF files below.
+    const int count = LoadCups().library.Ok() ? Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests) : 0;
     struct Release {
       int count;
       cups_dest_t* dests;
-      ~Release() { cupsFreeDests(count, dests); }
+      ~Release() {
+        if (dests != nullptr) Cups().cupsFreeDests(count, dests);
+      }
     } release{count, dests};
     for (int i = 0; i < count; ++i) {
       DestinationChoice c;
       c.name = dests[i].name ? dests[i].name : "";
       if (dests[i].instance) c.name += std::string("/") + dests[i].instance;
-      if (const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options))
+      if (const char* info =
+              Cups().cupsGetOption("printer-info", dests[i].num_options, dests[i].options))
         c.description = info;
       c.isDefault = dests[i].is_default != 0;
       choices.push_back(std::move(c));

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/native/loading/shared_library.h"
 #include "platform/storage/compound_directory.h"
 
 namespace qsx::storage {
@@ -21,18 +22,66 @@ constexpr std::array<uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB
 constexpr size_t kReadPiece = 64 * 1024;
 constexpr size_t kSectorPiece = 512;
 
+// libgsf is loaded when a compound file is first opened (see
+// platform/native/loading): most shows are plain files.
+struct GsfLibrary {
+  decltype(&::gsf_init) gsf_init = nullptr;
+  decltype(&::g_log_set_handler) g_log_set_handler = nullptr;
+  decltype(&::g_object_unref) g_object_unref = nullptr;
+  decltype(&::g_error_free) g_error_free = nullptr;
+  decltype(&::gsf_input_size) gsf_input_size = nullptr;
+  decltype(&::gsf_input_seek) gsf_input_seek = nullptr;
+  decltype(&::gsf_input_read) gsf_input_read = nullptr;
+  decltype(&::gsf_input_stdio_new) gsf_input_stdio_new = nullptr;
+  decltype(&::gsf_infile_msole_new) gsf_infile_msole_new = nullptr;
+  decltype(&::gsf_infile_num_children) gsf_infile_num_children = nullptr;
+  decltype(&::gsf_infile_name_by_index) gsf_infile_name_by_index = nullptr;
+  decltype(&::gsf_infile_child_by_index) gsf_infile_child_by_index = nullptr;
+  decltype(&::gsf_infile_get_type) gsf_infile_get_type = nullptr;
+  decltype(&::g_type_check_instance_is_a) g_type_check_instance_is_a = nullptr;
+};
+
+struct LoadedGsf {
+  loading::SharedLibrary library{QSX_GSF_SONAME};
+  GsfLibrary functions;
+  LoadedGsf() {
+    library.Find(functions.gsf_init, "gsf_init");
+    library.Find(functions.g_log_set_handler, "g_log_set_handler");
+    library.Find(functions.g_object_unref, "g_object_unref");
+    library.Find(functions.g_error_free, "g_error_free");
+    library.Find(functions.gsf_input_size, "gsf_input_size");
+    library.Find(functions.gsf_input_seek, "gsf_input_seek");
+    library.Find(functions.gsf_input_read, "gsf_input_read");
+    library.Find(functions.gsf_input_stdio_new, "gsf_input_stdio_new");
+    library.Find(functions.gsf_infile_msole_new, "gsf_infile_msole_new");
+    library.Find(functions.gsf_infile_num_children, "gsf_infile_num_children");
+    library.Find(functions.gsf_infile_name_by_index, "gsf_infile_name_by_index");
+    library.Find(functions.gsf_infile_child_by_index, "gsf_infile_child_by_index");
+    library.Find(functions.gsf_infile_get_type, "gsf_infile_get_type");
+    library.Find(functions.g_type_check_instance_is_a, "g_type_check_instance_is_a");
+  }
+};
+
+LoadedGsf& LoadGsf() {
+  static LoadedGsf gsf;
+  return gsf;
+}
+
+// The functions, once CompoundFile::Open has found them all.
+const GsfLibrary& Gsf() { return LoadGsf().functions; }
+
 void QuietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // gsf_init registers the library's types once per process; damaged files make
 // libgsf print warnings, which a reader of untrusted files does not want.
 void EnsureLibraryReady() {
   static const bool ready = [] {
-    gsf_init();
+    Gsf().gsf_init();
     const auto levels =
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
     for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"}) {
-      g_log_set_handler(domain, static_cast<GLogLevelFlags>(levels & ~G_LOG_LEVEL_ERROR), QuietLog,
-                        nullptr);
+      Gsf().g_log_set_handler(domain, static_cast<GLogLevelFlags>(levels & ~G_LOG_LEVEL_ERROR),
+                              QuietLog, nullptr);
     }
     return true;
   }();
@@ -41,7 +90,7 @@ void EnsureLibraryReady() {
 
 struct ObjectUnref {
   void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
+    if (object != nullptr) Gsf().g_object_unref(object);
   }
 };
 
@@ -64,13 +113,13 @@ bool NamesMatch(const char* a, const char* b) {
 // header, allocation table or directory cannot be read are left to libgsf,
 // which refuses them.
 bool DirectoryIsBounded(GsfInput* input) {
-  const gsf_off_t size = gsf_input_size(input);
-  return storage::DirectoryIsBounded(size < 0 ? 0 : static_cast<uint64_t>(size),
-                                     [input](uint64_t offset, size_t count, uint8_t* out) {
-                                       return !gsf_input_seek(input, static_cast<gsf_off_t>(offset),
-                                                              G_SEEK_SET) &&
-                                              gsf_input_read(input, count, out) != nullptr;
-                                     });
+  const gsf_off_t size = Gsf().gsf_input_size(input);
+  return storage::DirectoryIsBounded(
+      size < 0 ? 0 : static_cast<uint64_t>(size),
+      [input](uint64_t offset, size_t count, uint8_t* out) {
+        return !Gsf().gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET) &&
+               Gsf().gsf_input_read(input, count, out) != nullptr;
+      });
 }
 
 }  // namespace
@@ -104,7 +153,7 @@ CompoundStream::CompoundStream(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 CompoundStream::~CompoundStream() = default;
 
 uint64_t CompoundStream::Size() const {
-  const gsf_off_t size = gsf_input_size(impl_->input.get());
+  const gsf_off_t size = Gsf().gsf_input_size(impl_->input.get());
   return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -115,7 +164,7 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, size - offset));
   GsfInput* input = impl_->input.get();
   // gsf_input_seek answers TRUE on failure.
-  if (gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET)) {
+  if (Gsf().gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET)) {
     failed_ = wanted > 0;
     return 0;
   }
@@ -123,14 +172,14 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
   size_t piece = kReadPiece;
   while (done < wanted) {
     const size_t n = std::min(piece, wanted - done);
-    if (gsf_input_read(input, n, buffer + done) != nullptr) {
+    if (Gsf().gsf_input_read(input, n, buffer + done) != nullptr) {
       done += n;
       continue;
     }
     if (piece == kSectorPiece) break;
     // A failed read may have moved the position; go back and go finer.
     piece = kSectorPiece;
-    if (gsf_input_seek(input, static_cast<gsf_off_t>(offset + done), G_SEEK_SET)) break;
+    if (Gsf().gsf_input_seek(input, static_cast<gsf_off_t>(offset + done), G_SEEK_SET)) break;
   }
   failed_ = done < wanted;
   return done;
@@ -139,20 +188,24 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
 CompoundFile::CompoundFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CompoundFile::~CompoundFile() = default;
 
+std::string CompoundFilesUnavailable() {
+  return LoadGsf().library.Ok() ? std::string() : LoadGsf().library.Error();
+}
+
 std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr || !LoadGsf().library.Ok()) return nullptr;
   EnsureLibraryReady();
   try {
     auto impl = std::make_unique<Impl>();
     GError* error = nullptr;
-    impl->source.reset(gsf_input_stdio_new(path, &error));
-    if (error != nullptr) g_error_free(error);
+    impl->source.reset(Gsf().gsf_input_stdio_new(path, &error));
+    if (error != nullptr) Gsf().g_error_free(error);
     if (!impl->source) return nullptr;
     if (!DirectoryIsBounded(impl->source.get())) return nullptr;
-    if (gsf_input_seek(impl->source.get(), 0, G_SEEK_SET)) return nullptr;
+    if (Gsf().gsf_input_seek(impl->source.get(), 0, G_SEEK_SET)) return nullptr;
     error = nullptr;
-    impl->root.reset(gsf_infile_msole_new(impl->source.get(), &error));
-    if (error != nullptr) g_error_free(error);
+    impl->root.reset(Gsf().gsf_infile_msole_new(impl->source.get(), &error));
+    if (error != nullptr) Gsf().g_error_free(error);
     if (!impl->root) return nullptr;
     return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
   } catch (const std::bad_alloc&) {
@@ -163,14 +216,19 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
 std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const char* name) const {
   if (name == nullptr) return nullptr;
   GsfInfile* root = impl_->root.get();
-  const int children = gsf_infile_num_children(root);
+  const int children = Gsf().gsf_infile_num_children(root);
   for (int i = 0; i < children; ++i) {
-    const char* childName = gsf_infile_name_by_index(root, i);
+    const char* childName = Gsf().gsf_infile_name_by_index(root, i);
     if (childName == nullptr || !NamesMatch(childName, name)) continue;
-    std::unique_ptr<GsfInput, ObjectUnref> child(gsf_infile_child_by_index(root, i));
+    std::unique_ptr<GsfInput, ObjectUnref> child(Gsf().gsf_infile_child_by_index(root, i));
     if (!child) return nullptr;
     // A storage answers its number of children; a stream answers -1.
-    if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+    GsfInfile* childStorage =
+        Gsf().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(child.get()),
+                                         Gsf().gsf_infile_get_type())
+            ? reinterpret_cast<GsfInfile*>(child.get())
+            : nullptr;
+    if (childStorage != nullptr && Gsf().gsf_infile_num_children(childStorage) >= 0) {
       return nullptr;
     }
     try {

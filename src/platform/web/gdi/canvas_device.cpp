@@ -132,12 +132,12 @@ class CanvasDevice final : public Device {
   // --- shapes -----------------------------------------------------------------
 
   void Polyline(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (canvas_ < 0 || !pen.visible || points.size() < 2) return;
     try {
       Scope scope(*this, s);
       std::vector<double> xy = OffsetPoints(points, pen.offset);
-      if (pen.hairline) ExcludeLastPixel(xy);
+      if (pen.hairline) ExcludeLastPixel(xy, pen.width);
       PathBuffer path;
       path.MoveTo(xy[0], xy[1]);
       for (size_t i = 2; i < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
@@ -148,7 +148,7 @@ class CanvasDevice final : public Device {
 
   void Polygon(const DrawState& s, std::span<const Point> points) override {
     if (canvas_ < 0 || points.size() < 2) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       const std::vector<double> xy = OffsetPoints(points, pen.offset);
@@ -163,7 +163,7 @@ class CanvasDevice final : public Device {
   }
 
   void PolyBezier(const DrawState& s, std::span<const Point> points) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (canvas_ < 0 || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
       Scope scope(*this, s);
@@ -179,7 +179,7 @@ class CanvasDevice final : public Device {
 
   void Rectangle(const DrawState& s, Rect r) override {
     if (canvas_ < 0 || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       PathBuffer fill;
@@ -198,7 +198,7 @@ class CanvasDevice final : public Device {
 
   void RoundRect(const DrawState& s, Rect r, int32_t cornerWidth, int32_t cornerHeight) override {
     if (canvas_ < 0 || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       const Box b = OutlineBox(r, pen);
@@ -222,7 +222,7 @@ class CanvasDevice final : public Device {
 
   void Ellipse(const DrawState& s, Rect r) override {
     if (canvas_ < 0 || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       const Box b = OutlineBox(r, pen);
@@ -236,7 +236,7 @@ class CanvasDevice final : public Device {
   }
 
   void Arc(const DrawState& s, Rect r, Point start, Point end) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (canvas_ < 0 || !pen.visible || r.IsEmpty()) return;
     try {
       Scope scope(*this, s);
@@ -252,7 +252,7 @@ class CanvasDevice final : public Device {
 
   void Pie(const DrawState& s, Rect r, Point start, Point end) override {
     if (canvas_ < 0 || r.IsEmpty()) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       const Box b = OutlineBox(r, pen);
@@ -276,6 +276,24 @@ class CanvasDevice final : public Device {
                      Coord(r.bottom) - Coord(r.top), brush.color & 0x00FFFFFF);
   }
 
+  // The canvas reports no kSbGradRect, so the player paints gradients in rows
+  // itself; asked all the same, the device paints the visible rows.
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    if (canvas_ < 0 || box.IsEmpty()) return;
+    const int64_t rows = Extent(box.top, box.bottom);
+    const int32_t first = std::max(box.top, 0);
+    const int32_t last = std::min(box.bottom, caps_.vertRes);
+    for (int32_t y = first; y < last; ++y) {
+      const double k = static_cast<double>(int64_t{y} - box.top) / static_cast<double>(rows);
+      const auto mix = [&](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::trunc(a + k * (static_cast<double>(b) - a)));
+      };
+      FillRect(s, Rect{box.left, y, box.right, y + 1},
+               Brush(Rgb(mix(RedOf(top), RedOf(bottom)), mix(GreenOf(top), GreenOf(bottom)),
+                         mix(BlueOf(top), BlueOf(bottom)))));
+    }
+  }
+
   // --- paths ------------------------------------------------------------------
 
   void FillPath(const DrawState& s, const PathData& path) override {
@@ -290,7 +308,7 @@ class CanvasDevice final : public Device {
 
   void StrokeAndFillPath(const DrawState& s, const PathData& path) override {
     if (canvas_ < 0) return;
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
       const PathBuffer buffer = FromPathData(path, pen.offset);
@@ -301,7 +319,7 @@ class CanvasDevice final : public Device {
   }
 
   void StrokePath(const DrawState& s, const PathData& path) override {
-    const PenSpec pen = PenOf(s);
+    const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (canvas_ < 0 || !pen.visible) return;
     try {
       Scope scope(*this, s);
@@ -383,9 +401,9 @@ class CanvasDevice final : public Device {
       if ((s.textAlign & kTaBaseline) == kTaBaseline) {
         dy = 0;
       } else if (s.textAlign & kTaBottom) {
-        dy = -font->Descent();
+        dy = -font->LayoutDescent();
       } else {
-        dy = font->Ascent();
+        dy = font->LayoutAscent();
       }
       Scope scope(*this, s);
       ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
@@ -398,7 +416,7 @@ class CanvasDevice final : public Device {
     try {
       auto font = SizeFont(s.font);
       const double width = font->Layout(text, &positions_);
-      const double height = font->Ascent() + font->Descent();
+      const double height = font->LayoutAscent() + font->LayoutDescent();
       const double left = Coord(r.left), right = Coord(r.right);
       const double top = Coord(r.top), bottom = Coord(r.bottom);
       double x = left;
@@ -422,7 +440,7 @@ class CanvasDevice final : public Device {
         clip.SendTo(canvas_);
         qsx_cv_clip(canvas_, 0);
       }
-      ShowText(s, *font, x, y + font->Ascent(), 0, 0, text, width);
+      ShowText(s, *font, x, y + font->LayoutAscent(), 0, 0, text, width);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -532,8 +550,9 @@ class CanvasDevice final : public Device {
     path.SendTo(canvas_);
     if (FillsGaps(pen, s))
       qsx_cv_stroke(canvas_, s.bkColor, pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
-    qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, pen.dashes.data(),
-                  static_cast<int>(pen.dashes.size()), 0);
+    const std::span<const double> dashes = pen.Dashes();
+    qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, dashes.data(),
+                  static_cast<int>(dashes.size()), 0);
   }
 
   static Box DestBox(Rect dest) {

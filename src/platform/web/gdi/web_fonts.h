@@ -39,14 +39,24 @@ bool RegisterFontFile(std::string_view family, bool bold, bool italic, std::stri
                       std::span<const uint8_t> file);
 
 // A face at one em size and horizontal stretch, with whole-pixel advances.
+// `view`, when given, is the same font at the view's size: text is laid out by
+// its advances and line height, times the device units of a view pixel (as
+// the native build does for printed pages).
 class SizedFont {
  public:
-  SizedFont(const Font::Resolved& face, double em, double xScale);
+  SizedFont(const Font::Resolved& face, double em, double xScale,
+            std::shared_ptr<SizedFont> view = nullptr, double unitsPerPixelX = 1.0,
+            double unitsPerPixelY = 1.0);
   const Font::Resolved& Face() const { return face_; }
   double Em() const { return em_; }
   double XScale() const { return xScale_; }
   int32_t Ascent() const { return ascent_; }
   int32_t Descent() const { return descent_; }
+  // The height of a line of text, and the ascent and descent text is placed
+  // by: the view's enlarged when the font is laid out as on the view.
+  int32_t LineHeight() const;
+  double LayoutAscent() const;
+  double LayoutDescent() const;
   double Advance(uint8_t byte) const;
   // The pen position of each byte of `text` from 0; answers the total advance.
   double Layout(std::string_view text, std::vector<double>* positions) const;
@@ -57,6 +67,9 @@ class SizedFont {
   double xScale_;
   int32_t ascent_;
   int32_t descent_;
+  std::shared_ptr<SizedFont> view_;
+  double unitsPerPixelX_;
+  double unitsPerPixelY_;
 };
 
 std::shared_ptr<SizedFont> SizeFont(const Font* font);

@@ -111,6 +111,9 @@ size_t CompoundStream::Read(uint64_t offset, uint8_t* buffer, size_t count) {
 CompoundFile::CompoundFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CompoundFile::~CompoundFile() = default;
 
+// The page's reader is part of the viewer.
+std::string CompoundFilesUnavailable() { return {}; }
+
 std::unique_ptr<CompoundFile> CompoundFile::Open(const char* path) {
   if (path == nullptr) return nullptr;
   try {

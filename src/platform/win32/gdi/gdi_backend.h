@@ -1,0 +1,91 @@
+// Inside the Windows backend of the graphics layer: the device whose calls go to
+// the platform's own graphics interface on a device context handle, the pixels
+// behind images and compatible bitmaps (DIB sections), and the platform fonts
+// made from the layer's fonts. Only backend files include this header: it
+// brings in <windows.h>, whose macros would rename the layer's own calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/devices.h"
+#include "platform/gdi/row_raster.h"
+#include "platform/win32/windows_api.h"
+
+namespace qsx::gdi {
+
+using win32::WideText;
+
+// 32-bit pixels (0x00RRGGBB), rows top down, selected into a memory device
+// context of their own for as long as they live. Devices that draw on the
+// pixels share that device context and put their settings back on it when
+// another one drew last.
+struct DibPixels {
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;  // what `dc` held before `bitmap`
+  uint32_t* bits = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  const void* lastUser = nullptr;  // the device that set up `dc` last
+
+  // False when the size is refused or the platform has no memory for it.
+  bool Create(int32_t w, int32_t h);
+  void Release();
+  ~DibPixels() { Release(); }
+};
+
+struct Image::Impl {
+  DibPixels pixels;
+};
+
+// Pixels of a compatible bitmap.
+class GdiBitmap final : public Bitmap::Storage {
+ public:
+  DibPixels pixels;
+};
+
+// Where a GDI device draws.
+struct GdiTarget {
+  HDC dc = nullptr;             // the device context drawn on
+  bool ownsDc = false;          // deleted with the device (memory device contexts)
+  DibPixels* shared = nullptr;  // pixels whose device context `dc` is, when shared
+  Point origin;                 // where device (0, 0) lies on `dc`
+  bool clipped = false;         // drawing kept inside `clip` (in `dc` coordinates)
+  Rect clip;
+  bool antialiasText = true;  // glyph edges smoothed (else one colour per pixel)
+};
+
+// A device drawing on `target`, answering `caps`. A memory device (no `dc`)
+// draws once a bitmap is selected.
+std::unique_ptr<Device> CreateGdiDevice(const GdiTarget& target, const DeviceCaps& caps);
+
+// The device context a printer device context wraps: its device capabilities
+// as the platform reports them.
+DeviceCaps CapsOf(HDC dc);
+
+// A platform font for `font` (null: the layer's default font). Kept in a small
+// process-wide cache; never selected outside a drawing call, so the cache may
+// delete it. `antialias` false asks for glyphs without smoothed edges.
+HFONT PlatformFont(const Font* font, bool antialias);
+
+// Outlines whose edges many rows meet: the platform's polygon fill and region
+// making cost grows with the square of the edges a row meets, so the device
+// fills such outlines row by row itself (RasteriseRows) and hands the rows to
+// the platform as a region of rectangles, which it makes in linear time.
+//
+// The edges of closed polygons (coordinates held as the device holds them).
+std::vector<Edge> EdgesOf(const std::vector<std::vector<Point>>& polygons);
+// Whether the rows of `reach` meet too many pairs of the edges (CrossingBound)
+// for the platform.
+bool IsCrowded(const std::vector<Edge>& edges, Rect reach);
+// The pixels within `reach` whose centres lie inside the outline by its fill
+// rule, as a region of one rectangle per run of pixels, moved by `origin`.
+// Null when memory runs out; an empty region when nothing is covered.
+HRGN RowRegion(const std::vector<Edge>& edges, bool winding, Rect reach, Point origin);
+
+}  // namespace qsx::gdi

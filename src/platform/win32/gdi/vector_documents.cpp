@@ -1,0 +1,28 @@
+// PDF and SVG documents are the native backend's (cairo); the platform's GDI
+// writes neither, so on Windows none can be made. The command line does not
+// offer them there.
+#include "platform/gdi/devices.h"
+
+namespace qsx::gdi {
+
+struct VectorDocument::Impl {};
+
+VectorDocument::VectorDocument() : impl_(std::make_unique<Impl>()) {}
+VectorDocument::~VectorDocument() = default;
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, const std::string&, int32_t, int32_t,
+                                                       const CairoOptions&, double, double) {
+  return nullptr;
+}
+
+std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, ByteSink, int32_t, int32_t,
+                                                       const CairoOptions&, double, double) {
+  return nullptr;
+}
+
+DeviceContext* VectorDocument::StartPage() { return nullptr; }
+void VectorDocument::EndPage() {}
+bool VectorDocument::Close() { return false; }
+std::string VectorDocument::Failure() const { return "PDF and SVG are the native build's"; }
+
+}  // namespace qsx::gdi
