@@ -21,7 +21,7 @@ const WorkWeights kWorkWeights = {
     .edgeRow = 25,
     .crossing = 1,
     .dash = 420,
-    .pixel = 0.25,
+    .pixel = 0.5,
     .bitmapPixel = 1.2,
     .textByte = 300,
 };
@@ -275,14 +275,15 @@ WorkCount StrokeCost(std::span<const Point> points, bool closed, double width,
     c.pixels = BoxPixels(seen, width / 2, visible);
   } else {
     // Run by run: each meets only its own few segments, and each is
-    // composited over its own box.
+    // composited over its own box, twice (its mask is made, then painted).
+    constexpr double kPassesPerRun = 2;
     c.crossings = 2 * load.edgeRows * (kCrowdedStrokeRun - 1);
     size_t start = 0;
     for (const size_t end : breaks) {
       for (size_t from = start; from < end; from += kCrowdedStrokeRun) {
         const size_t to = std::min(end, from + kCrowdedStrokeRun);
-        c.pixels +=
-            BoxPixels(std::span<const Edge>(seen).subspan(from, to - from), width / 2, visible);
+        c.pixels += kPassesPerRun * BoxPixels(std::span<const Edge>(seen).subspan(from, to - from),
+                                              width / 2, visible);
       }
       start = end;
     }

@@ -60,8 +60,10 @@ struct WorkWeights {
 };
 extern const WorkWeights kWorkWeights;
 
-// The work one slide may take: about a second at the reference size.
-constexpr int64_t kSlideWorkUnits = 1'000'000'000;
+// The work one slide may take: about a second at the reference size for the
+// dearest kind of work (crowded outlines stroked run by run pay about 1.2 ns
+// a unit), well under it for the others.
+constexpr int64_t kSlideWorkUnits = 800'000'000;
 
 class WorkBudget {
  public:
