@@ -62,6 +62,7 @@ run() {
 }
 
 run star-500               render -s 400x300 -o @/s.png
+run star-500               render -o @/s.png
 run star-5000              render -s 400x300 -o @/s.png
 run dotted-far             render -o @/s.png
 run dotted-far-1000        render -o @/s.png
