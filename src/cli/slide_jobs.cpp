@@ -1,6 +1,8 @@
 #include "cli/slide_jobs.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +14,16 @@
 namespace qsx::cli {
 
 int AvailableCores() {
+#if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+#else
+  // Elsewhere the standard library counts them (MinGW's threads count the
+  // processors of the process's affinity mask).
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
 }
 
 std::optional<SlideJobsFailure> RunSlideJobs(size_t count, int threads,
