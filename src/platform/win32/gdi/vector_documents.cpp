@@ -23,6 +23,12 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, ByteSink, int32_t, 
 DeviceContext* VectorDocument::StartPage() { return nullptr; }
 void VectorDocument::EndPage() {}
 bool VectorDocument::Close() { return false; }
-std::string VectorDocument::Failure() const { return "PDF and SVG are the native build's"; }
+
+const std::string& VectorDocument::Error() const {
+  static const std::string error = "PDF and SVG are the native build's";
+  return error;
+}
+
+std::string VectorDocument::Failure() const { return Error(); }
 
 }  // namespace qsx::gdi

@@ -28,6 +28,9 @@ struct CompoundFile::Impl {
   }
 };
 
+// ole32 is part of the platform: compound files can always be read.
+std::string CompoundFilesUnavailable() { return {}; }
+
 bool IsCompoundFile(const char* path) {
   const std::wstring wide = win32::WidePath(path);
   // Only S_OK is a compound file; S_FALSE, a missing file or any error is not.
