@@ -6,10 +6,13 @@
 // image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/devices.h"
@@ -388,10 +391,11 @@ TEST(GdiDevice, TextAsThePlatformDrawsIt) {
     dc->SelectFont(nullptr);
   }
   Reference reference;
-  HFONT turned = PlatformFont(&font, true);
+  PlatformFonts fonts;
+  HFONT turned = fonts.Get(&font, true);
   params.escapement = 0;
   const Font straight(params);
-  HFONT flat = PlatformFont(&straight, true);
+  HFONT flat = fonts.Get(&straight, true);
   HDC dc = reference.Dc();
   const HGDIOBJ old = SelectObject(dc, turned);
   SetTextAlign(dc, TA_BASELINE | TA_CENTER);
@@ -424,7 +428,8 @@ TEST(GdiDevice, TextExtentsAreThePlatforms) {
     params.faceName = f.face;
     const Font font(params);
     HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, PlatformFont(&font, true));
+    PlatformFonts platformFonts;
+    const HGDIOBJ old = SelectObject(dc, platformFonts.Get(&font, true));
     SIZE expected{};
     GetTextExtentPoint32W(dc, L"Slidewright \u00c4", 13, &expected);
     SelectObject(dc, old);
@@ -543,6 +548,200 @@ TEST(GdiDevice, WildArgumentsLeaveItWorking) {
   const Brush green(Rgb(0, 200, 0));
   dc->FillRect(Rect{0, 0, 4, 4}, green);
   EXPECT_EQ(image->PixelAt(1, 1), Rgb(0, 200, 0));
+}
+
+// The box of the inked pixels (any component darker than 193); empty when there
+// are none.
+Rect InkBox(const Image& image) {
+  Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int32_t y = 0; y < image.Height(); ++y) {
+    for (int32_t x = 0; x < image.Width(); ++x) {
+      const ColorRef c = image.PixelAt(x, y);
+      if (RedOf(c) > 192 && GreenOf(c) > 192 && BlueOf(c) > 192) continue;
+      box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                 std::max(box.bottom, y + 1)};
+    }
+  }
+  return box.left > box.right ? Rect{} : box;
+}
+
+// How far the ink of `text` in the view's font `params` (turned or not) lies
+// within its advances: the first glyph's left bearing and the last one's right
+// bearing, in view pixels, as the platform reports them.
+struct Bearings {
+  int32_t first = 0;
+  int32_t last = 0;
+};
+Bearings BearingsOf(LogFont params, std::string_view text) {
+  params.escapement = 0;
+  const Font font(params);
+  PlatformFonts fonts;
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, fonts.Get(&font, true));
+  ABC first{}, last{};
+  const std::wstring wide = WideText(text);
+  GetCharABCWidthsW(dc, wide.front(), wide.front(), &first);
+  GetCharABCWidthsW(dc, wide.back(), wide.back(), &last);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return Bearings{first.abcA, last.abcC};
+}
+
+// A printed page's font (a ViewLayout) lays its text out as the view does:
+// the view's whole-pixel advances and line height enlarged, whatever the
+// platform's own metrics at the printer's size. So a line measures, and sits
+// where TextOut's alignment and DrawText's format put it, as on the view, at
+// every resolution: the edges of its ink, taken back to view pixels, lie where
+// the view's ink starts and its lines run (within 2 view pixels and 2 of the
+// printer's: its position rounded, and its glyphs drawn at its own size), and
+// it ends where the view's advances end (the platform may
+// draw the view itself a few pixels short of what it measures).
+TEST(GdiDevice, PrintedTextIsLaidOutAsOnTheView) {
+  const struct {
+    const char* face;
+    int32_t height;  // on the view
+    int32_t dpi;
+    int32_t escapement;
+  } fonts[] = {{"Times New Roman", -16, 300, 0},
+               {"Arial", -13, 600, 0},
+               {"Courier New", -21, 150, 0},
+               {"Times New Roman", -11, 72, 0},
+               {"Arial", -15, 300, 900}};
+  struct Placement {
+    const char* name;
+    std::function<void(DeviceContext&, double scale, std::string_view text)> draw;
+  };
+  constexpr int32_t kViewWidth = 420, kViewHeight = 300;
+  const auto at = [](double v, double scale) {
+    return static_cast<int32_t>(std::lround(v * scale));
+  };
+  const Placement placements[] = {
+      {"TextOut from the top left",
+       [&](DeviceContext& dc, double k, std::string_view text) {
+         dc.SetTextAlign(kTaLeft | kTaTop);
+         dc.TextOut(at(20, k), at(240, k), text);
+       }},
+      {"TextOut centred on the baseline",
+       [&](DeviceContext& dc, double k, std::string_view text) {
+         dc.SetTextAlign(kTaCenter | kTaBaseline);
+         dc.TextOut(at(210, k), at(150, k), text);
+       }},
+      {"TextOut from the bottom right",
+       [&](DeviceContext& dc, double k, std::string_view text) {
+         dc.SetTextAlign(kTaRight | kTaBottom);
+         dc.TextOut(at(400, k), at(150, k), text);
+       }},
+      {"DrawText centred at the bottom of a box",
+       [&](DeviceContext& dc, double k, std::string_view text) {
+         dc.DrawText(text, Rect{at(10, k), at(20, k), at(410, k), at(280, k)},
+                     kDtSingleLine | kDtBottom | kDtCenter);
+       }},
+  };
+  const std::string text = "Slidewright \xc4 lays out a line";
+  for (const auto& f : fonts) {
+    const double scale = f.dpi / 96.0;
+    const double tolerance = 2.0 + 2.0 / scale;
+    LogFont view;
+    view.height = f.height;
+    view.escapement = f.escapement;
+    view.faceName = f.face;
+    LogFont printed = view;
+    printed.height = -static_cast<int32_t>(std::lround(-f.height * scale));
+    const Font onView(view);
+    const Font onPaper(printed, ViewLayout{view.height, scale, scale});
+    const std::string name = std::string(f.face) + " " + std::to_string(f.height) + " at " +
+                             std::to_string(f.dpi) + " dpi, turned " +
+                             std::to_string(f.escapement / 10);
+
+    const Size viewSize = MeasureText(&onView, text);
+    const Size paperSize = MeasureText(&onPaper, text);
+    EXPECT_EQ(paperSize.cx, std::lround(viewSize.cx * scale)) << name;
+    EXPECT_EQ(paperSize.cy, std::lround(viewSize.cy * scale)) << name;
+    const Bearings bearings = BearingsOf(view, text);
+    const bool turned = f.escapement != 0;
+
+    for (const Placement& placement : placements) {
+      // Turned text runs up from where TextOut puts it: the cases that keep it
+      // on the image.
+      if (turned && &placement - placements >= 2) continue;
+      auto viewImage = Image::Create(kViewWidth, kViewHeight);
+      auto paperImage = Image::Create(at(kViewWidth, scale), at(kViewHeight, scale));
+      ASSERT_TRUE(viewImage && paperImage);
+      {
+        auto dc = CreateImageDC(*viewImage);
+        dc->SetBkMode(kTransparent);
+        dc->SelectFont(&onView);
+        placement.draw(*dc, 1.0, text);
+        dc->SelectFont(nullptr);
+      }
+      {
+        CairoOptions options;
+        options.dpi = f.dpi;
+        options.printing = true;
+        auto dc = CreateImageDC(*paperImage, options);
+        dc->SetBkMode(kTransparent);
+        dc->SelectFont(&onPaper);
+        EXPECT_EQ(dc->GetTextExtent(text), paperSize) << name;
+        placement.draw(*dc, scale, text);
+        dc->SelectFont(nullptr);
+      }
+      const Rect seen = InkBox(*viewImage);
+      const Rect inked = InkBox(*paperImage);
+      ASSERT_FALSE(seen.IsEmpty()) << name << ", " << placement.name;
+      // The far end of the line: where the view's advances end, less the last
+      // glyph's bearing (turned text runs up the image).
+      const double end = turned ? seen.bottom + bearings.first - viewSize.cx + bearings.last
+                                : seen.left - bearings.first + viewSize.cx - bearings.last;
+      const double edges[4][2] = {
+          {turned ? end : static_cast<double>(seen.top), inked.top / scale},
+          {static_cast<double>(seen.left), inked.left / scale},
+          {turned ? static_cast<double>(seen.right) : end, inked.right / scale},
+          {static_cast<double>(seen.bottom), inked.bottom / scale}};
+      for (const auto& [expected, got] : edges)
+        EXPECT_NEAR(got, expected, tolerance)
+            << name << ", " << placement.name << ": view ink " << seen.left << "," << seen.top
+            << " to " << seen.right << "," << seen.bottom << ", printed " << inked.left << ","
+            << inked.top << " to " << inked.right << "," << inked.bottom;
+    }
+  }
+}
+
+// The platform's shading (what a printer's driver is given as one call)
+// paints the rows that the player paints on devices of pixels: row k of a
+// box H rows high k / H of the way from the top colour to the bottom one,
+// which it never reaches.
+TEST(GdiDevice, AShadingHasTheColoursOfTheRows) {
+  const struct {
+    ColorRef top;
+    ColorRef bottom;
+    int32_t height;
+  } cases[] = {{Rgb(0, 0, 0), Rgb(255, 255, 255), 256},
+               {Rgb(200, 30, 90), Rgb(10, 240, 60), 37},
+               {Rgb(46, 80, 144), Rgb(46, 80, 144), 9},
+               {Rgb(255, 0, 0), Rgb(0, 0, 255), 700}};
+  for (const auto& c : cases) {
+    auto image = Image::Create(6, c.height + 4);
+    ASSERT_TRUE(image);
+    {
+      auto dc = CreateImageDC(*image);
+      DrawState state;
+      dc->GetDevice().GradientFill(state, Rect{1, 2, 5, 2 + c.height}, c.top, c.bottom);
+    }
+    const auto component = [&](int shift, int32_t row) {
+      const int a = (c.top >> shift) & 0xFF, b = (c.bottom >> shift) & 0xFF;
+      return a + (b - a) * static_cast<double>(row) / c.height;
+    };
+    for (int32_t row = 0; row < c.height; ++row) {
+      const ColorRef got = image->PixelAt(2, 2 + row);
+      for (const int shift : {0, 8, 16})
+        EXPECT_NEAR((got >> shift) & 0xFF, component(shift, row), 1.0)
+            << "row " << row << " of " << c.height << ", bits " << shift;
+      EXPECT_EQ(image->PixelAt(0, 2 + row), 0xFFFFFFu) << "left of the box";
+      EXPECT_EQ(image->PixelAt(5, 2 + row), 0xFFFFFFu) << "right of the box";
+    }
+    EXPECT_EQ(image->PixelAt(2, 1), 0xFFFFFFu) << "above the box";
+    EXPECT_EQ(image->PixelAt(2, 2 + c.height), 0xFFFFFFu) << "below the box";
+  }
 }
 
 }  // namespace

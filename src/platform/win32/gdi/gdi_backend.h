@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/device_context.h"
@@ -68,10 +69,48 @@ std::unique_ptr<Device> CreateGdiDevice(const GdiTarget& target, const DeviceCap
 // as the platform reports them.
 DeviceCaps CapsOf(HDC dc);
 
-// A platform font for `font` (null: the layer's default font). Kept in a small
-// process-wide cache; never selected outside a drawing call, so the cache may
-// delete it. `antialias` false asks for glyphs without smoothed edges.
-HFONT PlatformFont(const Font* font, bool antialias);
+// Tells a device that CreateGdiDevice made what its device context answers
+// now (a printer's, after its page was turned), and that the settings it put
+// on it may be gone.
+void SetDeviceCaps(Device& device, const DeviceCaps& caps);
+
+// A new platform font with the arguments of `params` (the caller deletes it);
+// null when the platform refuses them. `antialias` false asks for glyphs
+// without smoothed edges.
+HFONT MakePlatformFont(const LogFont& params, bool antialias);
+
+// The platform fonts of one user: a device, drawn on by one thread at a time,
+// or the layer's measuring context, under its lock. A font is selected only
+// during a call, never in between, so the cache may delete it when it fills.
+class PlatformFonts {
+ public:
+  PlatformFonts() = default;
+  ~PlatformFonts();
+  PlatformFonts(const PlatformFonts&) = delete;
+  PlatformFonts& operator=(const PlatformFonts&) = delete;
+  // The platform font for `font` (null: the layer's default font); a stock
+  // font when the platform refuses it.
+  HFONT Get(const Font* font, bool antialias);
+
+ private:
+  void Clear();
+  std::vector<std::tuple<LogFont, bool, HFONT>> fonts_;
+};
+
+// Text in a font laid out as on the view (Font::Layout, a printed page's):
+// each byte advances by the view's whole pixels (GetTextExtentPoint32 of the
+// byte in the same font at the view's size on the screen), enlarged to the
+// device's units and rounded where it ends, so that text breaks, stacks and
+// spaces on paper as on the screen.
+struct ViewText {
+  std::vector<INT> advances;  // device units per byte (ExtTextOut's spacing)
+  int32_t width = 0;          // their sum
+  double ascent = 0;          // the view's, enlarged: where the baseline lies below the top
+  double descent = 0;
+  int32_t lineHeight = 0;  // the view's line, enlarged
+};
+// False (nothing laid out) when `font` lays its text out by its own metrics.
+bool LayOutAsOnView(const Font* font, std::string_view text, bool antialias, ViewText& out);
 
 // Outlines whose edges many rows meet: the platform's polygon fill and region
 // making cost grows with the square of the edges a row meets, so the device

@@ -178,7 +178,9 @@ std::vector<std::vector<Point>> PathFigures(const PathData& path) {
 // --- pens and brushes, made once per look --------------------------------------
 
 // A handful of pens and brushes live at a time: a show uses few, a hostile one
-// may ask for thousands, which only costs making them again.
+// may ask for thousands, which only costs making them again. Each device keeps
+// its own (devices on other threads draw at the same time), and selects them
+// only during a call, so that it may delete them when the cache fills.
 constexpr size_t kMaxCachedObjects = 64;
 
 template <typename Key>
@@ -214,20 +216,10 @@ struct PenKey {
   bool operator==(const PenKey&) const = default;
 };
 
-ObjectCache<PenKey>& PenCache() {
-  static ObjectCache<PenKey> cache;
-  return cache;
-}
-
-ObjectCache<ColorRef>& BrushCache() {
-  static ObjectCache<ColorRef> cache;
-  return cache;
-}
-
-HPEN PlatformPen(const Pen* pen) {
+HPEN PlatformPen(ObjectCache<PenKey>& cache, const Pen* pen) {
   if (pen == nullptr || pen->style == kPsNull) return static_cast<HPEN>(GetStockObject(NULL_PEN));
   const PenKey key{pen->style, std::clamp(pen->width, 0, kMaxPenWidth), pen->color & 0x00FFFFFF};
-  if (HGDIOBJ found = PenCache().Find(key)) return static_cast<HPEN>(found);
+  if (HGDIOBJ found = cache.Find(key)) return static_cast<HPEN>(found);
   HPEN made = nullptr;
   switch (key.style) {
     case kPsAlternate: {
@@ -247,16 +239,16 @@ HPEN PlatformPen(const Pen* pen) {
       break;
   }
   if (made == nullptr) return static_cast<HPEN>(GetStockObject(BLACK_PEN));
-  PenCache().Add(key, made);
+  cache.Add(key, made);
   return made;
 }
 
-HBRUSH PlatformBrush(ColorRef color) {
+HBRUSH PlatformBrush(ObjectCache<ColorRef>& cache, ColorRef color) {
   color &= 0x00FFFFFF;
-  if (HGDIOBJ found = BrushCache().Find(color)) return static_cast<HBRUSH>(found);
+  if (HGDIOBJ found = cache.Find(color)) return static_cast<HBRUSH>(found);
   HBRUSH made = CreateSolidBrush(color);
   if (made == nullptr) return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  BrushCache().Add(color, made);
+  cache.Add(color, made);
   return made;
 }
 
@@ -443,7 +435,28 @@ class GdiDevice final : public Device {
     if (!call) return;
     r = CoordOf(r);
     const RECT rc{r.left, r.top, r.right, r.bottom};
-    ::FillRect(dc(), &rc, PlatformBrush(brush.color));
+    ::FillRect(dc(), &rc, BrushOf(brush.color));
+  }
+
+  // Only printers report shadings (CapsOf): a printer's driver gets the
+  // gradient as one call and writes it as one shading, as the native build's
+  // printed PDF pages do. Devices of pixels leave it to the rows the player
+  // paints, which give the native image device's colours exactly.
+  void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
+    Call call(*this, s);
+    if (!call) return;
+    box = CoordOf(box);
+    const auto vertex = [](int32_t x, int32_t y, ColorRef c) {
+      return TRIVERTEX{x,
+                       y,
+                       static_cast<COLOR16>(RedOf(c) << 8),
+                       static_cast<COLOR16>(GreenOf(c) << 8),
+                       static_cast<COLOR16>(BlueOf(c) << 8),
+                       0};
+    };
+    TRIVERTEX vertices[2] = {vertex(box.left, box.top, top), vertex(box.right, box.bottom, bottom)};
+    GRADIENT_RECT rect{0, 1};
+    GdiGradientFill(dc(), vertices, 2, &rect, 1, GRADIENT_FILL_RECT_V);
   }
 
   // --- paths ------------------------------------------------------------------
@@ -509,6 +522,32 @@ class GdiDevice final : public Device {
     try {
       const std::wstring wide = WideText(text);
       at = CoordOf(at);
+      ViewText laid;
+      if (LayOutAsOnView(s.font, text, Smooth(), laid)) {
+        // The alignment is the layout's: along the baseline by its width,
+        // across it by the view's ascent and descent, both turned with the
+        // text; the platform then places each byte at the layout's spacing.
+        double along = 0, across = 0;
+        if ((s.textAlign & kTaCenter) == kTaCenter) {
+          along = -std::floor(laid.width / 2.0);
+        } else if (s.textAlign & kTaRight) {
+          along = -laid.width;
+        }
+        if ((s.textAlign & kTaBaseline) == kTaBaseline) {
+          across = 0;
+        } else if (s.textAlign & kTaBottom) {
+          across = -laid.descent;
+        } else {
+          across = laid.ascent;
+        }
+        const double angle = TextAngle(s);
+        const double x = at.x + along * std::cos(angle) + across * std::sin(angle);
+        const double y = at.y - along * std::sin(angle) + across * std::cos(angle);
+        DrawLaidOut(Point{Coord(static_cast<int32_t>(std::lround(std::clamp(x, -1e9, 1e9)))),
+                          Coord(static_cast<int32_t>(std::lround(std::clamp(y, -1e9, 1e9))))},
+                    wide, laid, nullptr);
+        return;
+      }
       ::TextOutW(dc(), at.x, at.y, wide.c_str(), static_cast<int>(wide.size()));
     } catch (const std::bad_alloc&) {
     }
@@ -521,15 +560,41 @@ class GdiDevice final : public Device {
       std::wstring wide = WideText(text);
       r = CoordOf(r);
       RECT rc{r.left, r.top, r.right, r.bottom};
+      ViewText laid;
+      if (LayOutAsOnView(s.font, text, Smooth(), laid)) {
+        // Placed in the rectangle by the layout's width and line, as the
+        // platform places text by its own.
+        const double height = laid.ascent + laid.descent;
+        double x = r.left;
+        if (format & kDtCenter) {
+          x = r.left + std::trunc((static_cast<double>(r.right) - r.left - laid.width) / 2);
+        } else if (format & kDtRight) {
+          x = static_cast<double>(r.right) - laid.width;
+        }
+        double y = r.top;
+        if (format & kDtSingleLine) {
+          if (format & kDtBottom) {
+            y = r.bottom - height;
+          } else if (format & kDtVCenter) {
+            y = r.top + std::trunc((static_cast<double>(r.bottom) - r.top - height) / 2);
+          }
+        }
+        DrawLaidOut(Point{Coord(static_cast<int32_t>(std::lround(x))),
+                          Coord(static_cast<int32_t>(std::lround(y + laid.ascent)))},
+                    wide, laid, (format & kDtNoClip) ? nullptr : &rc);
+        return;
+      }
       ::DrawTextW(dc(), wide.data(), static_cast<int>(wide.size()), &rc, format);
     } catch (const std::bad_alloc&) {
     }
   }
 
   Size TextExtent(const Font* font, std::string_view text) override {
+    ViewText laid;
+    if (LayOutAsOnView(font, text, Smooth(), laid)) return Size{laid.width, laid.lineHeight};
     HDC measuring = dc();
     if (measuring == nullptr) return Size{};
-    HFONT platformFont = PlatformFont(font, Smooth());
+    HFONT platformFont = fonts_.Get(font, Smooth());
     const HGDIOBJ previous = SelectObject(measuring, platformFont);
     SIZE size{0, 0};
     try {
@@ -558,6 +623,8 @@ class GdiDevice final : public Device {
     target.antialiasText = target_.antialiasText;
     DeviceCaps caps = caps_;
     caps.horzRes = caps.vertRes = 1;
+    // Its bitmaps are pixels, whatever this device is.
+    caps.shadeBlendCaps = 0;
     try {
       return std::make_unique<GdiDevice>(target, caps);
     } catch (const std::bad_alloc&) {
@@ -606,10 +673,10 @@ class GdiDevice final : public Device {
       hdc_ = device.dc();
       if (hdc_ == nullptr) return;
       device.Prepare(s);
-      pen_ = SelectObject(hdc_, PlatformPen(s.pen));
+      pen_ = SelectObject(hdc_, PlatformPen(device.pens_, s.pen));
       brush_ = SelectObject(
-          hdc_, s.brush != nullptr ? PlatformBrush(s.brush->color) : GetStockObject(NULL_BRUSH));
-      if (text) font_ = SelectObject(hdc_, PlatformFont(s.font, device.Smooth()));
+          hdc_, s.brush != nullptr ? device.BrushOf(s.brush->color) : GetStockObject(NULL_BRUSH));
+      if (text) font_ = SelectObject(hdc_, device.fonts_.Get(s.font, device.Smooth()));
       SetTextColor(hdc_, s.textColor & 0x00FFFFFF);
       SetBkColor(hdc_, s.bkColor & 0x00FFFFFF);
       SetBkMode(hdc_, s.bkMode == kTransparent ? TRANSPARENT : OPAQUE);
@@ -640,6 +707,21 @@ class GdiDevice final : public Device {
   // Text is measured and drawn in the same quality: smoothing changes hinted
   // advances.
   bool Smooth() const { return target_.antialiasText; }
+
+  // The angle of the text's baseline (counter-clockwise, in radians).
+  static double TextAngle(const DrawState& s) {
+    const int32_t tenths = (s.font != nullptr ? s.font->Params().escapement : 0) % 3600;
+    return tenths * 3.14159265358979323846 / 1800.0;
+  }
+
+  // Text laid out as on the view, its baseline's start at `origin`, clipped to
+  // `clip` when there is one. The font and colours of the call are selected.
+  void DrawLaidOut(Point origin, const std::wstring& wide, const ViewText& laid, const RECT* clip) {
+    HDC hdc = dc();
+    SetTextAlign(hdc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+    ::ExtTextOutW(hdc, origin.x, origin.y, clip != nullptr ? ETO_CLIPPED : 0, clip, wide.c_str(),
+                  static_cast<UINT>(wide.size()), laid.advances.data());
+  }
 
   // The origin and the clip of the call. The clip stays on the device context
   // from call to call while it is the same region: a gradient paints hundreds
@@ -702,7 +784,7 @@ class GdiDevice final : public Device {
     if (s.brush == nullptr) return true;
     HRGN rows = RowRegion(edges, s.polyFillMode == kWinding, Reach(), Point{});
     if (rows != nullptr) {
-      FillRgn(dc(), rows, PlatformBrush(s.brush->color));
+      FillRgn(dc(), rows, BrushOf(s.brush->color));
       DeleteObject(rows);
     }
     return true;
@@ -746,8 +828,23 @@ class GdiDevice final : public Device {
     bool operator==(const AppliedClip&) const = default;
   };
 
+  HBRUSH BrushOf(ColorRef color) { return PlatformBrush(brushes_, color); }
+
+ public:
+  void SetCaps(const DeviceCaps& caps) {
+    caps_ = caps;
+    applied_ = AppliedClip{};
+    originSet_ = false;
+  }
+
+ private:
   GdiTarget target_;
   DeviceCaps caps_;
+  // The device's own pens, brushes and fonts: none stays selected after a
+  // call, so they go with the device.
+  ObjectCache<PenKey> pens_;
+  ObjectCache<ColorRef> brushes_;
+  PlatformFonts fonts_;
   DibPixels* selected_ = nullptr;  // memory devices: the bitmap drawn into
   AppliedClip applied_;
   bool originSet_ = false;
@@ -764,6 +861,10 @@ std::unique_ptr<Device> CreateGdiDevice(const GdiTarget& target, const DeviceCap
   }
 }
 
+void SetDeviceCaps(Device& device, const DeviceCaps& caps) {
+  if (auto* gdi = dynamic_cast<GdiDevice*>(&device)) gdi->SetCaps(caps);
+}
+
 DeviceCaps CapsOf(HDC dc) {
   DeviceCaps caps;
   caps.horzRes = GetDeviceCaps(dc, HORZRES);
@@ -771,6 +872,10 @@ DeviceCaps CapsOf(HDC dc) {
   caps.logPixelsX = GetDeviceCaps(dc, LOGPIXELSX);
   caps.logPixelsY = GetDeviceCaps(dc, LOGPIXELSY);
   caps.rasterCaps = GetDeviceCaps(dc, RASTERCAPS);
+  // A printer whose driver paints gradients is given them whole.
+  if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER &&
+      (GetDeviceCaps(dc, SHADEBLENDCAPS) & SB_GRAD_RECT) != 0)
+    caps.shadeBlendCaps = kSbGradRect;
   return caps;
 }
 
