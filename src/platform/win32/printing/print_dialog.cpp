@@ -2,9 +2,12 @@
 // or the environment is opened as it is, without asking (the command line and
 // the tests); without one the platform's print dialog asks the user and
 // answers the printer's device context (PD_RETURNDC), or nothing on Cancel.
+// Either way the pages lie as the caller asks, else as the content does.
 #include "platform/printing/print_dialog.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/printing/print_destinations.h"
 #include "platform/win32/printing/spooler.h"
@@ -17,9 +20,10 @@ std::string Environment(const char* name) {
   return v ? v : "";
 }
 
-PrintDialogResult Open(OpenedPrinter opened, std::string destination) {
+PrintDialogResult Open(OpenedPrinter opened, std::string destination, Orientation orientation) {
   PrintDialogResult r;
   r.dc = std::move(opened.dc);
+  if (r.dc) r.dc->SetOrientation(orientation);
   r.error = r.dc ? std::string() : std::move(opened.error);
   if (!r.dc && r.error.empty()) r.error = "cannot print there";
   r.destination = std::move(destination);
@@ -28,7 +32,7 @@ PrintDialogResult Open(OpenedPrinter opened, std::string destination) {
 
 // The platform's print dialog for printing (not for setting up), with no
 // owner window.
-PrintDialogResult AskUser() {
+PrintDialogResult AskUser(Orientation orientation) {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
   pd.Flags = PD_RETURNDC;
@@ -46,12 +50,29 @@ PrintDialogResult AskUser() {
       GlobalUnlock(pd.hDevNames);
     }
   }
-  // The printer settings go with the dialog; the device context with the result.
-  if (pd.hDevMode != nullptr) GlobalFree(pd.hDevMode);
+  // The settings the user chose stay with the device context (its pages are
+  // turned by them); the dialog's copies go.
+  std::vector<uint8_t> settings;
+  if (pd.hDevMode != nullptr) {
+    if (const void* mode = GlobalLock(pd.hDevMode)) {
+      try {
+        settings.resize(GlobalSize(pd.hDevMode));
+        std::memcpy(settings.data(), mode, settings.size());
+      } catch (const std::bad_alloc&) {
+        settings.clear();
+      }
+      GlobalUnlock(pd.hDevMode);
+    }
+    GlobalFree(pd.hDevMode);
+  }
   if (pd.hDevNames != nullptr) GlobalFree(pd.hDevNames);
-  r.dc = MakeSpoolerPrinter(name, pd.hDC, true);
+  r.dc = MakeSpoolerPrinter(name, pd.hDC, true, std::move(settings));
   r.destination = name;
-  if (!r.dc) r.error = "out of memory";
+  if (!r.dc) {
+    r.error = "out of memory";
+    return r;
+  }
+  r.dc->SetOrientation(orientation);
   return r;
 }
 
@@ -64,13 +85,14 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
     pdf = Environment(kPdfPatternVariable);
     if (pdf.empty()) printer = Environment(kPrinterVariable);
   }
+  const Orientation orientation = settings.orientation.value_or(settings.content);
   if (!pdf.empty()) {
     return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
-                pdf);
+                pdf, orientation);
   }
   if (printer == "cancel") return PrintDialogResult{};
-  if (printer.empty()) return AskUser();
-  return Open(OpenPrinter(printer), printer);
+  if (printer.empty()) return AskUser(orientation);
+  return Open(OpenPrinter(printer), printer, orientation);
 }
 
 }  // namespace qsx::printing

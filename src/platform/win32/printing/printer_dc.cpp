@@ -1,12 +1,15 @@
 // Printer device contexts of the Windows backend: the drawing calls go to the
 // printer's device context through the GDI device, and the spooler calls are
 // the platform's (StartDocA, StartPage, EndPage, EndDoc): each document is a
-// print job of its own.
+// print job of its own. Pages are turned by the printer's own settings
+// (DEVMODE's orientation, ResetDC), so the driver lays a landscape page out.
 #include "platform/printing/printer_dc.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/gdi/gdi_backend.h"
 #include "platform/win32/printing/spooler.h"
@@ -34,7 +37,50 @@ HDC SpoolerDc(JobSink* sink) {
   return connection != nullptr ? connection->Dc() : nullptr;
 }
 
+// The settings of the printer `name` (its DEVMODE); empty when it has none.
+std::vector<uint8_t> PrinterSettings(const std::string& name) {
+  std::vector<uint8_t> settings;
+  HANDLE printer = nullptr;
+  if (name.empty() || !OpenPrinterA(const_cast<char*>(name.c_str()), &printer, nullptr))
+    return settings;
+  char* device = const_cast<char*>(name.c_str());
+  const LONG size = DocumentPropertiesA(nullptr, printer, device, nullptr, nullptr, 0);
+  if (size >= static_cast<LONG>(offsetof(DEVMODEA, dmFields) + sizeof(DWORD))) {
+    settings.resize(static_cast<size_t>(size));
+    if (DocumentPropertiesA(nullptr, printer, device, reinterpret_cast<DEVMODEA*>(settings.data()),
+                            nullptr, DM_OUT_BUFFER) != IDOK)
+      settings.clear();
+  }
+  ClosePrinter(printer);
+  return settings;
+}
+
 }  // namespace
+
+bool SpoolerConnection::Turn(Orientation orientation) {
+  if (dc_ == nullptr) return false;
+  try {
+    if (settings_.empty()) settings_ = PrinterSettings(printer_);
+    std::vector<uint8_t> mode = settings_;
+    if (mode.size() < sizeof(DEVMODEA)) {
+      // Settings of a printer not known by name: the orientation alone.
+      mode.assign(sizeof(DEVMODEA), 0);
+      auto* fresh = reinterpret_cast<DEVMODEA*>(mode.data());
+      fresh->dmSize = sizeof(DEVMODEA);
+      fresh->dmSpecVersion = DM_SPECVERSION;
+      fresh->dmFields = 0;
+    }
+    auto* dm = reinterpret_cast<DEVMODEA*>(mode.data());
+    dm->dmFields |= DM_ORIENTATION;
+    dm->dmOrientation =
+        orientation == Orientation::kLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    if (ResetDCA(dc_, dm) == nullptr) return false;
+    if (!settings_.empty()) settings_ = std::move(mode);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 std::string LastErrorText() {
   const DWORD code = GetLastError();
@@ -57,11 +103,17 @@ PageFormat PageFormatOf(HDC dc) {
     f.widthPt = f.widthPx * 72.0 / f.dpi;
     f.heightPt = f.heightPx * 72.0 / GetDeviceCaps(dc, LOGPIXELSY);
   }
+  f.orientation = f.widthPx > f.heightPx ? Orientation::kLandscape : Orientation::kPortrait;
   return f;
 }
 
-std::unique_ptr<PrinterDC> MakeSpoolerPrinter(const std::string& destination, HDC dc, bool owned) {
-  std::unique_ptr<SpoolerConnection> connection(new (std::nothrow) SpoolerConnection(dc, owned));
+std::unique_ptr<PrinterDC> MakeSpoolerPrinter(const std::string& destination, HDC dc, bool owned,
+                                              std::vector<uint8_t> settings) {
+  std::unique_ptr<SpoolerConnection> connection;
+  try {
+    connection = std::make_unique<SpoolerConnection>(dc, owned, destination, std::move(settings));
+  } catch (const std::bad_alloc&) {
+  }
   if (!connection) {
     if (owned) DeleteDC(dc);
     return nullptr;
@@ -94,14 +146,40 @@ PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
 
 PrinterDC::~PrinterDC() { AbortDoc(); }
 
+bool PrinterDC::SetOrientation(Orientation orientation) {
+  if (document_) return false;
+  auto* connection = dynamic_cast<SpoolerConnection*>(sink_.get());
+  if (connection == nullptr || connection->Dc() == nullptr) {
+    format_ = Oriented(format_, orientation);
+    return true;
+  }
+  if (format_.orientation == orientation && format_.widthPx != format_.heightPx) return true;
+  if (!connection->Turn(orientation)) return false;
+  // The driver lays the page out anew: its printable area is what it says now.
+  HDC hdc = connection->Dc();
+  format_ = PageFormatOf(hdc);
+  format_.orientation = orientation;
+  gdi::SetDeviceCaps(dc_->GetDevice(), gdi::CapsOf(hdc));
+  return true;
+}
+
 int32_t PrinterDC::Fail(std::string reason) {
   lastError_ = std::move(reason);
   if (firstError_.empty()) firstError_ = lastError_;
+  if (inJob_ && (jobErrors_.empty() || jobErrors_.back().job != jobsBegun_)) {
+    try {
+      jobErrors_.push_back(JobError{jobsBegun_, lastError_});
+    } catch (const std::bad_alloc&) {
+      // The first error still tells.
+    }
+  }
   return kSpoolError;
 }
 
 int32_t PrinterDC::StartDoc(const DocInfo& info) {
   if (document_) return Fail("a document is already open");
+  ++jobsBegun_;
+  inJob_ = true;
   HDC hdc = SpoolerDc(sink_.get());
   if (hdc == nullptr) return Fail("this build prints through the platform's spooler only");
   try {
@@ -148,6 +226,10 @@ int32_t PrinterDC::EndPage() {
 
 int32_t PrinterDC::EndDoc() {
   if (!document_) return Fail("no document is open");
+  struct JobEnd {
+    bool& inJob;
+    ~JobEnd() { inJob = false; }
+  } jobEnd{inJob_};
   if (document_->pageOpen) EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
   // A document without pages never reached the spooler.
@@ -158,10 +240,22 @@ int32_t PrinterDC::EndDoc() {
 }
 
 int32_t PrinterDC::AbortDoc() {
+  inJob_ = false;
   if (!document_) return 1;
   std::unique_ptr<OpenDocument> doc = std::move(document_);
   if (doc->started) ::AbortDoc(SpoolerDc(sink_.get()));
   return 1;
+}
+
+PageFormat Oriented(const PageFormat& format, Orientation orientation) {
+  PageFormat f = format;
+  f.orientation = orientation;
+  const bool landscape = format.widthPx > format.heightPx;
+  if (landscape != (orientation == Orientation::kLandscape) && format.widthPx != format.heightPx) {
+    std::swap(f.widthPx, f.heightPx);
+    std::swap(f.widthPt, f.heightPt);
+  }
+  return f;
 }
 
 PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left, int32_t right,
