@@ -689,24 +689,32 @@ class CairoDevice final : public Device {
     if (!RowImageFor(width, bandRows)) return false;
     unsigned char* data = cairo_image_surface_get_data(rowImage_);
     const int stride = cairo_image_surface_get_stride(rowImage_);
-    const cairo_antialias_t was = cairo_get_antialias(cr_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     for (int64_t bandTop = t; bandTop < b && cr_ != nullptr; bandTop += bandRows) {
       const int32_t rows = static_cast<int32_t>(std::min<int64_t>(bandRows, b - bandTop));
+      // A context made anew after a failure has the clip to apply again.
+      UseClip(s);
+      if (clipMask_ != nullptr) {
+        for (int64_t y = bandTop; y < b; ++y)
+          FillBox(s, Rect{left, static_cast<int32_t>(y), right, static_cast<int32_t>(y + 1)},
+                  colors[static_cast<size_t>(y - top)] & 0x00FFFFFF);
+        break;
+      }
       cairo_surface_flush(rowImage_);
       for (int32_t i = 0; i < rows; ++i) {
         auto* row = reinterpret_cast<uint32_t*>(data + int64_t{i} * stride);
         std::fill_n(row, width, pixel(colors[static_cast<size_t>(bandTop + i - top)]));
       }
       cairo_surface_mark_dirty(rowImage_);
+      const cairo_antialias_t was = cairo_get_antialias(cr_);
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
       cairo_set_source_surface(cr_, rowImage_, static_cast<double>(l),
                                static_cast<double>(bandTop));
       cairo_new_path(cr_);
       cairo_rectangle(cr_, static_cast<double>(l), static_cast<double>(bandTop), width, rows);
       cairo_fill(cr_);
+      cairo_set_antialias(cr_, was);
       Check();
     }
-    if (cr_ != nullptr) cairo_set_antialias(cr_, was);
     return true;
   }
 
