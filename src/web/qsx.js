@@ -160,11 +160,7 @@
       const r = this.requests.get(id);
       if (!r) return;
       this.requests.delete(id);
-      if (r.slide !== undefined) {
-        this.failed.add(r.slide);
-        this.markFailed(r.slide);
-        this.emit('qsx-slidefailed', { slide: r.slide + 1 });
-      }
+      if (r.slide !== undefined) this.slideFailed(r.slide);
       this.worker.terminate();
       for (const [, pending] of this.requests) {
         clearTimeout(pending.timer);
@@ -332,6 +328,10 @@
         this.picture.transferFromImageBitmap(answer.picture);
         this.lastPaint = { width, height, scrollTop, ms: answer.ms };
         this.emit('qsx-paint', this.lastPaint);
+        // A slide that ran out of work was drawn up to where it stopped; it is
+        // reported once and left out of later paints, as a slide that ran out
+        // of time is.
+        for (const slide of answer.overruns || []) this.slideFailed(slide);
       } catch (e) {
         // A stopped worker repaints once its successor has the show.
       } finally {
@@ -348,6 +348,13 @@
       note.className = 'qsx-failed';
       note.textContent = 'This slide took too long to draw and was stopped.';
       page.appendChild(note);
+    }
+
+    slideFailed(slide) {
+      if (this.failed.has(slide)) return;
+      this.failed.add(slide);
+      this.markFailed(slide);
+      this.emit('qsx-slidefailed', { slide: slide + 1 });
     }
 
     markFailed(slide) {

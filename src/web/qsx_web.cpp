@@ -37,6 +37,7 @@ constexpr gdi::ColorRef kWindowBackground = 0xFFFFFF;
 
 ShowDocument* document = nullptr;
 std::string answer;
+std::string paintOverruns;
 
 void AppendJsonString(std::string& out, std::string_view s) {
   out += '"';
@@ -205,8 +206,10 @@ EMSCRIPTEN_KEEPALIVE int qsx_slide_count() {
 // The view's paint: the client area (width x height) scrolled down by
 // `scrollTop`, each slide as tall as the client area, as the plug-in's view
 // draws it. `skip` lists slides (from 0, comma-separated) left empty: those
-// that went past their time budget before. Answers the number of slides drawn.
+// that went past their time budget before. Answers the number of slides drawn;
+// qsx_paint_overruns then names those of them that ran out of work.
 EMSCRIPTEN_KEEPALIVE int qsx_paint(int width, int height, int scrollTop, const char* skip) {
+  paintOverruns.clear();
   std::vector<int> skipped;
   for (const char* p = skip; p != nullptr && *p != '\0';) {
     char* end = nullptr;
@@ -230,10 +233,19 @@ EMSCRIPTEN_KEEPALIVE int qsx_paint(int width, int height, int scrollTop, const c
     if (std::find(skipped.begin(), skipped.end(), k) != skipped.end()) continue;
     qsx_slide_begins(k);
     document->DrawSlide(*dc, k, rect);
+    if (document->Overrun(k) != nullptr) {
+      if (!paintOverruns.empty()) paintOverruns += ',';
+      paintOverruns += std::to_string(k);
+    }
     ++drawn;
   }
   return drawn;
 }
+
+// The slides (from 0, comma-separated) that the last qsx_paint stopped because
+// they ran out of their work budget: drawn only up to the entry that did not
+// fit.
+EMSCRIPTEN_KEEPALIVE const char* qsx_paint_overruns() { return paintOverruns.c_str(); }
 
 // Slide `index` (from 0) alone on the canvas at width x height, as `qsx render`
 // draws it; with `printing`, as a printed page.

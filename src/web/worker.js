@@ -112,8 +112,10 @@ const handlers = {
       [m.width, m.height, m.scrollTop, (m.skip || []).join(',')]);
     let drawn = await withFaces(paint);
     const ms = performance.now() - t0;
+    const stopped = Module.ccall('qsx_paint_overruns', 'string', [], []);
+    const overruns = stopped ? stopped.split(',').map(Number) : [];
     const picture = Module.qsxCanvas.screen().transferToImageBitmap();
-    return { drawn, ms, picture, transfer: [picture] };
+    return { drawn, ms, overruns, picture, transfer: [picture] };
   },
   trace(m) {
     return { trace: Module.ccall('qsx_trace', 'string', ['string', 'number', 'number'], ['/show', m.width, m.height]) };

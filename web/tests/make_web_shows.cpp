@@ -6,7 +6,8 @@
 // compound.qsx   the faces show as the stream of a compound file
 // cut.qsx        a compound file whose stream breaks off
 // sibling.qsx    a compound file whose root entry has a sibling (refused)
-// hostile.qsx    three slides; the second takes far longer than a slide should
+// hostile.qsx    three slides; the second asks far more work than a slide may take
+// slow.qsx       three slides; the second takes nearly all the work a slide may
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -197,6 +198,20 @@ Format2Figure HeavySlide() {
   return f;
 }
 
+// A hundred text records, each one long line: within the work a slide may
+// take, but long to set in a page's canvas (about a quarter of a second).
+Format2Figure SlowSlide() {
+  Format2Figure f;
+  f.Header(kSlideBox);
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "Lorem ipsum dolor sit amet ";
+  const Bytes text = qsx::test::Cat({qsx::test::FontSize(60), qsx::test::Words(line)});
+  for (int16_t i = 0; i < 100; ++i)
+    f.Add(TextIn(0, static_cast<int16_t>(700 - i), 1000, static_cast<int16_t>(750 - i), text));
+  f.End();
+  return f;
+}
+
 Format2Figure PlainSlide(uint32_t top, uint32_t bottom) {
   Format2Figure f = NewFigure(top, bottom);
   f.Add(Pen(Rgb(0, 0, 0))).Add(Solid(Rgb(0x30, 0x60, 0xC0)));
@@ -283,5 +298,11 @@ int main(int argc, char** argv) {
   Slide2(hostile, HeavySlide());
   Slide2(hostile, PlainSlide(Rgb(0xFF, 0xFF, 0xE0), Rgb(0xA0, 0xA0, 0x40)));
   ok &= Write(dir + "/hostile.qsx", hostile.Build());
+
+  qsx::test::ShowBuilder slow;
+  Slide2(slow, PlainSlide(Rgb(0xE0, 0xFF, 0xE0), Rgb(0x40, 0xA0, 0x40)));
+  Slide2(slow, SlowSlide());
+  Slide2(slow, PlainSlide(Rgb(0xFF, 0xE0, 0xE0), Rgb(0xA0, 0x40, 0x40)));
+  ok &= Write(dir + "/slow.qsx", slow.Build());
   return ok ? 0 : 1;
 }

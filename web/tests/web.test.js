@@ -283,39 +283,54 @@ test('compound-file and damaged shows load as natively: same status, same proble
   await page.close();
 });
 
-test('a slide that takes unbounded work is stopped: the page stays responsive and the slide is reported', async () => {
-  const page = await newPage('/pages/blank.html');
-  const budget = 1500;
-  await page.evaluate(async (budget) => {
-    window.latencies = [];
-    document.getElementById('ping').addEventListener('click', (e) => latencies.push(performance.now() - e.timeStamp));
-    const host = document.getElementById('host');
-    window.failedSlides = [];
-    host.addEventListener('qsx-slidefailed', (e) => failedSlides.push(e.detail.slide));
-    window.viewer = Qsx.create(host, { url: '/shows/hostile.qsx', slideBudgetMs: budget });
-    await viewer.ready;
-    viewer.scrollToSlide(2);
-  }, budget);
-  const start = Date.now();
-  while (Date.now() - start < budget + 3000) {
-    await page.click('#ping');
-    await page.waitForTimeout(100);
-    if ((await page.evaluate(() => failedSlides.length)) > 0) break;
-  }
-  const { latencies, failed } = await page.evaluate(() => ({ latencies, failed: failedSlides }));
-  assert.deepEqual(failed.slice(0, 1), [2]);
-  assert.ok(latencies.length >= 5, 'clicks were handled while the slide was drawn');
-  assert.ok(Math.max(...latencies) < 200, 'slowest click: ' + Math.max(...latencies).toFixed(1) + ' ms');
-  // The rest of the show still draws.
-  await showSlide(page, 3);
-  const shot = decodePng(await canvasPng(page));
-  const file = path.join(shows, 'hostile-3.png');
-  run(['render', path.join(shows, 'hostile.qsx'), '-p', '3', '-s', kSlide.width + 'x' + kSlide.height, '-o', file]);
-  const d = compareImages(shot, decodePng(fs.readFileSync(file)));
-  assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit, `slide 3 after the stop: mean ${d.mean.toFixed(3)}`);
-  assert.equal(await page.evaluate(() => viewer.host.querySelectorAll('.qsx-failed').length), 1);
-  await page.close();
-});
+// A slide is stopped in two ways: the worker drawing it goes past the page's
+// time budget (slow.qsx's second slide is within its work budget but takes
+// longer than the time the test gives it), or the slide runs out of its
+// work budget and is drawn only up to there (hostile.qsx's second slide).
+const kStoppedSlides = [
+  { how: 'that takes too long is stopped', show: 'slow.qsx', budgetMs: 100 },
+  { how: 'that runs out of work is stopped', show: 'hostile.qsx' },
+];
+
+for (const c of kStoppedSlides) {
+  test(`a slide ${c.how}: the page stays responsive and the slide is reported`, async () => {
+    const page = await newPage('/pages/blank.html');
+    await page.evaluate(async ({ show, budgetMs }) => {
+      window.latencies = [];
+      document.getElementById('ping').addEventListener('click', (e) => latencies.push(performance.now() - e.timeStamp));
+      const host = document.getElementById('host');
+      window.failedSlides = [];
+      host.addEventListener('qsx-slidefailed', (e) => failedSlides.push(e.detail.slide));
+      const options = { url: '/shows/' + show };
+      if (budgetMs) options.slideBudgetMs = budgetMs;
+      window.viewer = Qsx.create(host, options);
+      await viewer.ready;
+      viewer.scrollToSlide(2);
+    }, c);
+    const start = Date.now();
+    while (Date.now() - start < 5000) {
+      await page.click('#ping');
+      await page.waitForTimeout(50);
+      if ((await page.evaluate(() => failedSlides.length)) > 0) break;
+    }
+    const { latencies, failed } = await page.evaluate(() => ({ latencies, failed: failedSlides }));
+    assert.deepEqual(failed, [2]);
+    assert.ok(latencies.length >= 1, 'a click was handled while the slide was drawn');
+    assert.ok(Math.max(...latencies) < 200, 'slowest click: ' + Math.max(...latencies).toFixed(1) + ' ms');
+    // The rest of the show still draws, and the stopped slide is not tried again.
+    await showSlide(page, 3);
+    await showSlide(page, 2);
+    await showSlide(page, 3);
+    const shot = decodePng(await canvasPng(page));
+    const file = path.join(shows, c.show + '-3.png');
+    run(['render', path.join(shows, c.show), '-p', '3', '-s', kSlide.width + 'x' + kSlide.height, '-o', file]);
+    const d = compareImages(shot, decodePng(fs.readFileSync(file)));
+    assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit, `slide 3 after the stop: mean ${d.mean.toFixed(3)}`);
+    assert.deepEqual(await page.evaluate(() => failedSlides), [2]);
+    assert.equal(await page.evaluate(() => viewer.host.querySelectorAll('.qsx-failed').length), 1);
+    await page.close();
+  });
+}
 
 test('the standalone viewer opens a file the reader picks', async () => {
   const page = await newPage('/viewer.html');

@@ -116,18 +116,18 @@ int32_t Dialog::DoModal() {
 
   WindowServer& server = GetServer();
   for (const DialogItemTemplate& item : template_.items) {
-    WindowSpec spec2;
-    spec2.exStyle = item.exStyle;
-    spec2.className = item.kind == ControlKind::kPushButton ? kButtonClass : kStaticClass;
-    spec2.name = item.text;
-    spec2.style = kWsChild | kWsVisible | item.style;
-    spec2.rect = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
-    spec2.parent = Handle();
-    spec2.id = item.id;
-    spec2.proc = &ControlProc;
-    spec2.owner = this;
-    spec2.background = kColorButtonFace;
-    server.CreateWindow(spec2);
+    WindowSpec control;
+    control.exStyle = item.exStyle;
+    control.className = item.kind == ControlKind::kPushButton ? kButtonClass : kStaticClass;
+    control.name = item.text;
+    control.style = kWsChild | kWsVisible | item.style;
+    control.rect = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
+    control.parent = Handle();
+    control.id = item.id;
+    control.proc = &ControlProc;
+    control.owner = this;
+    control.background = kColorButtonFace;
+    server.CreateWindow(control);
   }
   SendMessage(kWmInitDialog, 0, 0);
 

@@ -32,14 +32,14 @@ TEST(PenOf, OneUnitPensAreOnePixelOfTheViewWithDashesAlike) {
     const Pen pen(c.style, c.width, 0);
     DrawState s;
     s.pen = &pen;
-    const PenSpec spec = PenOf(s, c.dpi);
-    EXPECT_DOUBLE_EQ(spec.width, c.deviceWidth) << c.style << " at " << c.dpi;
-    EXPECT_EQ(std::vector<double>(spec.Dashes().begin(), spec.Dashes().end()), c.dashes)
+    const PenSpec drawn = PenOf(s, c.dpi);
+    EXPECT_DOUBLE_EQ(drawn.width, c.deviceWidth) << c.style << " at " << c.dpi;
+    EXPECT_EQ(std::vector<double>(drawn.Dashes().begin(), drawn.Dashes().end()), c.dashes)
         << c.style << " at " << c.dpi;
-    if (spec.hairline) {
+    if (drawn.hairline) {
       // The outline runs along the first and last pixel of the view inside a box.
-      EXPECT_DOUBLE_EQ(spec.insetLow, c.deviceWidth / 2);
-      EXPECT_DOUBLE_EQ(spec.insetHigh, c.deviceWidth / 2);
+      EXPECT_DOUBLE_EQ(drawn.insetLow, c.deviceWidth / 2);
+      EXPECT_DOUBLE_EQ(drawn.insetHigh, c.deviceWidth / 2);
     }
   }
 }
