@@ -1,8 +1,10 @@
 #include "player/region_fills.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
+#include <span>
 #include <typeinfo>
 
 namespace qsx::player {
@@ -20,6 +22,8 @@ gdi::ColorRef Pack(float r, float g, float b) {
 // Rows skipped above the visible part are stepped one by one up to this many,
 // so the colours match a full paint exactly; beyond it they are computed.
 constexpr int64_t kSteppedSkip = 1 << 16;
+// Rows of a gradient handed to the device context in one call.
+constexpr size_t kRowsAtOnce = 1024;
 
 bool PaintsShadings(const gdi::DeviceContext& dc) {
   return (dc.GetDeviceCaps(gdi::kShadeBlendCaps) & gdi::kSbGradRect) != 0;
@@ -37,9 +41,6 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
     dc.GradientFillRect(box, topColor, bottomColor);
     return;
   }
-  // On a vector device rows of one colour go as one band: there are never more
-  // bands than colour steps (766), whatever the height.
-  const bool bands = vector;
 
   float r = gdi::RedOf(topColor), g = gdi::GreenOf(topColor), b = gdi::BlueOf(topColor);
   const float h = static_cast<float>(height);
@@ -68,14 +69,33 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
     b += db * k;
   }
 
+  if (!vector) {
+    // The rows go to the device a run at a time, as the rows of one FillRows.
+    std::array<gdi::ColorRef, kRowsAtOnce> colors;
+    for (int32_t y = first; y < last;) {
+      const int32_t runTop = y;
+      size_t count = 0;
+      for (; y < last && count < colors.size(); ++y) {
+        colors[count++] = Pack(r, g, b);
+        r += dr;
+        g += dg;
+        b += db;
+      }
+      // A row refused by the slide's work budget ends the gradient.
+      const std::span<const gdi::ColorRef> run(colors.data(), count);
+      if (dc.FillRows(box.left, box.right, runTop, run) < count) return;
+    }
+    return;
+  }
+
+  // On a vector device rows of one colour go as one band: there are never more
+  // bands than colour steps (766), whatever the height.
   int32_t bandTop = first;
   gdi::ColorRef bandColor = Pack(r, g, b);
   for (int32_t y = first; y < last; ++y) {
     const gdi::ColorRef color = Pack(r, g, b);
-    // A row refused by the slide's work budget ends the gradient.
-    if (!bands) {
-      if (!dc.FillRect(gdi::Rect{box.left, y, box.right, y + 1}, gdi::Brush(color))) return;
-    } else if (color != bandColor) {
+    // A band refused by the slide's work budget ends the gradient.
+    if (color != bandColor) {
       if (!dc.FillRect(gdi::Rect{box.left, bandTop, box.right, y}, gdi::Brush(bandColor))) return;
       bandTop = y;
       bandColor = color;
@@ -84,7 +104,7 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
     g += dg;
     b += db;
   }
-  if (bands) dc.FillRect(gdi::Rect{box.left, bandTop, box.right, last}, gdi::Brush(bandColor));
+  dc.FillRect(gdi::Rect{box.left, bandTop, box.right, last}, gdi::Brush(bandColor));
 }
 
 void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,

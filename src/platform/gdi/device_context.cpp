@@ -112,6 +112,15 @@ void DeviceContext::HoldPalette(const Palette* palette) {
   if (palette_ != system) palette_->heldBy_.push_back(this);
 }
 
+void Device::FillRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
+                      std::span<const ColorRef> colors) {
+  int32_t y = top;
+  for (const ColorRef color : colors) {
+    FillRect(s, Rect{left, y, right, y + 1}, Brush(color));
+    ++y;
+  }
+}
+
 Point DeviceContext::ToDevice(Point p) const {
   return Point{Sat(int64_t{p.x} + viewportOrigin_.x), Sat(int64_t{p.y} + viewportOrigin_.y)};
 }
@@ -478,6 +487,43 @@ bool DeviceContext::FillRect(Rect r, const Brush& brush) {
   if (budget_ != nullptr && !Charge(BoxWork(d, true, false))) return false;
   device_->FillRect(CurrentState(), d, brush);
   return true;
+}
+
+size_t DeviceContext::FillRows(int32_t left, int32_t right, int32_t top,
+                               std::span<const ColorRef> colors) {
+  const int64_t room = int64_t{INT32_MAX} - top;
+  if (static_cast<uint64_t>(room) < colors.size()) colors = colors.first(static_cast<size_t>(room));
+  // Consecutive device rows of one width go to the device together; each row
+  // is charged as its own FillRect.
+  Rect run;
+  size_t runStart = 0, runRows = 0;
+  const auto flush = [&] {
+    if (runRows > 0)
+      device_->FillRows(CurrentState(), run.left, run.right, run.top,
+                        colors.subspan(runStart, runRows));
+    runRows = 0;
+  };
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const int32_t y = top + static_cast<int32_t>(i);
+    const Rect d = ToDevice(Rect{left, y, right, y + 1}.Normalized());
+    if (d.IsEmpty()) continue;
+    if (budget_ != nullptr && !Charge(BoxWork(d, true, false))) {
+      flush();
+      return i;
+    }
+    // The mapping only moves rows: one that is not empty is one device row.
+    if (runRows > 0 && d.left == run.left && d.right == run.right &&
+        int64_t{d.top} == int64_t{run.top} + static_cast<int64_t>(runRows)) {
+      ++runRows;
+      continue;
+    }
+    flush();
+    run = d;
+    runStart = i;
+    runRows = 1;
+  }
+  flush();
+  return colors.size();
 }
 
 bool DeviceContext::GradientFillRect(Rect r, ColorRef top, ColorRef bottom) {

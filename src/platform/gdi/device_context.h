@@ -79,6 +79,13 @@ class Device {
   virtual void Arc(const DrawState& s, Rect r, Point start, Point end) = 0;
   virtual void Pie(const DrawState& s, Rect r, Point start, Point end) = 0;
   virtual void FillRect(const DrawState& s, Rect r, const Brush& brush) = 0;
+  // Rows of one pixel from `top` down, row i between `left` and `right`
+  // (excluded) in colors[i]: what a FillRect of each row with a brush of its
+  // colour paints, in order (the rows of a gradient). `top` plus the number
+  // of rows stays within int32_t. Devices that paint rows faster together
+  // override it.
+  virtual void FillRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
+                        std::span<const ColorRef> colors);
   // Paints `box` (right and bottom excluded) with the vertical gradient that
   // rows of one unit paint: its first row `top`, each row after it 1 / H of the
   // way to `bottom` (H the box's height, so `bottom` itself is never reached),
@@ -204,6 +211,12 @@ class DeviceContext {
   bool Pie(int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys, int32_t xe,
            int32_t ye);
   bool FillRect(Rect r, const Brush& brush);
+  // FillRect of the rows (left, top + i, right, top + i + 1) with a brush of
+  // colors[i] each, in order, handed to the device together. Answers the rows
+  // painted: fewer than given where the work budget refused the next row (the
+  // rows after it are not painted). Rows beyond the coordinates' range are
+  // not painted either.
+  size_t FillRows(int32_t left, int32_t right, int32_t top, std::span<const ColorRef> colors);
   // GradientFill of one rectangle, top to bottom (GRADIENT_FILL_RECT_V), on a
   // device whose SHADEBLENDCAPS include kSbGradRect: the gradient of rows of one
   // unit from `top` toward `bottom` over `r`, as the device's one shading.

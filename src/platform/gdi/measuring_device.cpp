@@ -34,6 +34,7 @@ class MeasuringDevice final : public Device {
   void Arc(const DrawState&, Rect, Point, Point) override {}
   void Pie(const DrawState&, Rect, Point, Point) override {}
   void FillRect(const DrawState&, Rect, const Brush&) override {}
+  void FillRows(const DrawState&, int32_t, int32_t, int32_t, std::span<const ColorRef>) override {}
   void GradientFill(const DrawState&, Rect, ColorRef, ColorRef) override {}
   void FillPath(const DrawState&, const PathData&) override {}
   void StrokeAndFillPath(const DrawState&, const PathData&) override {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "pixel_probe.h"
@@ -417,6 +418,126 @@ TEST(Gradient, OneUnitRowsMeetWithoutSeams) {
           << x << "," << y;
   EXPECT_EQ(canvas.At(2, 10), kWhite);
   EXPECT_EQ(canvas.At(10, 38), kWhite);
+}
+
+// FillRows paints what a FillRect of each of its rows paints, pixel for
+// pixel and over a background that is not plain: unclipped, through clips of
+// every kind (rectangles, antialiased and pixel-exact outlines, a crowded
+// outline, nothing), moved by the viewport and the image's origin, on a part
+// of an image, and with rows reaching beyond the image on every side.
+TEST(Gradient, RowsTogetherPaintWhatRowsOneByOnePaint) {
+  constexpr int32_t kSide = 64;
+  const Point triangle[] = {{2, 60}, {33, 1}, {62, 50}};
+  std::vector<Point> star;
+  for (int i = 0; i < 1201; ++i) {
+    const double a = 2 * std::numbers::pi * i * 599 / 1201;
+    star.push_back(Point{static_cast<int32_t>(std::lround(32 + 31 * std::cos(a))),
+                         static_cast<int32_t>(std::lround(32 + 31 * std::sin(a)))});
+  }
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Region>()> clip;  // null: none
+    bool antialias = true;
+    Point viewport;
+    Point origin;  // the image's: where device (0, 0) lies
+    Rect part;     // of the image the device draws on; empty: all
+    int32_t left = 4, right = 60, top = 3, rows = 57;
+    bool paints = true;  // changes pixels
+  };
+  const auto ellipse = [] { return Region::FromEllipse(Rect{5, 3, 59, 61}); };
+  const auto rectangle = [] { return Region::FromRect(Rect{10, 7, 41, 50}); };
+  const auto nothing = [] { return Region::FromRect(Rect{9, 9, 9, 30}); };
+  const auto triangleClip = [&] { return Region::FromPolygon(triangle, kAlternate); };
+  const auto starClip = [&] { return Region::FromPolygon(star, kAlternate); };
+  // Device coordinates this far out are clamped: the rows end at the limit.
+  constexpr Point kFarOrigin{-4194300, -4194290};
+  const Case cases[] = {
+      {.name = "unclipped"},
+      {.name = "unclipped beyond the image", .left = -20, .right = 90, .top = -9, .rows = 90},
+      {.name = "rectangle", .clip = rectangle},
+      {.name = "ellipse", .clip = ellipse},
+      {.name = "ellipse, pixel-exact", .clip = ellipse, .antialias = false},
+      {.name = "triangle", .clip = triangleClip},
+      {.name = "crowded star", .clip = starClip},
+      {.name = "empty", .clip = nothing, .paints = false},
+      {.name = "ellipse beyond the image",
+       .clip = ellipse,
+       .left = -30,
+       .right = 100,
+       .top = -40,
+       .rows = 200},
+      {.name = "ellipse, moved", .clip = ellipse, .viewport = {-7, 5}},
+      {.name = "ellipse, image origin", .clip = ellipse, .origin = {6, -4}},
+      {.name = "ellipse, part of the image",
+       .clip = ellipse,
+       .origin = {3, 2},
+       .part = {5, 9, 50, 47}},
+      {.name = "unclipped, part of the image",
+       .origin = {3, 2},
+       .part = {5, 9, 50, 47},
+       .left = -5,
+       .right = 70,
+       .top = -5,
+       .rows = 80},
+      {.name = "unclipped, at the coordinates' limit",
+       .origin = kFarOrigin,
+       .left = 4194290,
+       .right = 4194400,
+       .top = 4194280,
+       .rows = 40},
+      {.name = "ellipse, at the coordinates' limit",
+       .clip = ellipse,
+       .viewport = {4194250, 4194250},
+       .origin = kFarOrigin,
+       .left = 40,
+       .right = 150,
+       .top = 30,
+       .rows = 40},
+  };
+  const auto rowColor = [](int32_t i) {
+    return Rgb(static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i * 3),
+               static_cast<uint8_t>(i * 11 + 40));
+  };
+  // A background of stripes, so that blended pixels show what they blend.
+  const auto background = [] {
+    auto image = Image::Create(kSide, kSide);
+    auto stripes = CreateImageDC(*image);
+    for (int32_t x = 0; x < kSide; x += 3)
+      stripes->FillRect(Rect{x, 0, x + 2, kSide},
+                        Brush(Rgb(static_cast<uint8_t>(x * 4), 90, static_cast<uint8_t>(x))));
+    return image;
+  };
+  const auto plain = background();
+  for (const Case& c : cases) {
+    std::unique_ptr<Image> images[2];
+    for (int together = 0; together < 2; ++together) {
+      auto& image = images[together];
+      image = background();
+      auto dc = CreateImageDC(*image, CairoOptions{.antialias = c.antialias}, c.origin, c.part);
+      dc->SetViewportOrg(c.viewport);
+      std::unique_ptr<Region> region = c.clip ? c.clip() : nullptr;
+      if (region) dc->SelectClipRegion(region.get());
+      std::vector<ColorRef> colors;
+      for (int32_t i = 0; i < c.rows; ++i) colors.push_back(rowColor(i));
+      if (together) {
+        EXPECT_EQ(dc->FillRows(c.left, c.right, c.top, colors), colors.size()) << c.name;
+      } else {
+        for (int32_t i = 0; i < c.rows; ++i)
+          dc->FillRect(Rect{c.left, c.top + i, c.right, c.top + i + 1}, Brush(colors[i]));
+      }
+      dc->SelectClipRegion(nullptr);
+    }
+    int differing = 0, painted = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        if (images[0]->PixelAt(x, y) != plain->PixelAt(x, y)) ++painted;
+        if (images[0]->PixelAt(x, y) != images[1]->PixelAt(x, y) && differing++ < 3)
+          ADD_FAILURE() << c.name << " at " << x << "," << y << ": "
+                        << Hex(images[1]->PixelAt(x, y)) << " for "
+                        << Hex(images[0]->PixelAt(x, y));
+      }
+    EXPECT_EQ(painted > 0, c.paints) << c.name;
+  }
 }
 
 TEST(Antialias, SwitchMakesShapesPixelExact) {

@@ -78,6 +78,37 @@ TEST(WorkBudget, ASpentBudgetLetsNoCallThrough) {
   EXPECT_EQ(small.work.Refused().calls, 1);
 }
 
+// Rows painted together cost and reach the device as a FillRect of each row
+// would: the rows before the refused one are painted, none after it.
+TEST(WorkBudget, RowsTogetherAreChargedRowByRow) {
+  std::vector<ColorRef> colors;
+  for (uint32_t i = 0; i < 40; ++i) colors.push_back(Rgb(static_cast<uint8_t>(i * 6), 9, 200));
+  constexpr Point kMoved{-15, 230};
+  constexpr int32_t kLeft = -30, kRight = 500, kTop = -20;
+  Charged one;
+  one.dc->SetViewportOrg(kMoved);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const int32_t y = kTop + static_cast<int32_t>(i);
+    ASSERT_TRUE(one.dc->FillRect(Rect{kLeft, y, kRight, y + 1}, Brush(colors[i])));
+  }
+  Charged together;
+  together.dc->SetViewportOrg(kMoved);
+  EXPECT_EQ(together.dc->FillRows(kLeft, kRight, kTop, colors), colors.size());
+  EXPECT_DOUBLE_EQ(together.work.Used(), one.work.Used());
+  EXPECT_EQ(together.log.Lines(), one.log.Lines());
+
+  // A budget for 17 and a half rows paints 17 of them.
+  const double row = one.work.Used() / static_cast<double>(colors.size());
+  Charged cut(static_cast<int64_t>(std::ceil(17.5 * row)));
+  cut.dc->SetViewportOrg(kMoved);
+  EXPECT_EQ(cut.dc->FillRows(kLeft, kRight, kTop, colors), 17u);
+  const std::vector<std::string> all = one.log.Lines();
+  EXPECT_EQ(cut.log.Lines(), std::vector<std::string>(all.begin(), all.begin() + 17));
+  EXPECT_EQ(cut.work.Taken().calls, 17);
+  EXPECT_EQ(cut.work.Refused().calls, 1);
+  EXPECT_EQ(cut.dc->FillRows(kLeft, kRight, kTop, colors), 0u);
+}
+
 TEST(WorkBudget, MemoryDeviceContextsChargeTheSameBudget) {
   Charged c;
   auto memory = c.dc->CreateCompatibleDC();

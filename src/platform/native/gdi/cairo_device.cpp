@@ -29,6 +29,8 @@ constexpr int32_t kMaxPaddedSide = 16384;
 // Recorded bitmaps blitted into recorded bitmaps are replayed this deep at
 // most.
 constexpr int kMaxReplayDepth = 8;
+// Pixels of the image FillRows paints a band of clipped rows into (a megabyte).
+constexpr int64_t kRowImagePixels = int64_t{1} << 18;
 constexpr double kPi = std::numbers::pi;
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
@@ -179,6 +181,7 @@ class CairoDevice final : public Device {
   ~CairoDevice() override {
     if (cr_ != nullptr) cairo_destroy(cr_);
     DropClipMask();
+    if (rowImage_ != nullptr) cairo_surface_destroy(rowImage_);
     if (target_.surface != nullptr) cairo_surface_destroy(target_.surface);
   }
   CairoDevice(const CairoDevice&) = delete;
@@ -306,6 +309,22 @@ class CairoDevice final : public Device {
   }
 
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
+    FillBox(s, r, brush.color & 0x00FFFFFF);
+  }
+
+  void FillRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
+                std::span<const ColorRef> colors) override {
+    if (cr_ == nullptr || left >= right || colors.empty()) return;
+    UseClip(s);
+    if (clipMask_ == nullptr && target_.raster && PaintRows(s, left, right, top, colors)) return;
+    int32_t y = top;
+    for (const ColorRef color : colors) {
+      FillBox(s, Rect{left, y, right, y + 1}, color & 0x00FFFFFF);
+      ++y;
+    }
+  }
+
+  void FillBox(const DrawState& s, Rect r, ColorRef color) {
     if (cr_ == nullptr || r.IsEmpty()) return;
     // Never antialiased: abutting rows of a gradient must leave no seams.
     UseClip(s);
@@ -319,7 +338,7 @@ class CairoDevice final : public Device {
       cairo_new_path(cr_);
       cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                       Coord(r.bottom) - Coord(r.top));
-      SetColor(cr_, brush.color & 0x00FFFFFF);
+      SetColor(cr_, color);
       cairo_fill(cr_);
       cairo_set_antialias(cr_, was);
       Check();
@@ -328,7 +347,7 @@ class CairoDevice final : public Device {
     Scope scope(*this, s, CAIRO_ANTIALIAS_NONE, &r);
     cairo_rectangle(cr_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
                     Coord(r.bottom) - Coord(r.top));
-    SetColor(cr_, brush.color & 0x00FFFFFF);
+    SetColor(cr_, color);
     cairo_fill(cr_);
   }
 
@@ -615,6 +634,99 @@ class CairoDevice final : public Device {
     cairo_t* cr_;
     bool layered_ = false;
   };
+
+  // Rows as FillBox paints them one by one (FillRows; the clip applied, no
+  // clip mask), with a fill per band of rows instead of one per row: each
+  // fill goes through pools of cairo's that every thread drawing at once
+  // shares. Unclipped rows are written into the image; clipped ones are
+  // written into an image of the band first, which goes through the clip as
+  // the rows' colours would (the same coverage and the same blend of each
+  // pixel). False, having drawn nothing, where pixels are not the image's
+  // own (a transform other than a move by whole pixels).
+  bool PaintRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
+                 std::span<const ColorRef> colors) {
+    cairo_surface_t* const surface = target_.surface;
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) ||
+        m.y0 != std::floor(m.y0) || std::abs(m.x0) > kCoordLimit || std::abs(m.y0) > kCoordLimit)
+      return false;
+    const int64_t dx = static_cast<int64_t>(m.x0), dy = static_cast<int64_t>(m.y0);
+    // What the clip lets through, in whole pixels (with no clip region: the
+    // part of the image the device may touch), within the image and within the
+    // coordinates FillBox keeps (beyond them its rows are clamped flat).
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    const auto limit = static_cast<int64_t>(kCoordLimit);
+    const int64_t bottom = int64_t{top} + static_cast<int64_t>(colors.size());
+    const int64_t l = std::max({int64_t{left}, static_cast<int64_t>(std::floor(x1)), -dx, -limit});
+    const int64_t r = std::min({int64_t{right}, static_cast<int64_t>(std::ceil(x2)),
+                                cairo_image_surface_get_width(surface) - dx, limit});
+    const int64_t t = std::max({int64_t{top}, static_cast<int64_t>(std::floor(y1)), -dy, -limit});
+    const int64_t b = std::min({bottom, static_cast<int64_t>(std::ceil(y2)),
+                                cairo_image_surface_get_height(surface) - dy, limit});
+    if (l >= r || t >= b) return true;
+    const auto pixel = [](ColorRef c) {
+      return 0xFF000000u | (uint32_t{RedOf(c)} << 16) | (uint32_t{GreenOf(c)} << 8) | BlueOf(c);
+    };
+    const int32_t width = static_cast<int32_t>(r - l);
+    if (s.clip == nullptr) {
+      // Nothing but the device's rectangle clips: the pixels are the colours.
+      cairo_surface_flush(surface);
+      unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      for (int64_t y = t; y < b; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + (y + dy) * stride) + (l + dx);
+        std::fill_n(row, width, pixel(colors[static_cast<size_t>(y - top)]));
+      }
+      cairo_surface_mark_dirty_rectangle(surface, static_cast<int>(l + dx),
+                                         static_cast<int>(t + dy), width, static_cast<int>(b - t));
+      return true;
+    }
+    const int32_t bandRows = static_cast<int32_t>(
+        std::clamp<int64_t>(kRowImagePixels / width, 1, std::min<int64_t>(b - t, kMaxSurfaceSide)));
+    if (!RowImageFor(width, bandRows)) return false;
+    unsigned char* data = cairo_image_surface_get_data(rowImage_);
+    const int stride = cairo_image_surface_get_stride(rowImage_);
+    for (int64_t bandTop = t; bandTop < b && cr_ != nullptr; bandTop += bandRows) {
+      const int32_t rows = static_cast<int32_t>(std::min<int64_t>(bandRows, b - bandTop));
+      // A context made anew after a failure has the clip to apply again.
+      UseClip(s);
+      if (clipMask_ != nullptr) {
+        for (int64_t y = bandTop; y < b; ++y)
+          FillBox(s, Rect{left, static_cast<int32_t>(y), right, static_cast<int32_t>(y + 1)},
+                  colors[static_cast<size_t>(y - top)] & 0x00FFFFFF);
+        break;
+      }
+      cairo_surface_flush(rowImage_);
+      for (int32_t i = 0; i < rows; ++i) {
+        auto* row = reinterpret_cast<uint32_t*>(data + int64_t{i} * stride);
+        std::fill_n(row, width, pixel(colors[static_cast<size_t>(bandTop + i - top)]));
+      }
+      cairo_surface_mark_dirty(rowImage_);
+      const cairo_antialias_t was = cairo_get_antialias(cr_);
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+      cairo_set_source_surface(cr_, rowImage_, static_cast<double>(l),
+                               static_cast<double>(bandTop));
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, static_cast<double>(l), static_cast<double>(bandTop), width, rows);
+      cairo_fill(cr_);
+      cairo_set_antialias(cr_, was);
+      Check();
+    }
+    return true;
+  }
+
+  // Makes rowImage_ at least width x rows; false when it cannot be had.
+  bool RowImageFor(int32_t width, int32_t rows) {
+    if (rowImage_ != nullptr && cairo_image_surface_get_width(rowImage_) >= width &&
+        cairo_image_surface_get_height(rowImage_) >= rows)
+      return true;
+    if (rowImage_ != nullptr) cairo_surface_destroy(rowImage_);
+    rowImage_ = CreateRgbSurface(width, rows);
+    return rowImage_ != nullptr;
+  }
 
   // The crowded outline of the current path on an image, else null.
   // Without the memory to look, the path is left to cairo.
@@ -1084,6 +1196,9 @@ class CairoDevice final : public Device {
   std::string drawing_;
   // Recorded bitmaps replayed inside one another, now.
   int replayDepth_ = 0;
+  // The image of a band of rows that FillRows sends through a clip; kept for
+  // the next band.
+  cairo_surface_t* rowImage_ = nullptr;
 };
 
 }  // namespace
