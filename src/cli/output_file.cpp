@@ -86,10 +86,21 @@ int OutputFile::ReportFailure() const {
   return kExitFailure;
 }
 
+namespace {
+int standardOutputError = 0;  // the first failure of an earlier flush
+}  // namespace
+
+void FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && standardOutputError == 0) {
+    standardOutputError = errno != 0 ? errno : EIO;
+  }
+}
+
 int FinishStandardOutput(int exitCode) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  const int error = errno;
+  const int error = standardOutputError != 0 ? standardOutputError : errno;
   // A command that failed has said why in its own line.
   if ((flushed && !std::ferror(stdout)) || exitCode != kExitOk) return exitCode;
   Progress::ClearLine();

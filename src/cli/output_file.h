@@ -49,6 +49,11 @@ class OutputFile {
   bool created_ = false;  // this object made the file: it removes it on failure
 };
 
+// Flushes standard output now, as a line meant to be seen at once is; the
+// system's reason for a failure is kept for FinishStandardOutput, whose own
+// flush would then find nothing left to write and no reason to give.
+void FlushStandardOutput();
+
 // Standard output after the command's text was written to it: flushed, and
 // any write error named ("qsx: write error: No space left on device").
 // Answers kExitFailure after such an error, else `exitCode`; a command that

@@ -14,6 +14,7 @@
 #include "base/output_pattern.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/output_file.h"
 #include "cli/progress.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
@@ -71,7 +72,7 @@ class StatusWatcher {
       if (start != std::string::npos) {
         Progress::ClearLine();
         std::printf("%s\n", text.c_str() + start);
-        std::fflush(stdout);
+        FlushStandardOutput();
       }
     }
     if (interrupted && !cancelPressed_) {

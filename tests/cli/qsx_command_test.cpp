@@ -519,6 +519,8 @@ TEST_F(QsxCommandTest, WriteErrorsOnStandardOutputFail) {
            {"--help"},
            {"render", "@/good.qsx", "-p", "1", "-F", "png", "-o", "-"},
            {"render", "@/good.qsx", "-F", "pdf", "-o", "-"},
+           // Its status lines are flushed one by one as they come.
+           {"print", "@/good.qsx", "-p", "1", "-o", "@/out/w.pdf"},
        }) {
     SCOPED_TRACE(args[0] + " " + args.back());
     const auto r = Qsx(Args(args), {.stdoutFile = "/dev/full"});
