@@ -128,11 +128,13 @@ int UsageError(const Command& command, const std::string& reason) {
 // CLI11's reasons in the words of the other messages of qsx.
 std::string ParseErrorReason(const CLI::App& app, const CLI::ParseError& error) {
   const std::string what = error.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    const std::vector<std::string> extra = app.remaining();
-    if (!extra.empty()) {
-      const std::string& first = extra.front();
-      if (first.size() > 1 && first[0] == '-' && first != "--") return "unknown option " + first;
+  // An unknown option is named before what is missing: a mistyped option is
+  // the likelier cause of both ("qsx render --ouput x.png").
+  const std::vector<std::string> extra = app.remaining();
+  if (!extra.empty()) {
+    const std::string& first = extra.front();
+    if (first.size() > 1 && first[0] == '-' && first != "--") return "unknown option " + first;
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
       return "unexpected argument '" + first + "'";
     }
   }
