@@ -308,7 +308,7 @@ int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const
       }
       const bool drawn = !hasFailed(page);
       if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt)) {
-        ReportError(path, "no memory for page " + std::to_string(page));
+        ReportError(path, "no memory for the page of slide " + std::to_string(page));
         return kExitFailure;
       }
       const std::string failure = pdf->Failure();
