@@ -7,7 +7,9 @@
 #   sbatch --array=0-15 contrib/slurm/convert.sbatch inputs.txt OUTDIR [convert options]
 #   contrib/slurm/merge OUTDIR inputs.txt
 #
-# The array must be 0 to N-1 (task K takes share K of N). A task that is run
+# Task K of an array of N (counted from its first task: --array=0-15 and
+# --array=1-16 alike) takes share K of N; an array with a step (0-15:2) is
+# refused, as its tasks would not cover every share. A task that is run
 # again (requeued, or submitted again with the same array) continues its share
 # with --resume. QSX names the qsx binary when it is not on the PATH.
 #SBATCH --job-name=qsx-convert
@@ -23,8 +25,15 @@ out=$2
 shift 2
 : "${SLURM_ARRAY_TASK_ID:?run as an array job: sbatch --array=0-N}"
 : "${SLURM_ARRAY_TASK_COUNT:?run as an array job: sbatch --array=0-N}"
+first=${SLURM_ARRAY_TASK_MIN:-0}
+last=${SLURM_ARRAY_TASK_MAX:-$((first + SLURM_ARRAY_TASK_COUNT - 1))}
+if [ $((last - first + 1)) -ne "$SLURM_ARRAY_TASK_COUNT" ]; then
+  echo "convert.sbatch: the array $first-$last has gaps: give every task from first to last" >&2
+  exit 2
+fi
+share=$((SLURM_ARRAY_TASK_ID - first))
 "${QSX:-qsx}" convert --from "$list" -O "$out" \
-  --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" \
+  --shard "$share/$SLURM_ARRAY_TASK_COUNT" \
   -j "${SLURM_CPUS_PER_TASK:-1}" --resume "$@"
 status=$?
 # 1: the share is done and some shows failed; the manifest says which. Only a
