@@ -208,7 +208,8 @@ CommandRunner DefineConvert(CLI::App& app) {
            "take share K (0 to N-1) of N of the inputs, by a hash of each path; the manifest "
            "is manifest-K-of-N.jsonl");
   AddFlag(app, "--list", &o->list, "print the inputs (of the share) and convert nothing");
-  AddQuiet(app, &o->quiet);
+  AddQuiet(app, &o->quiet)
+      ->description("no progress line on the terminal, and no summary unless a show failed");
   AddFlag(app, "--strict", &o->strict,
           "exit 3 when no show failed but some had problems or no slides");
   // The worker's command line (convert_run.cpp): hidden from help.
