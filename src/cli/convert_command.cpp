@@ -232,7 +232,7 @@ const CommandRegistrar registrar({
         "OUTDIR/manifest.jsonl has a JSON line per show: path, size, sha256, status (ok, "
         "problems, failed, timeout, crashed), slides, problems, outputs, seconds, error. A "
         "summary goes to stderr at the end. Exit status 1 when a show failed, timed out or "
-        "crashed.",
+        "crashed, also one whose line --resume kept.",
     .examples = {{"qsx convert archive/ -O converted/ -F png,pdf,txt",
                   "every show under archive/, a folder each under converted/"},
                  {"qsx convert archive/ -O converted/ -F png,pdf,txt --resume",

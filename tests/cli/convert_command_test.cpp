@@ -260,6 +260,18 @@ TEST_F(ConvertCommand, KilledHalfWayAndResumedConvertsNoShowTwiceAndLeavesNoPart
   std::set<std::string> written;
   ListFiles(out, "", &written);
   EXPECT_EQ(written, named);
+
+  // Once more: nothing is left to convert, and the batch still says that shows failed.
+  size_t failedBefore = 0;
+  for (const auto& [path, line] : manifest)
+    failedBefore += line["status"] != "ok" && line["status"] != "problems";
+  ASSERT_GT(failedBefore, 0u);
+  const auto again = Qsx(resumed);
+  EXPECT_EQ(again.exitCode, 1) << again.err;
+  EXPECT_NE(again.err.find(std::to_string(inputs) + " done before (" +
+                           std::to_string(failedBefore) + " of them failed)"),
+            std::string::npos)
+      << again.err;
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ class ProgressLine {
 }  // namespace
 
 bool BatchSummary::AnyFailed() const {
+  if (skippedFailed > 0) return true;
   for (const auto& [status, count] : counts) {
     if (IsFailure(status) && count > 0) return true;
   }
@@ -135,6 +136,7 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
       if (const auto it = before.find(input.path); it != before.end()) {
         if (digest && it->second.second.sha256 == digest->sha256) {
           ++summary.skipped;
+          if (IsFailure(it->second.second.status)) ++summary.skippedFailed;
           progress.Show(finished + summary.skipped, inputs.size(), summary.counts, false);
           continue;
         }
@@ -202,6 +204,9 @@ std::string SummaryLine(const BatchSummary& summary) {
     separator = ", ";
   }
   line += ", " + std::to_string(summary.skipped) + " done before";
+  if (summary.skippedFailed > 0) {
+    line += " (" + std::to_string(summary.skippedFailed) + " of them failed)";
+  }
   if (summary.interrupted) {
     line += ", " + std::to_string(summary.inputs - summary.skipped - converted) + " not done";
   }

@@ -36,10 +36,13 @@ struct BatchSummary {
   std::map<ShowStatus, size_t> counts;  // of the shows converted in this run
   size_t inputs = 0;
   size_t skipped = 0;        // done before (--resume)
+  size_t skippedFailed = 0;  // of those, the ones whose line records a failure
   bool interrupted = false;  // stopped by the stop flag; shows not started have no line
   std::string error;         // the manifest could not be written: the batch stopped
   std::chrono::duration<double> elapsed{0};
 
+  // A show failed, in this run or (kept by --resume) in the one before: a
+  // resumed batch says how the whole batch went.
   bool AnyFailed() const;
 };
 
@@ -48,7 +51,8 @@ struct BatchSummary {
 BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOptions& options,
                       const volatile std::sig_atomic_t* stop = nullptr);
 
-// "300 shows: 250 ok, 20 problems, 25 failed, 3 timeout, 2 crashed, 0 done before, in 12.3 s"
+// "300 shows: 250 ok, 20 problems, 25 failed, 3 timeout, 2 crashed, 0 done before in 12.3 s";
+// shows done before that failed are added: "40 done before (4 of them failed)".
 std::string SummaryLine(const BatchSummary& summary);
 
 }  // namespace qsx::cli
