@@ -387,7 +387,7 @@ std::string BashCompletion() {
   for (const auto& [name, command] : Registry()) {
     const std::unique_ptr<CLI::App> app = DefinedApp(command);
     std::string flags = "-h --help";
-    std::string files, none, destinations;
+    std::string files, folders, none, destinations;
     std::vector<std::pair<std::string, std::string>> choices;
     for (const CLI::Option* option : ListedOptions(*app)) {
       if (option->get_positional()) continue;
@@ -407,12 +407,17 @@ std::string BashCompletion() {
         choices.emplace_back(spelled, words);
         continue;
       }
-      const bool path = value == "OUT" || value == "SHOT" || value == "PDFPATTERN";
-      std::string& kind = path ? files : value == "DESTINATION" ? destinations : none;
+      const bool path =
+          value == "OUT" || value == "SHOT" || value == "PDFPATTERN" || value == "FILE";
+      std::string& kind = path                     ? files
+                          : value == "OUTDIR"      ? folders
+                          : value == "DESTINATION" ? destinations
+                                                   : none;
       kind += (kind.empty() ? "" : "|") + spelled;
     }
     std::string cases;
     if (!files.empty()) cases += "        " + files + ") _filedir; return ;;\n";
+    if (!folders.empty()) cases += "        " + folders + ") _filedir -d; return ;;\n";
     if (!destinations.empty()) {
       cases += "        " + destinations +
                ") COMPREPLY=($(compgen -W \"default $(lpstat -e 2>/dev/null)\" -- \"$cur\")); "

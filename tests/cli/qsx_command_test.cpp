@@ -1,7 +1,8 @@
 // The qsx command as a tool, through the built binary: its command line and
 // help, its outputs and their names, damaged and foreign input, printing to
 // places that cannot take it, the causes its errors name, write errors on
-// standard output, progress on a terminal, and README's account of it.
+// standard output, progress on a terminal, the bash completion, and README's
+// account of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -557,6 +558,38 @@ TEST_F(QsxCommandTest, ProgressOnATerminalOnly) {
   EXPECT_EQ(print.exitCode, 0);
   EXPECT_NE(print.err.find("\rslide 2 of 3"), std::string::npos) << print.err;
   EXPECT_EQ(Lines(print.out).size(), 3u) << "the status lines stay";
+}
+
+// The bash completion offers what each option takes: a folder for -O, any file
+// for a list or an output name, the words of a choice.
+TEST_F(QsxCommandTest, BashCompletionOffersWhatAnOptionTakes) {
+  const test::CommandResult script = Qsx({"help", "--bash-completion"});
+  ASSERT_EQ(script.exitCode, 0) << script.err;
+  const std::string completion = dir_.File("completion.bash");
+  std::ofstream(completion) << script.out;
+  struct Completion {
+    std::vector<std::string> words;  // the last is the word being completed; "@" as in Args
+    std::string reply;               // the candidates, sorted, a line each
+  };
+  for (const Completion& c : std::vector<Completion>{
+           {{"qsx", "convert", "@/good.qsx", "-O", "@/o"}, "@/out\n"},
+           {{"qsx", "convert", "--from", "@/o"}, "@/one.qsx\n@/out\n"},
+           {{"qsx", "render", "@/good.qsx", "-o", "@/o"}, "@/one.qsx\n@/out\n"},
+           {{"qsx", "render", "@/good.qsx", "-F", "p"}, "pdf\npng\n"},
+       }) {
+    std::vector<std::string> args = {
+        "-c",
+        "source /usr/share/bash-completion/bash_completion && source \"$1\" && shift && "
+        "COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && COMP_LINE=\"$*\" && "
+        "COMP_POINT=${#COMP_LINE} && _qsx && "
+        "{ [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort; }",
+        "bash", completion};
+    for (const std::string& word : Args(c.words)) args.push_back(word);
+    SCOPED_TRACE(c.words[1] + " " + c.words[c.words.size() - 2]);
+    const test::CommandResult r = test::RunCommand("/bin/bash", args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, Resolve(c.reply));
+  }
 }
 
 // README's command block is what `qsx --help` prints, and README starts with
