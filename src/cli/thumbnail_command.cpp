@@ -41,6 +41,11 @@ int RunThumbnail(const ThumbnailOptions& o) {
       side, std::max(1, static_cast<int32_t>(
                             std::lround(static_cast<double>(side) * kSlideHeight / kSlideWidth)))};
   if (const auto problem = ImageSizeProblem(size)) return UsageError(kName, "-s: " + *problem);
+  // A thumbnailer's own temporary name may end in anything; only the name of
+  // another format qsx writes is surely a mistake.
+  if (const auto format = FormatOfPath(o.out); format && *format != OutputFormat::kPng) {
+    return UsageError(kName, "OUT: thumbnail writes PNG, and '" + o.out + "' names another format");
+  }
 
   ShowDocument document;
   if (const auto stop = LoadShow(document, o.in, {.strict = o.strict})) return *stop;
