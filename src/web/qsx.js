@@ -467,18 +467,26 @@
     return src ? new URL(src, document.baseURI).href : '';
   }
 
+  // The size a browser gives an <embed> or <object> that nothing sizes.
+  const kUnsizedBox = { width: '300px', height: '150px' };
+
+  // The element's width or height: its attribute, its style, else what the
+  // page's style sheets make of it (a box of the browser's default size
+  // counts as unsized and gets `fallback`).
   function sizeOf(el, attribute, fallback) {
     const value = el.getAttribute(attribute);
     if (value && /^\d+$/.test(value.trim())) return value.trim() + 'px';
     if (value && /^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value.trim())) return value.trim();
-    const styled = el.style[attribute];
-    return styled || fallback;
+    if (el.style[attribute]) return el.style[attribute];
+    const computed = el.getClientRects().length > 0 ? getComputedStyle(el)[attribute] : '';
+    return /px$/.test(computed) && computed !== kUnsizedBox[attribute] ? computed : fallback;
   }
 
   const viewers = [];
 
   function replace(el) {
-    if (el.qsxViewer || el.closest('.qsx-viewer')) return;
+    // (an embed inside an object of a show went with the object)
+    if (el.qsxViewer || !el.isConnected || el.closest('.qsx-viewer')) return;
     const url = showSource(el);
     if (url === null) return;
     const host = document.createElement('div');
