@@ -104,7 +104,8 @@
       this.startWorker();
       this.scroller.addEventListener('scroll', () => this.schedulePaint());
       this.scroller.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
-      host.addEventListener('keydown', (e) => this.onKey(e));
+      this.keyListener = (e) => this.onKey(e);
+      host.addEventListener('keydown', this.keyListener);
       this.resizeObserver = new ResizeObserver(() => this.onResize());
       this.resizeObserver.observe(host);
       this.ready = this.options.data || this.options.url ? this.load(this.options) : Promise.resolve();
@@ -447,7 +448,11 @@
       this.host.dispatchEvent(new CustomEvent(name, { detail, bubbles: true }));
     }
 
+    // Stops the viewer; its element may get another one.
     destroy() {
+      this.host.removeEventListener('keydown', this.keyListener);
+      const index = viewers.indexOf(this);
+      if (index >= 0) viewers.splice(index, 1);
       this.resizeObserver.disconnect();
       this.worker.terminate();
       for (const [, r] of this.requests) clearTimeout(r.timer);

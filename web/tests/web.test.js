@@ -357,6 +357,18 @@ test('the standalone viewer opens a file the reader picks', async () => {
   assert.equal(detail.status, 0);
   assert.equal(detail.slideCount, 3);
   assert.match(await page.textContent('#status'), /3 slides/);
+  // The keys move the show at once, and a second file takes the first one's place.
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 3');
+  const second = page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('view').addEventListener('qsx-load', (e) => resolve(e.detail), { once: true });
+  }));
+  await page.setInputFiles('#open', path.join(shows, 'figures.qsx'));
+  assert.equal((await second).slideCount, 2);
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 2');
+  assert.equal(await page.evaluate(() => Qsx.viewers.length), 1);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
