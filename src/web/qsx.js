@@ -483,7 +483,7 @@
     if (value && /^\d+$/.test(value.trim())) return value.trim() + 'px';
     if (value && /^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value.trim())) return value.trim();
     if (el.style[attribute]) return el.style[attribute];
-    const computed = el.getClientRects().length > 0 ? getComputedStyle(el)[attribute] : '';
+    const computed = getComputedStyle(el)[attribute];
     return /px$/.test(computed) && computed !== kUnsizedBox[attribute] ? computed : fallback;
   }
 

@@ -30,14 +30,15 @@
 
   // As the page script sizes its viewers: the attribute, the style, else what
   // the page's style sheets make of the element (a box of the browser's
-  // default size for an unsized embed counts as unsized).
+  // default size for an unsized embed counts as unsized). A held embed has
+  // no box, its source taken off, but its style is still computed.
   const kUnsizedBox = { width: '300px', height: '150px' };
   function sizeOf(el, attribute, fallback) {
     const value = (el.getAttribute(attribute) || '').trim();
     if (/^\d+$/.test(value)) return value + 'px';
     if (/^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value)) return value;
     if (el.style[attribute]) return el.style[attribute];
-    const computed = el.getClientRects().length > 0 ? getComputedStyle(el)[attribute] : '';
+    const computed = getComputedStyle(el)[attribute];
     return /px$/.test(computed) && computed !== kUnsizedBox[attribute] ? computed : fallback;
   }
 
