@@ -80,7 +80,7 @@ class Font final : public GdiObject {
   ~Font() override;
   const LogFont& Params() const { return params_; }
   const ViewLayout& Layout() const { return layout_; }
-  // The family that fontconfig chose for the face asked for (for example
+  // The family the backend's font mapper chose for the face asked for (for example
   // "Liberation Serif" for "Times New Roman"); also what the trace shows.
   const std::string& ResolvedFamily() const;
 
