@@ -104,7 +104,8 @@
       this.startWorker();
       this.scroller.addEventListener('scroll', () => this.schedulePaint());
       this.scroller.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
-      host.addEventListener('keydown', (e) => this.onKey(e));
+      this.keyListener = (e) => this.onKey(e);
+      host.addEventListener('keydown', this.keyListener);
       this.resizeObserver = new ResizeObserver(() => this.onResize());
       this.resizeObserver.observe(host);
       this.ready = this.options.data || this.options.url ? this.load(this.options) : Promise.resolve();
@@ -447,7 +448,11 @@
       this.host.dispatchEvent(new CustomEvent(name, { detail, bubbles: true }));
     }
 
+    // Stops the viewer; its element may get another one.
     destroy() {
+      this.host.removeEventListener('keydown', this.keyListener);
+      const index = viewers.indexOf(this);
+      if (index >= 0) viewers.splice(index, 1);
       this.resizeObserver.disconnect();
       this.worker.terminate();
       for (const [, r] of this.requests) clearTimeout(r.timer);
@@ -467,18 +472,26 @@
     return src ? new URL(src, document.baseURI).href : '';
   }
 
+  // The size a browser gives an <embed> or <object> that nothing sizes.
+  const kUnsizedBox = { width: '300px', height: '150px' };
+
+  // The element's width or height: its attribute, its style, else what the
+  // page's style sheets make of it (a box of the browser's default size
+  // counts as unsized and gets `fallback`).
   function sizeOf(el, attribute, fallback) {
     const value = el.getAttribute(attribute);
     if (value && /^\d+$/.test(value.trim())) return value.trim() + 'px';
     if (value && /^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value.trim())) return value.trim();
-    const styled = el.style[attribute];
-    return styled || fallback;
+    if (el.style[attribute]) return el.style[attribute];
+    const computed = getComputedStyle(el)[attribute];
+    return /px$/.test(computed) && computed !== kUnsizedBox[attribute] ? computed : fallback;
   }
 
   const viewers = [];
 
   function replace(el) {
-    if (el.qsxViewer || el.closest('.qsx-viewer')) return;
+    // (an embed inside an object of a show went with the object)
+    if (el.qsxViewer || !el.isConnected || el.closest('.qsx-viewer')) return;
     const url = showSource(el);
     if (url === null) return;
     const host = document.createElement('div');

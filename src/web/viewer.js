@@ -12,6 +12,8 @@ function show(source, name) {
   statusText.textContent = 'loading…';
   if (viewer) viewer.destroy();
   viewer = Qsx.create(view, source);
+  // The page is the viewer: its keys work without a click first.
+  view.focus();
 }
 view.addEventListener('qsx-load', (e) => {
   const d = e.detail;

@@ -70,7 +70,7 @@ TEST_F(WorkBoundsCommand, ASlideDrawnOnlyInPartIsToldByEveryCommand) {
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 1u) << r.err;
     ASSERT_TRUE(StartsWith(lines[0], warning)) << lines[0];
-    EXPECT_NE(lines[0].find("work budget of 800,000,000 units ran out"), std::string::npos);
+    EXPECT_NE(lines[0].find("work budget of 640,000,000 units ran out"), std::string::npos);
     EXPECT_NE(lines[0].find("; see 'qsx info " + show + "'"), std::string::npos);
     // About the same entry on every device and in every command.
     const std::string at =

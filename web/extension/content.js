@@ -28,11 +28,18 @@
     }
   }
 
+  // As the page script sizes its viewers: the attribute, the style, else what
+  // the page's style sheets make of the element (a box of the browser's
+  // default size for an unsized embed counts as unsized). A held embed has
+  // no box, its source taken off, but its style is still computed.
+  const kUnsizedBox = { width: '300px', height: '150px' };
   function sizeOf(el, attribute, fallback) {
     const value = (el.getAttribute(attribute) || '').trim();
     if (/^\d+$/.test(value)) return value + 'px';
     if (/^\d+(\.\d+)?(%|px|em|vh|vw)$/.test(value)) return value;
-    return el.style[attribute] || fallback;
+    if (el.style[attribute]) return el.style[attribute];
+    const computed = getComputedStyle(el)[attribute];
+    return /px$/.test(computed) && computed !== kUnsizedBox[attribute] ? computed : fallback;
   }
 
   // The show as the page itself would fetch it (its cookies, its referrer).
@@ -79,7 +86,8 @@
   const held = [];
 
   function found(el) {
-    if (seen.has(el)) return;
+    // (an embed inside an object of a show went with the object)
+    if (seen.has(el) || !el.isConnected) return;
     const url = showSource(el);
     if (url === null) return;
     seen.add(el);

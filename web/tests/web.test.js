@@ -211,6 +211,21 @@ test('a page with an embed, an object and a late embed gets three viewers that s
   await page.close();
 });
 
+test('an object around an embed of its show is one viewer; a viewer takes the size the page gives', async () => {
+  const page = await newPage('/pages/markup.html');
+  await page.waitForFunction(() => Qsx.viewers.length >= 3 && Qsx.viewers.every((v) => v.status !== null));
+  const viewers = await page.evaluate(() => Qsx.viewers.map((v) => ({
+    id: v.host.id, shown: v.host.isConnected, size: [v.host.offsetWidth, v.host.offsetHeight], status: v.status })));
+  // The object's own fallback, the embed, is not a second show.
+  assert.deepEqual(viewers, [
+    { id: 'outer', shown: true, size: [400, 250], status: 0 },
+    { id: 'styled', shown: true, size: [600, 350], status: 0 },
+    { id: 'unsized', shown: true, size: [kShowWindow.width, kShowWindow.height], status: 0 },
+  ]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the text layer holds each slide\'s text as qsx text gives it, and the page finds it', async () => {
   const page = await newPage('/pages/blank.html');
   for (const show of ['tour.qsx', 'faces.qsx']) {
@@ -342,6 +357,18 @@ test('the standalone viewer opens a file the reader picks', async () => {
   assert.equal(detail.status, 0);
   assert.equal(detail.slideCount, 3);
   assert.match(await page.textContent('#status'), /3 slides/);
+  // The keys move the show at once, and a second file takes the first one's place.
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 3');
+  const second = page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('view').addEventListener('qsx-load', (e) => resolve(e.detail), { once: true });
+  }));
+  await page.setInputFiles('#open', path.join(shows, 'figures.qsx'));
+  assert.equal((await second).slideCount, 2);
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 2');
+  assert.equal(await page.evaluate(() => Qsx.viewers.length), 1);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

@@ -60,10 +60,10 @@ struct WorkWeights {
 };
 extern const WorkWeights kWorkWeights;
 
-// The work one slide may take: about a second at the reference size for the
+// The work one slide may take: under a second at the reference size for the
 // dearest kind of work (crowded outlines stroked run by run pay about 1.2 ns
-// a unit), well under it for the others.
-constexpr int64_t kSlideWorkUnits = 800'000'000;
+// a unit, and a loaded machine more), well under it for the others.
+constexpr int64_t kSlideWorkUnits = 640'000'000;
 
 class WorkBudget {
  public:

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/devices.h"
 #include "support/rasterise.h"
@@ -150,6 +151,48 @@ TEST(VectorDocument, BitmapsDrawnThroughMemoryContextsReachThePageAsVectors) {
   ASSERT_NE(page, nullptr) << error;
   EXPECT_EQ(page->PixelAt(50, 20), Rgb(255, 0, 0));
   EXPECT_EQ(page->PixelAt(50, 80), Rgb(0, 0, 0));
+}
+
+// The dashed outline of a rectangle drawn from its bottom left corner, as on
+// `dc`: the inked pixels of the top and the bottom rows of the outline.
+void DashedRectangle(DeviceContext& dc) {
+  SelectionGuard<Pen> pen(dc, std::make_unique<Pen>(kPsDash, 1, Rgb(0, 0, 0)));
+  SelectionGuard<Brush> brush(dc, std::make_unique<Brush>(Rgb(255, 255, 255)));
+  const Point points[] = {{20, 140}, {141, 140}, {141, 20}, {20, 20}, {20, 140}};
+  dc.Polygon(points);
+}
+
+std::vector<bool> InkedRow(const Image& image, int32_t y) {
+  std::vector<bool> row;
+  for (int32_t x = 24; x < 138; ++x) row.push_back(RedOf(image.PixelAt(x, y)) < 128);
+  return row;
+}
+
+TEST(VectorDocument, DashesOfARectangleRunAsOnTheImage) {
+  // PDF writers turn a closed four-cornered path into a rectangle operator,
+  // which starts at another corner and goes the other way round: the dashes
+  // would move along the edges.
+  auto image = Image::Create(160, 160);
+  ASSERT_NE(image, nullptr);
+  DashedRectangle(*CreateImageDC(*image));
+  const std::string path = std::string(QSX_BINARY_DIR) + "/vector_document_dashes.pdf";
+  auto doc = VectorDocument::Create(VectorDocument::Kind::kPdf, path, 160, 160);
+  ASSERT_NE(doc, nullptr);
+  DeviceContext* dc = doc->StartPage();
+  ASSERT_NE(dc, nullptr);
+  DashedRectangle(*dc);
+  doc->EndPage();
+  ASSERT_TRUE(doc->Close());
+  std::string error;
+  const auto page = test::RasterisePdfPage(path, 1, 160, 160, &error);
+  ASSERT_NE(page, nullptr) << error;
+  for (const int32_t y : {20, 140}) {
+    const std::vector<bool> want = InkedRow(*image, y), got = InkedRow(*page, y);
+    int32_t differ = 0;
+    for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i] ? 1 : 0;
+    // A pixel at either end of the five dashes in reach.
+    EXPECT_LE(differ, 10) << "row " << y;
+  }
 }
 
 }  // namespace

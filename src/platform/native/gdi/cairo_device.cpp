@@ -1219,7 +1219,17 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
       box, maxSegments, [&](std::span<const double> xy, double along, bool closed) {
         cairo_move_to(cr, xy[0], xy[1]);
         for (size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr, xy[i], xy[i + 1]);
-        if (closed) cairo_close_path(cr);
+        if (closed) {
+          cairo_close_path(cr);
+          // The PDF surface writes a closed path of four right angles as a
+          // rectangle, which starts at another corner and runs the other way:
+          // a second subpath of no length (no ink with butt caps) keeps the
+          // path as it is, and the dashes where the view has them.
+          if (!dashes.empty()) {
+            cairo_move_to(cr, xy[0], xy[1]);
+            cairo_line_to(cr, xy[0], xy[1]);
+          }
+        }
         if (gapsFilled) {
           cairo_set_dash(cr, nullptr, 0, 0);
           SetColor(cr, s.bkColor);
