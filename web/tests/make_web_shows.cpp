@@ -198,15 +198,15 @@ Format2Figure HeavySlide() {
   return f;
 }
 
-// A hundred text records, each one long line: within the work a slide may
-// take, but long to set in a page's canvas (about a quarter of a second).
+// Eighty text records, each one long line: within the work a slide may
+// take, but long to set in a page's canvas (about a fifth of a second).
 Format2Figure SlowSlide() {
   Format2Figure f;
   f.Header(kSlideBox);
   std::string line;
   for (int i = 0; i < 200; ++i) line += "Lorem ipsum dolor sit amet ";
   const Bytes text = qsx::test::Cat({qsx::test::FontSize(60), qsx::test::Words(line)});
-  for (int16_t i = 0; i < 100; ++i)
+  for (int16_t i = 0; i < 80; ++i)
     f.Add(TextIn(0, static_cast<int16_t>(700 - i), 1000, static_cast<int16_t>(750 - i), text));
   f.End();
   return f;

@@ -6,7 +6,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -303,12 +303,19 @@ test('compound-file and damaged shows load as natively: same status, same proble
 // longer than the time the test gives it), or the slide runs out of its
 // work budget and is drawn only up to there (hostile.qsx's second slide).
 const kStoppedSlides = [
-  { how: 'that takes too long is stopped', show: 'slow.qsx', budgetMs: 100 },
+  { how: 'that takes too long is stopped', show: 'slow.qsx', budgetMs: 100, withinWork: true },
   { how: 'that runs out of work is stopped', show: 'hostile.qsx' },
 ];
 
 for (const c of kStoppedSlides) {
   test(`a slide ${c.how}: the page stays responsive and the slide is reported`, async () => {
+    if (c.withinWork) {
+      // Else the work budget, not the time, would stop it.
+      const r = spawnSync(qsx, ['render', path.join(shows, c.show), '-p', '2', '-s', kSlide.width + 'x' + kSlide.height,
+                                '-o', path.join(shows, c.show + '-2.png')], { encoding: 'utf8' });
+      assert.equal(r.status, 0);
+      assert.doesNotMatch(r.stderr, /work budget/, 'slide 2 of ' + c.show + ' stays within its work');
+    }
     const page = await newPage('/pages/blank.html');
     await page.evaluate(async ({ show, budgetMs }) => {
       window.latencies = [];
