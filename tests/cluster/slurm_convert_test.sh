@@ -53,7 +53,9 @@ cpus=$(($(nproc) / tasks))
 [ "$cpus" -ge 1 ] || cpus=1
 hang=$(awk -F'\t' '$2 == "hangs" { n = split($1, p, "/"); print p[n] }' "$dir/corpus/expected.tsv")
 crash=$(awk -F'\t' '$2 == "crashes" { n = split($1, p, "/"); print p[n] }' "$dir/corpus/expected.tsv")
-job=$(sbatch --parsable --array=0-$((tasks - 1)) --cpus-per-task="$cpus" \
+# Counted from 1, as many sites number their arrays: the shares still cover
+# the list once.
+job=$(sbatch --parsable --array=1-"$tasks" --cpus-per-task="$cpus" \
   -D "$dir" -o "$dir/slurm-%A_%a.out" \
   --export=ALL,QSX="$qsx",QSX_TEST_HANG_ON="$hang",QSX_TEST_ABORT_ON="$crash" \
   "$source_dir/contrib/slurm/convert.sbatch" "$dir/inputs.txt" "$dir/out" \
