@@ -1,4 +1,5 @@
 // The PDF file destination: each document becomes a numbered PDF file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,14 @@ OpenedPrinter OpenPdfFilePrinter(const std::string& pattern, const PdfNumbering&
                                : slash == 0               ? "/"
                                                           : first.substr(0, slash);
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      return OpenedPrinter{nullptr, "cannot write into " + folder + ": " + std::strerror(errno)};
+    }
+    // access() answers yes to root for any folder of a writable file system,
+    // /proc included: the first file is made (and removed) to be sure.
+    if (const int fd = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644); fd >= 0) {
+      close(fd);
+      unlink(first.c_str());
+    } else if (errno != EEXIST) {
       return OpenedPrinter{nullptr, "cannot write into " + folder + ": " + std::strerror(errno)};
     }
     const PageFormat format = MakePageFormat(kA4Width, kA4Length, 0, 0, 0, 0, kPdfFileDpi);

@@ -178,6 +178,10 @@ TEST(PdfFilePrinter, UnwritablePlacesAndBadPatternsAreReported) {
   auto opened = OpenPdfFilePrinter("/nonexistent-folder/qsx/p-%d.pdf");
   EXPECT_FALSE(opened.dc);
   EXPECT_EQ(opened.error, "cannot write into /nonexistent-folder/qsx: No such file or directory");
+  // A folder no one may make files in, whoever runs the test (root too).
+  opened = OpenPdfFilePrinter("/proc/qsx-%d.pdf");
+  EXPECT_FALSE(opened.dc);
+  EXPECT_EQ(opened.error.rfind("cannot write into /proc: ", 0), 0u) << opened.error;
 }
 
 class IppPrinterTest : public ::testing::Test {
