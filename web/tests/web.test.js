@@ -323,10 +323,20 @@ for (const c of kStoppedSlides) {
       const host = document.getElementById('host');
       window.failedSlides = [];
       host.addEventListener('qsx-slidefailed', (e) => failedSlides.push(e.detail.slide));
-      const options = { url: '/shows/' + show };
-      if (budgetMs) options.slideBudgetMs = budgetMs;
-      window.viewer = Qsx.create(host, options);
+      const printReady = new Promise((resolve) => host.addEventListener('qsx-printready', resolve, { once: true }));
+      window.viewer = Qsx.create(host, { url: '/shows/' + show });
       await viewer.ready;
+      if (budgetMs) {
+        // The short budget holds only for slide 2's paint: a busy machine may
+        // take longer than it for any slide, most of all for a new worker's
+        // first text and print pages. So the viewer first makes those with
+        // its own budget, and gets that back when slide 2 is stopped (the
+        // event comes before the worker is started again).
+        await printReady;
+        const own = viewer.options.slideBudgetMs;
+        viewer.options.slideBudgetMs = budgetMs;
+        host.addEventListener('qsx-slidefailed', () => (viewer.options.slideBudgetMs = own), { once: true });
+      }
       viewer.scrollToSlide(2);
     }, c);
     const start = Date.now();
