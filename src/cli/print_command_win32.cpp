@@ -11,34 +11,13 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/progress.h"
+#include "cli/slide_selection.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
 #include "print/print_run.h"
 
 namespace qsx::cli {
 namespace {
-
-// The slides -p names, as the print run sees a document: its page k is the
-// k-th slide named.
-class SlideSelection final : public ViewerDocument {
- public:
-  SlideSelection(ShowDocument& show, std::vector<int32_t> slides, Progress& progress)
-      : show_(show), slides_(std::move(slides)), progress_(progress) {}
-
-  int32_t GetPageCount(gdi::DeviceContext*) override {
-    return static_cast<int32_t>(slides_.size());
-  }
-  uint16_t PrintPage(gdi::DeviceContext& dc, int32_t page) override {
-    if (page < 1 || page > GetPageCount(nullptr)) return kStatusNoData;
-    progress_.Show(page);
-    return show_.PrintPage(dc, slides_[static_cast<size_t>(page - 1)]);
-  }
-
- private:
-  ShowDocument& show_;
-  std::vector<int32_t> slides_;
-  Progress& progress_;
-};
 
 constexpr char kName[] = "print";
 

@@ -163,19 +163,6 @@ bool PrinterDC::SetOrientation(Orientation orientation) {
   return true;
 }
 
-int32_t PrinterDC::Fail(std::string reason) {
-  lastError_ = std::move(reason);
-  if (firstError_.empty()) firstError_ = lastError_;
-  if (inJob_ && (jobErrors_.empty() || jobErrors_.back().job != jobsBegun_)) {
-    try {
-      jobErrors_.push_back(JobError{jobsBegun_, lastError_});
-    } catch (const std::bad_alloc&) {
-      // The first error still tells.
-    }
-  }
-  return kSpoolError;
-}
-
 int32_t PrinterDC::StartDoc(const DocInfo& info) {
   if (document_) return Fail("a document is already open");
   ++jobsBegun_;

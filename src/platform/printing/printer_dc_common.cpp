@@ -1,5 +1,8 @@
-// Page sizes and their turns, shared by every printer device context.
+// What every printer device context shares, whatever prints its pages: page
+// sizes and their turns, and the record of what failed.
 #include <cstdint>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "platform/printing/printer_dc.h"
@@ -30,6 +33,19 @@ PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left,
   f.widthPt = static_cast<double>(w) * 72.0 / 2540.0;
   f.heightPt = static_cast<double>(h) * 72.0 / 2540.0;
   return f;
+}
+
+int32_t PrinterDC::Fail(std::string reason) {
+  lastError_ = std::move(reason);
+  if (firstError_.empty()) firstError_ = lastError_;
+  if (inJob_ && (jobErrors_.empty() || jobErrors_.back().job != jobsBegun_)) {
+    try {
+      jobErrors_.push_back(JobError{jobsBegun_, lastError_});
+    } catch (const std::bad_alloc&) {
+      // The first error still tells.
+    }
+  }
+  return kSpoolError;
 }
 
 }  // namespace qsx::printing
