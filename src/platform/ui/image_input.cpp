@@ -142,9 +142,17 @@ void ImageWindowServer::PointerUp(Hwnd topLevel, Point p) {
   PostMessage(press.hwnd, kWmLButtonUp, 0, MakeLParam(p.x - origin.x, p.y - origin.y));
 }
 
+const ImageWindowServer::Record* ImageWindowServer::InputTarget(Hwnd topLevel) const {
+  // The focus when it lies in this top-level window, else the window itself.
+  if (const Record* focused = Find(focus_)) {
+    const Record* top = TopLevelOf(*focused, nullptr);
+    if (top != nullptr && top->handle == topLevel) return focused;
+  }
+  return Find(topLevel);
+}
+
 void ImageWindowServer::Wheel(Hwnd topLevel, Point p, int32_t delta) {
-  const Record* target = Find(focus_);
-  if (target == nullptr) target = Find(topLevel);
+  const Record* target = InputTarget(topLevel);
   if (target == nullptr || !IsEnabled(*target)) return;
   const auto turn = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(
       std::clamp<int32_t>(delta, INT16_MIN, INT16_MAX))));
@@ -152,8 +160,7 @@ void ImageWindowServer::Wheel(Hwnd topLevel, Point p, int32_t delta) {
 }
 
 void ImageWindowServer::KeyDown(Hwnd topLevel, uint32_t virtualKey) {
-  const Record* target = Find(focus_);
-  if (target == nullptr) target = Find(topLevel);
+  const Record* target = InputTarget(topLevel);
   if (target == nullptr || !IsEnabled(*target)) return;
   PostMessage(target->handle, kWmKeyDown, virtualKey, 0);
 }

@@ -81,10 +81,10 @@ class ImageWindowServer : public WindowServer {
   void PointerMove(Hwnd topLevel, Point p);
   void PointerUp(Hwnd topLevel, Point p);
   // A wheel turned by `delta` (kWheelDelta a notch, forwards positive) over `p`:
-  // WM_MOUSEWHEEL to the window that has the focus.
+  // WM_MOUSEWHEEL to the window that has the focus (or `topLevel` when the
+  // focus is in another top-level window), posted.
   void Wheel(Hwnd topLevel, Point p, int32_t delta);
-  // A key pressed: WM_KEYDOWN with the virtual key to the window that has the
-  // focus (or `topLevel` when the focus is elsewhere), posted.
+  // A key pressed: WM_KEYDOWN with the virtual key to the same window, posted.
   void KeyDown(Hwnd topLevel, uint32_t virtualKey);
 
   // The image of a top-level window (null: none, or not a top-level window).
@@ -190,6 +190,7 @@ class ImageWindowServer : public WindowServer {
   // `p` in that window's coordinates.
   Hwnd WindowAt(Hwnd topLevel, Point p, Point* inWindow) const;
   Part PartAt(const Record& r, Point inWindow, int32_t* bar) const;
+  const Record* InputTarget(Hwnd topLevel) const;
   Geometry BarGeometry(const Record& r, int32_t bar) const;
 
   std::map<Hwnd, std::unique_ptr<Record>> windows_;
