@@ -191,7 +191,6 @@ class ViewerWindow {
     gtk_stack_add_named(GTK_STACK(stack_), frame, "view");
     message_ = gtk_label_new("Open a show, or drop one here.");
     gtk_label_set_wrap(GTK_LABEL(message_), TRUE);
-    gtk_label_set_selectable(GTK_LABEL(message_), TRUE);
     gtk_stack_add_named(GTK_STACK(stack_), message_, "message");
     gtk_box_append(GTK_BOX(box), stack_);
 
