@@ -124,7 +124,6 @@ async function viewerFrames(page, count) {
 // The viewer's canvas in `frame` as the page shows it, without its counter.
 async function canvasShot(frame) {
   await frame.evaluate(async () => {
-    document.querySelector('.qsx-counter').style.visibility = 'hidden';
     for (let i = 0; i < 3; ++i) await new Promise((r) => requestAnimationFrame(r));
   });
   return decodePng(await frame.locator('canvas.qsx-canvas').screenshot());
