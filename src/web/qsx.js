@@ -90,10 +90,10 @@
     background: none; }
   .qsx-viewer > :not(.qsx-print) { display: none !important; }
   .qsx-viewer .qsx-print { display: block; }
-  .qsx-print-page { width: 100vw; height: 100vh; break-after: page; break-inside: avoid; display: flex;
+  .qsx-print-page { width: 100vw; height: calc(100vh - 2px); break-after: page; break-inside: avoid; display: flex;
     align-items: center; justify-content: center; overflow: hidden; }
   .qsx-print-page:last-child { break-after: auto; }
-  .qsx-print-sheet { position: relative; width: min(100vw, calc(100vh * 4 / 3)); aspect-ratio: 4 / 3;
+  .qsx-print-sheet { position: relative; width: min(100vw, calc((100vh - 2px) * 4 / 3)); aspect-ratio: 4 / 3;
     container-type: inline-size; overflow: hidden; }
   .qsx-print-sheet img { position: absolute; inset: 0; width: 100%; height: 100%; z-index: 1; }
   .qsx-print-sheet .qsx-text { position: absolute; white-space: pre; color: #000; line-height: 1;

@@ -40,8 +40,12 @@ function sizeView() {
   else if (fit === 'width') width = room.width - kScrollBar;
   else width = kSlide.width * fit;
   width = Math.max(64, Math.floor(width));
+  // Centred on whole pixels: the room left on each side is the same.
+  const height = (w) => Math.round((w * 3) / 4);
+  for (let i = 0; i < 4 && fit === 'page' &&
+       ((room.width - width - kScrollBar) % 2 !== 0 || (room.height - height(width)) % 2 !== 0); ++i) --width;
   view.style.width = width + kScrollBar + 'px';
-  view.style.height = Math.round((width * 3) / 4) + 'px';
+  view.style.height = height(width) + 'px';
   main.classList.toggle('wide', fit !== 'page');
   $('fit-page').setAttribute('aria-pressed', String(fit === 'page'));
   $('fit-width').setAttribute('aria-pressed', String(fit === 'width'));

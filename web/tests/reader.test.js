@@ -253,7 +253,8 @@ for (const name of engineNames()) {
             return { x: r.left, y: r.top, width: r.width, height: r.height, right: host.right - r.right,
               client: viewer.clientSize() };
           });
-          assert.deepEqual([bar.width, bar.right, bar.client.width], [16, 0, kClient.width]);
+          // (Firefox places the bar a fraction of a pixel off)
+          assert.deepEqual([Math.round(bar.width), Math.round(bar.right) + 0, bar.client.width], [16, 0, kClient.width]);
           const image = decodePng(await page.screenshot());
           const px = (x, y) => image.pixels.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
           const track = px(Math.round(bar.x + 8), Math.round(bar.y + bar.height / 2));
