@@ -14,6 +14,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium nodejs zip \
             libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin \
+            libgtk-4-dev libx11-dev desktop-file-utils appstream xdg-utils \
+            xvfb xauth xdotool x11-apps xclip libgtk-3-dev \
             $(WIN_PACKAGES)
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools python3
