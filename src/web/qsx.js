@@ -17,11 +17,14 @@
   // A slide that takes longer than this is stopped and reported as failed.
   const kSlideBudgetMs = 5000;
   const kLoadBudgetMs = 60000;
-  // What a print page is drawn at: a 4:3 slide, as large as a page of about
-  // 10 by 7.5 inches at 160 pixels an inch; its text is laid out as the view
-  // of the same page at 96 pixels an inch is (the page is drawn at 300).
-  const kPrintSize = { width: 1600, height: 1200 };
-  const kPrintView = { width: Math.round((kPrintSize.width * 96) / 300), height: Math.round((kPrintSize.height * 96) / 300) };
+  // What a print page is drawn at: the slide's longer side 1600 pixels, as
+  // large as a page of about 10 inches at 160 pixels an inch. Each page lies
+  // as its slide does, and the slide is fitted into the room that A4 and
+  // Letter both have in that orientation (less a millimetre on each side),
+  // or into the page when the page is smaller, so that no paper of either
+  // size in either orientation gets a slide cut or a sliver of one.
+  const kPrintLongSide = 1600;
+  const kPrintRoom = { long: 277, short: 208 };
   // The width of the view's scroll bar, as the native view's.
   const kScrollBarSize = 16;
   // Wheel movement that makes one slide: a notch of a mouse wheel (about 100
@@ -85,15 +88,21 @@
   height: min(100vh, calc(100vw * 3 / 4)); }
 .qsx-viewer .qsx-print { display: none; }
 @media print {
-  @page { size: landscape; margin: 0; }
+  @page qsx-landscape { size: landscape; margin: 0; }
+  @page qsx-portrait { size: portrait; margin: 0; }
   .qsx-viewer { overflow: visible; width: auto !important; height: auto !important; contain: none; display: block;
     background: none; }
   .qsx-viewer > :not(.qsx-print) { display: none !important; }
   .qsx-viewer .qsx-print { display: block; }
-  .qsx-print-page { width: 100vw; height: calc(100vh - 2px); break-after: page; break-inside: avoid; display: flex;
-    align-items: center; justify-content: center; overflow: hidden; }
-  .qsx-print-page:last-child { break-after: auto; }
-  .qsx-print-sheet { position: relative; width: min(100vw, calc((100vh - 2px) * 4 / 3)); aspect-ratio: 4 / 3;
+  .qsx-print-page { page: qsx-landscape; break-after: page; break-inside: avoid; display: flex; align-items: center;
+    justify-content: center; overflow: hidden; height: var(--qsx-room-height);
+    --qsx-room-width: min(${kPrintRoom.long}mm, 100%, max(100vw, 100vh));
+    --qsx-room-height: min(${kPrintRoom.short}mm, min(100vw, 100vh) - 2px); }
+  .qsx-print-page.qsx-portrait { page: qsx-portrait; --qsx-room-width: min(${kPrintRoom.short}mm, 100%, min(100vw, 100vh));
+    --qsx-room-height: min(${kPrintRoom.long}mm, max(100vw, 100vh) - 2px); }
+  .qsx-print-page.qsx-print-last { break-after: auto; }
+  .qsx-print-sheet { position: relative; flex: none; aspect-ratio: var(--qsx-aspect);
+    width: min(var(--qsx-room-width), var(--qsx-room-height) * var(--qsx-aspect));
     container-type: inline-size; overflow: hidden; }
   .qsx-print-sheet img { position: absolute; inset: 0; width: 100%; height: 100%; z-index: 1; }
   .qsx-print-sheet .qsx-text { position: absolute; white-space: pre; color: #000; line-height: 1;
@@ -922,26 +931,27 @@
           let answer;
           try {
             // One page a request: paints asked for meanwhile go between them.
-            answer = await this.call({ type: 'printPage', index: k, width: kPrintSize.width,
-              height: kPrintSize.height, viewWidth: kPrintView.width, viewHeight: kPrintView.height });
+            answer = await this.call({ type: 'printPage', index: k, longSide: kPrintLongSide });
           } catch (e) {
             continue;
           }
-          pages.push({ k, blob: answer.page, lines: answer.lines });
+          pages.push({ k, blob: answer.page, lines: answer.lines, width: answer.width, height: answer.height,
+            viewWidth: answer.viewWidth });
         }
         if (generation !== this.printGeneration) return 0;
         const box = document.createDocumentFragment();
         const images = [];
         for (const p of pages) {
           const page = document.createElement('div');
-          page.className = 'qsx-print-page';
+          page.className = 'qsx-print-page' + (p.height > p.width ? ' qsx-portrait' : '');
           const sheet = document.createElement('div');
           sheet.className = 'qsx-print-sheet';
+          sheet.style.setProperty('--qsx-aspect', String(p.width / p.height));
           const img = document.createElement('img');
           img.alt = 'Slide ' + (p.k + 1);
           img.src = URL.createObjectURL(p.blob);
           images.push(img);
-          const unit = 100 / kPrintView.width;
+          const unit = 100 / p.viewWidth;
           sheet.append(...Viewer.textSpans(p.lines, (span, line) => {
             const size = Math.max(0.5, line.height * 0.85);
             span.style.left = line.x * unit + 'cqw';
@@ -956,6 +966,7 @@
         this.printBox.textContent = '';
         this.printBox.appendChild(box);
         await Promise.all(images.map((img) => img.decode().catch(() => {})));
+        markLastPrintPage();
         this.emit('qsx-printready', { pages: pages.length });
         return pages.length;
       })();
@@ -1020,6 +1031,14 @@
   // --- printing the page ---------------------------------------------------------
 
   let printing = null;
+
+  // Every printed slide ends its page but the last of the document, so that
+  // a page of one viewer never runs on into the next viewer's first.
+  function markLastPrintPage() {
+    const pages = document.querySelectorAll('.qsx-print-page');
+    pages.forEach((page, i) => page.classList.toggle('qsx-print-last', i === pages.length - 1));
+  }
+
   function printWhenReady() {
     if (!printing) {
       printing = Promise.all(viewers.map((v) => v.preparePrint()))

@@ -269,6 +269,19 @@ EMSCRIPTEN_KEEPALIVE int qsx_draw_slide(int index, int width, int height, int pr
   return document->DrawSlide(*dc, index, gdi::Rect{0, 0, width, height});
 }
 
+// The shape of slide `index` (from 0): the extent of the first figure it
+// plays that has one, as JSON ({"width", "height"}, both above 0), or null
+// when none of its figures gives one. Printed pages lie as their slides do.
+EMSCRIPTEN_KEEPALIVE const char* qsx_slide_extent(int index) {
+  nlohmann::json out = nullptr;
+  if (document != nullptr && document->IsLoaded()) {
+    if (const auto extent = document->SlideExtent(index)) {
+      out = {{"width", extent->cx}, {"height", extent->cy}};
+    }
+  }
+  return Answer(out);
+}
+
 // The device calls of every slide at width x height, one line each, as
 // `qsx trace` prints them: a show of its own is loaded from `path` and its
 // slides are traced in order, so that what one slide leaves for the next (the

@@ -52,6 +52,11 @@ function sizeView() {
   $('zoom').value = typeof fit === 'number' ? String(fit) : '';
 }
 new ResizeObserver(sizeView).observe(main);
+// White space after the last printed slide would start a page of its own in
+// Firefox (it belongs to no named page): the page's blocks are all there is.
+for (const node of [...main.childNodes, ...document.body.childNodes]) {
+  if (node.nodeType === Node.TEXT_NODE && node.textContent.trim() === '') node.remove();
+}
 $('fit-page').addEventListener('click', () => { fit = 'page'; sizeView(); });
 $('fit-width').addEventListener('click', () => { fit = 'width'; sizeView(); });
 $('zoom').addEventListener('change', (e) => {

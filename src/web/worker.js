@@ -172,23 +172,31 @@ const handlers = {
     self.postMessage({ type: 'progress', id: m.id, slide: m.index });
     return { lines: textLines(m.index, m.width, m.height) };
   },
-  // One slide drawn as a printed page (PNG), with the text lines of the view
-  // of the page's size at 96 pixels an inch (`viewWidth` x `viewHeight`), as
-  // the printed page lays its text out: the page's text layer.
+  // One slide drawn as a printed page (PNG) of the slide's shape (4:3 for a
+  // slide that has none), its longer side `longSide` pixels at 300 pixels an
+  // inch, with the text lines of the view of the page's size at 96 pixels an
+  // inch (`viewWidth` x `viewHeight`), as the printed page lays its text
+  // out: the page's text layer.
   async printPage(m) {
     self.postMessage({ type: 'progress', id: m.id, slide: m.index });
+    const extent = JSON.parse(Module.ccall('qsx_slide_extent', 'string', ['number'], [m.index]));
+    const aspect = extent ? extent.width / extent.height : 4 / 3;
+    const width = Math.max(1, Math.round(aspect >= 1 ? m.longSide : m.longSide * aspect));
+    const height = Math.max(1, Math.round(aspect >= 1 ? m.longSide / aspect : m.longSide));
+    const viewWidth = Math.max(1, Math.round((width * 96) / 300));
+    const viewHeight = Math.max(1, Math.round((height * 96) / 300));
     const screen = Module.qsxCanvas.screen();
     let blob;
     try {
-      const canvas = new OffscreenCanvas(m.width, m.height);
+      const canvas = new OffscreenCanvas(width, height);
       Module.qsxCanvas.setScreen(canvas);
       await withFaces(() => Module.ccall('qsx_draw_slide', 'number', ['number', 'number', 'number', 'number'],
-        [m.index, m.width, m.height, 1]));
+        [m.index, width, height, 1]));
       blob = await canvas.convertToBlob({ type: 'image/png' });
     } finally {
       if (screen) Module.qsxCanvas.setScreen(screen);
     }
-    return { page: blob, lines: textLines(m.index, m.viewWidth, m.viewHeight) };
+    return { page: blob, lines: textLines(m.index, viewWidth, viewHeight), width, height, viewWidth };
   },
 };
 

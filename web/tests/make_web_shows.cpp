@@ -13,6 +13,8 @@
 //                of packed rows
 // paper.qsx      a PDF's first bytes: a file that is not a show
 // lost.qsx       three slides; the second names a figure the show does not hold
+// shapes.qsx     slides of three shapes: 4:3, 3:4 (taller than wide) and 16:9,
+//                each with a line of words of its own
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -246,6 +248,25 @@ Format2Figure PlainSlide(uint32_t top, uint32_t bottom) {
   return f;
 }
 
+// A slide of `box`'s shape: a gradient, a frame along its edges and a line of
+// words.
+Format2Figure ShapedSlide(const Box& box, const std::string& words) {
+  using namespace qsx::test;
+  Format2Figure f;
+  f.Header(box);
+  f.Add(BackgroundGradient(Rgb(0xFF, 0xFF, 0xFF), Rgb(0xC8, 0xD8, 0xF0))).Add(DrawBackground());
+  f.Add(Pen(Rgb(0xC0, 0x20, 0x20))).Add(PenWidth(8)).Add(Solid(Rgb(0xFF, 0xF0, 0xD0)));
+  f.Add(qsx::test::RoundRect(Obj(), {20, 20},
+                             {static_cast<int16_t>(box.right - 20), static_cast<int16_t>(box.bottom - 20)},
+                             {10, 10}));
+  const int16_t middle = static_cast<int16_t>(box.bottom / 2);
+  f.Add(TextIn(60, static_cast<int16_t>(middle - 80), static_cast<int16_t>(box.right - 60),
+               static_cast<int16_t>(middle + 80),
+               Cat({Typeface("Arial"), FontSize(160), Words(words), kLineEnd})));
+  f.End();
+  return f;
+}
+
 void Slide2(qsx::test::ShowBuilder& show, const Format2Figure& figure) {
   const int32_t n = show.AddFigure(ShowTableId::kFigures7, qsx::test::Figure(figure.Records()));
   show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(n)));
@@ -348,6 +369,12 @@ int main(int argc, char** argv) {
   lost.AddSlide(qsx::test::Slide().Figure7(99));
   Slide2(lost, PlainSlide(Rgb(0xFF, 0xFF, 0xE0), Rgb(0xA0, 0xA0, 0x40)));
   ok &= Write(dir + "/lost.qsx", lost.Build());
+
+  qsx::test::ShowBuilder shapes;
+  Slide2(shapes, ShapedSlide({0, 0, 1000, 750}, "Landscape slide"));
+  Slide2(shapes, ShapedSlide({0, 0, 750, 1000}, "Portrait slide"));
+  Slide2(shapes, ShapedSlide({0, 0, 1600, 900}, "Widescreen slide"));
+  ok &= Write(dir + "/shapes.qsx", shapes.Build());
 
   const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj << /Type /Catalog >> endobj\n";
   ok &= Write(dir + "/paper.qsx", Bytes(pdf.begin(), pdf.end()));

@@ -90,10 +90,15 @@ function crop(png, box, dpr) {
   return { width, height, pixels };
 }
 
-function pdfPageTexts(pdf) {
+// The printed PDF's pages: the text of each, and how it lies.
+function pdfPages(pdf) {
   const file = path.join(shows, 'printed.pdf');
   fs.writeFileSync(file, pdf);
-  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1);
+  const texts = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1);
+  const sizes = [...execFileSync('pdfinfo', ['-f', '1', '-l', String(texts.length), file], { encoding: 'utf8' })
+    .matchAll(/^Page +\d+ size: +([\d.]+) x ([\d.]+)/gm)].map((m) => [Number(m[1]), Number(m[2])]);
+  assert.equal(sizes.length, texts.length, 'a size for every page');
+  return texts.map((text, i) => ({ text, lie: sizes[i][0] > sizes[i][1] ? 'landscape' : 'portrait' }));
 }
 
 const nativeText = (show, k) => run(['text', path.join(shows, show), '-p', String(k)]).replace(/\n$/, '').split('\n')
@@ -173,7 +178,7 @@ for (const name of engineNames()) {
           await page.close();
         });
 
-        await t.test(`${name}: Ctrl+P before the pages are ready prints every slide, each with its text`, async () => {
+        await t.test(`${name}: Ctrl+P before the pages are ready prints every slide with its text, on pages that lie as the slides`, async () => {
           const page = await engine.newPage(base + '/viewer.html', kViewport);
           // Ctrl+P at once, while the show still loads.
           const pages = await page.evaluate(() => {
@@ -193,30 +198,39 @@ for (const name of engineNames()) {
           for (let k = 1; k <= 15; ++k) {
             for (const line of nativeText('tour.qsx', k)) assert.ok(pages[k - 1].text.includes(line), `page ${k}: ${line}`);
           }
-          const sizes = [{ format: 'A4', landscape: true }, { format: 'A4', landscape: false },
+          // Every paper in either orientation gives a page per slide that lies
+          // as the slide does, with the slide's words in it.
+          const papers = [{ format: 'A4', landscape: true }, { format: 'A4', landscape: false },
             { format: 'Letter', landscape: true }, { format: 'Letter', landscape: false }];
-          for (const size of sizes) {
-            await page.evaluate(() => {
-              printed.length = 0;
-              document.dispatchEvent(new KeyboardEvent('keydown', { key: 'p', ctrlKey: true, bubbles: true, cancelable: true }));
-              return new Promise((resolve) => (function poll() {
-                if (printed.length > 0) resolve();
-                else setTimeout(poll, 20);
-              })());
-            });
-            const pdf = await page.pdf(size);
-            if (!pdf) continue;  // (WebKit's driver cannot print)
-            const texts = pdfPageTexts(pdf);
-            const label = `${size.format} ${size.landscape ? 'landscape' : 'portrait'}`;
-            assert.equal(texts.length, 15, label + ': a page per slide');
-            for (let k = 1; k <= 15; ++k) {
-              const words = nativeText('tour.qsx', k).join(' ').split(/\s+/).filter((w) => /^[A-Za-z]{4,}$/.test(w));
-              const found = texts[k - 1].split(/\s+/);
-              for (const w of words.slice(0, 3)) assert.ok(found.includes(w), `${label}, page ${k}: "${w}"`);
-            }
-            if (size.format === 'A4' && size.landscape) {
-              const file = path.join(shots, `${name}-print-a4-landscape.pdf`);
-              fs.writeFileSync(file, pdf);
+          const shows = [{ show: 'tour.qsx', lie: Array(15).fill('landscape') },
+            { show: 'shapes.qsx', lie: ['landscape', 'portrait', 'landscape'] }];
+          for (const { show, lie } of shows) {
+            await page.evaluate((file) => {
+              if (Qsx.viewers[0].options.url !== file) window.show({ url: file }, 'the show');
+              return Qsx.viewers[0].ready;
+            }, '/shows/' + show);
+            for (const paper of papers) {
+              await page.evaluate(() => {
+                printed.length = 0;
+                document.dispatchEvent(new KeyboardEvent('keydown', { key: 'p', ctrlKey: true, bubbles: true, cancelable: true }));
+                return new Promise((resolve) => (function poll() {
+                  if (printed.length > 0) resolve();
+                  else setTimeout(poll, 20);
+                })());
+              });
+              const pdf = await page.pdf(paper);
+              if (!pdf) break;  // (WebKit's driver cannot print)
+              const printedPages = pdfPages(pdf);
+              const label = `${show} on ${paper.format} ${paper.landscape ? 'landscape' : 'portrait'}`;
+              assert.deepEqual(printedPages.map((p) => p.lie), lie, label + ': a page per slide, lying as it does');
+              for (let k = 1; k <= lie.length; ++k) {
+                const words = nativeText(show, k).join(' ').split(/\s+/).filter((w) => /^[A-Za-z]{4,}$/.test(w));
+                const found = printedPages[k - 1].text.split(/\s+/);
+                for (const w of words.slice(0, 3)) assert.ok(found.includes(w), `${label}, page ${k}: "${w}"`);
+              }
+              if (paper.format === 'A4' && !paper.landscape) {
+                fs.writeFileSync(path.join(shots, `${name}-print-${show.replace('.qsx', '')}-a4-portrait.pdf`), pdf);
+              }
             }
           }
           await page.close();
