@@ -497,7 +497,10 @@
     }
 
     layout() {
-      const { height } = this.clientSize();
+      const { width, height } = this.clientSize();
+      // (the size the slides are laid out for: a resize observed later, even
+      // the observer's first call, keeps the slide shown)
+      this.lastSize = { width, height };
       this.pages.style.height = this.slideCount * height + 'px';
       this.pageBoxes = [];
       this.pages.textContent = '';
@@ -521,7 +524,6 @@
       const { width, height } = this.clientSize();
       if (this.lastSize && this.lastSize.width === width && this.lastSize.height === height) return;
       const slide = this.lastSize && this.lastSize.height > 0 ? this.scroller.scrollTop / this.lastSize.height : 0;
-      this.lastSize = { width, height };
       this.dropPictures();
       this.textDone.clear();
       this.layout();

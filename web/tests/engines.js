@@ -77,23 +77,34 @@ class Engine {
     this.dpr = dpr;
   }
 
-  // Resident memory of the page processes now, and their peaks, by pid (kB);
-  // with resetPeaks, each peak starts again from now.
-  pageMemory({ resetPeaks = false } = {}) {
+  // Resident memory of the page processes now, and their peaks since they
+  // started, by pid (kB).
+  pageMemory() {
     const out = new Map();
     for (const p of processTree(this.rootPid)) {
       if (!kPageProcess[this.name].test(p.cmdline)) continue;
-      if (resetPeaks) {
-        try {
-          fs.writeFileSync(`/proc/${p.pid}/clear_refs`, '5');
-        } catch (e) {
-          // (not ours to reset: the peak counts from the process's start)
-        }
-      }
       out.set(p.pid, { rss: statusKb(p.pid, 'VmRSS'), peak: statusKb(p.pid, 'VmHWM') });
     }
     return out;
   }
+}
+
+// How far the page processes went above where they were (kB), from two
+// pageMemory() readings: a process whose peak rose went from its memory then
+// to that peak; one that started since, to its peak; one whose peak stayed (it
+// was higher before, for an earlier page) counts what it holds more now.
+// Every engine gives each new page processes of its own, so a page's peak is
+// that of processes that start with it, whoever runs the tests (resetting a
+// peak through /proc/PID/clear_refs is for root only).
+function memoryGrowth(before, after) {
+  let growth = 0;
+  for (const [pid, now] of after) {
+    const then = before.get(pid);
+    if (!then) growth += now.peak;
+    else if (now.peak > then.peak) growth += now.peak - then.rss;
+    else growth += Math.max(0, now.rss - then.rss);
+  }
+  return growth;
 }
 
 class ChromiumEngine extends Engine {
@@ -135,8 +146,10 @@ class FirefoxEngine extends Engine {
     this.rootPid = this.browser.process().pid;
   }
 
+  // Each page in a context of its own (a user context: processes of its own).
   async newPage(url, viewport) {
-    const page = await this.browser.newPage();
+    const context = await this.browser.createBrowserContext();
+    const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e.message || e)));
     await page.setViewport(Object.assign({ deviceScaleFactor: this.dpr }, viewport));
@@ -146,7 +159,7 @@ class FirefoxEngine extends Engine {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       screenshot: async () => Buffer.from(await page.screenshot()),
       pdf: async (o) => Buffer.from(await page.pdf(Object.assign({ margin: { top: 0, bottom: 0, left: 0, right: 0 } }, o))),
-      close: () => page.close(),
+      close: () => context.close(),
     };
   }
 
@@ -239,4 +252,4 @@ async function launch(name, dpr = 1) {
   return engine;
 }
 
-module.exports = { launch, engineNames };
+module.exports = { launch, engineNames, memoryGrowth };

@@ -14,7 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { listen } = require('../tools/serve.js');
 const { decodePng, encodePng, compareImages } = require('./png.js');
-const { launch, engineNames } = require('./engines.js');
+const { launch, engineNames, memoryGrowth } = require('./engines.js');
 
 const repo = path.resolve(__dirname, '..', '..');
 const build = path.resolve(repo, process.env.QSX_BUILD || 'build');
@@ -339,8 +339,7 @@ for (const name of engineNames()) {
         await t.test(`${name}: shows of huge bitmaps keep the page's memory bounded`, async () => {
           for (const c of [{ viewers: 1, limitMb: kOneShowMb }, { viewers: 3, limitMb: kThreeShowsMb }]) {
             const page = await engine.newPage(base + '/pages/blank.html', kViewport);
-            await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
-            const before = engine.pageMemory({ resetPeaks: true });
+            const before = engine.pageMemory();
             await page.evaluate((n) => new Promise((resolve) => {
               document.getElementById('host').remove();
               let painted = 0;
@@ -355,13 +354,10 @@ for (const name of engineNames()) {
                 });
               }
             }), c.viewers);
-            await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
-            const afterwards = engine.pageMemory();
-            let growth = 0;
-            for (const [pid, m] of afterwards) growth += m.peak - (before.has(pid) ? before.get(pid).rss : 0);
-            const mb = growth / 1024;
+            const mb = memoryGrowth(before, engine.pageMemory()) / 1024;
             console.log(`# ${name}: ${c.viewers} viewer(s) of huge bitmaps: the page's processes grew by ${mb.toFixed(0)} MB`);
-            assert.ok(mb < c.limitMb, `${c.viewers} viewer(s): ${mb.toFixed(0)} MB, limit ${c.limitMb}`);
+            // (a reading that misses the page's processes would pass any limit)
+            assert.ok(mb > 16 && mb < c.limitMb, `${c.viewers} viewer(s): ${mb.toFixed(0)} MB, limit ${c.limitMb}`);
             await page.close();
           }
         });
