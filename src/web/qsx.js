@@ -476,17 +476,22 @@
     }
 
     // A change of the screen's density (a zoom, a move to another screen)
-    // paints again at the new one.
+    // paints again at the new one: told by a media query of the density
+    // painted for, and checked on every resize of the window as well (a zoom
+    // resizes it; an emulated density may change without the query's event).
     watchDensity() {
-      if (!window.matchMedia) return;
-      const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-      const changed = () => {
-        query.removeEventListener('change', changed);
-        if (this.destroyed) return;
-        this.watchDensity();
-        this.onDensity();
-      };
-      query.addEventListener('change', changed);
+      this.density = window.devicePixelRatio || 1;
+      if (!this.densityChanged) {
+        this.densityChanged = () => {
+          if (this.destroyed || (window.devicePixelRatio || 1) === this.density) return;
+          this.watchDensity();
+          this.onDensity();
+        };
+        window.addEventListener('resize', this.densityChanged);
+      }
+      if (this.densityQuery) this.densityQuery.removeEventListener('change', this.densityChanged);
+      this.densityQuery = window.matchMedia ? window.matchMedia('(resolution: ' + this.density + 'dppx)') : null;
+      if (this.densityQuery) this.densityQuery.addEventListener('change', this.densityChanged);
     }
 
     onDensity() {
@@ -1019,6 +1024,8 @@
     destroy() {
       this.destroyed = true;
       this.host.removeEventListener('keydown', this.keyListener);
+      window.removeEventListener('resize', this.densityChanged);
+      if (this.densityQuery) this.densityQuery.removeEventListener('change', this.densityChanged);
       const index = viewers.indexOf(this);
       if (index >= 0) viewers.splice(index, 1);
       this.resizeObserver.disconnect();

@@ -5,7 +5,8 @@
 //             Xvfb (xvfb-run -a), its density from GDK_SCALE
 // A page answers evaluate(fn, arg) (fn's source is sent, so it may use only
 // its argument), screenshot() (the viewport, as PNG), pdf(options) (null in
-// WebKit, whose driver cannot print) and close().
+// WebKit, whose driver cannot print), setDensity(dpr) (null in WebKit, whose
+// density is the screen's) and close().
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -129,6 +130,14 @@ class ChromiumEngine extends Engine {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       screenshot: () => page.screenshot(),
       pdf: (o) => page.pdf(Object.assign({ margin: { top: 0, bottom: 0, left: 0, right: 0 } }, o)),
+      // The page zoomed to another density: as many screen pixels, fewer or
+      // more CSS pixels. (The override lasts as long as the session that
+      // made it; Chromium tells the page by a resize alone.)
+      setDensity: async (dpr) => {
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setDeviceMetricsOverride', { deviceScaleFactor: dpr, mobile: false,
+          width: Math.round((viewport.width * this.dpr) / dpr), height: Math.round((viewport.height * this.dpr) / dpr) });
+      },
       close: () => context.close(),
     };
   }
@@ -159,6 +168,7 @@ class FirefoxEngine extends Engine {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       screenshot: async () => Buffer.from(await page.screenshot()),
       pdf: async (o) => Buffer.from(await page.pdf(Object.assign({ margin: { top: 0, bottom: 0, left: 0, right: 0 } }, o))),
+      setDensity: (dpr) => page.setViewport(Object.assign({ deviceScaleFactor: dpr }, viewport)),
       close: () => context.close(),
     };
   }
@@ -225,6 +235,7 @@ class WebKitEngine extends Engine {
       evaluate,
       screenshot: async () => Buffer.from(await this.command('GET', at + '/screenshot'), 'base64'),
       pdf: async () => null,
+      setDensity: null,
       close: async () => {},
     };
   }

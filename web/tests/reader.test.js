@@ -134,6 +134,35 @@ for (const name of engineNames()) {
           await page.close();
         });
 
+        if (dpr === 1) {
+          await t.test(`${name}: a change of density (a zoom, another screen) paints again in device pixels`, async (st) => {
+            const page = await engine.newPage(base + '/pages/blank.html', kViewport);
+            if (!page.setDensity) {
+              st.skip('the engine cannot change a page\'s density');
+              return;
+            }
+            await page.evaluate(openViewer, 'tour.qsx');
+            await page.evaluate(settled);
+            await page.setDensity(2);
+            const backing = await page.evaluate(() => new Promise((resolve, reject) => {
+              const t0 = Date.now();
+              (function poll() {
+                if (viewer.lastPaint.deviceWidth === 2 * viewer.lastPaint.width && !viewer.painting) {
+                  resolve({ dpr: devicePixelRatio, canvas: [viewer.canvas.width, viewer.canvas.height],
+                    css: [viewer.lastPaint.width, viewer.lastPaint.height] });
+                } else if (Date.now() - t0 > 10000) {
+                  reject(new Error('no paint at the new density: ' + JSON.stringify(viewer.lastPaint)));
+                } else {
+                  setTimeout(poll, 20);
+                }
+              })();
+            }));
+            assert.deepEqual(backing, { dpr: 2, canvas: [2 * kClient.width, 2 * kClient.height],
+              css: [kClient.width, kClient.height] });
+            await page.close();
+          });
+        }
+
         await t.test(`${name} at density ${dpr}: the viewer page, looked at`, async () => {
           const page = await engine.newPage(base + '/viewer.html?file=/shows/tour.qsx#slide=10', kViewport);
           await page.evaluate(settled);
