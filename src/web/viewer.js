@@ -4,6 +4,12 @@
 // Open button or dropped on the page; a toolbar around the viewer, and
 // #slide=N to open at a slide (viewer.html?file=URL#slide=3,
 // viewer.html#slide=3&file=URL).
+//
+// In the browser extension the page is one any site may open or frame, so an
+// address in its own is fetched only when the extension's redirect put it
+// there (#key=KEY&file=URL, the key known to the extension alone): asked of
+// the extension, which also says with which credentials. Otherwise the page
+// shows only what the reader opens or drops.
 'use strict';
 const $ = (id) => document.getElementById(id);
 const view = $('view');
@@ -17,16 +23,21 @@ let fit = 'page';
 const kScrollBar = 16;
 const kSlide = { width: 1024, height: 768 };
 
-// The hash: the slide to show and, as the extension writes it, the show's
-// address (everything after "file=").
+// The hash: the slide to show and, as the extension writes them, its key and
+// the show's address (everything after "file=").
 function parseHash(hash) {
   const h = hash.replace(/^#/, '');
   const at = h.startsWith('file=') ? 0 : h.indexOf('&file=');
   const file = at < 0 ? null : h.slice(at + (at === 0 ? 5 : 6));
   const head = at < 0 ? h : h.slice(0, at);
   const m = /(?:^|&)slide=(\d+)/.exec(head);
-  return { slide: m ? Number(m[1]) : null, file };
+  const key = /(?:^|&)key=([0-9a-f-]+)/.exec(head);
+  return { slide: m ? Number(m[1]) : null, key: key ? key[1] : null, file };
 }
+
+// Whether this page is the browser extension's.
+const inExtension = !/^https?:$/.test(location.protocol) && typeof chrome === 'object' && !!chrome.runtime &&
+  !!chrome.runtime.id;
 
 function setStatus(text, error) {
   statusText.textContent = text;
@@ -113,8 +124,8 @@ view.addEventListener('qsx-slidefailed', (e) => {
 view.addEventListener('qsx-slidechange', (e) => {
   updateControls();
   // The address names the slide shown, for a link to it.
-  const { file } = parseHash(location.hash);
-  const hash = '#slide=' + e.detail.slide + (file !== null ? '&file=' + file : '');
+  const { key, file } = parseHash(location.hash);
+  const hash = '#slide=' + e.detail.slide + (key !== null ? '&key=' + key : '') + (file !== null ? '&file=' + file : '');
   if (location.hash !== hash && (e.detail.slide !== 1 || location.hash.includes('slide='))) {
     history.replaceState(null, '', hash);
   }
@@ -152,16 +163,28 @@ document.addEventListener('keydown', (e) => {
 
 const params = new URLSearchParams(location.search);
 const file = params.get('file');
-// The address a reader went to, as the extension hands it over: fetched with
-// the reader's cookies for that site, as the browser would have, when the
-// viewer is the page itself; without any in a frame, where any page could
-// have put it.
 const start = parseHash(location.hash);
-if (file !== null) {
-  show({ url: file }, file.split(/[?#]/)[0].split('/').pop(), start.slide);
+const fileName = (url) => url.split(/[?#]/)[0].split('/').pop();
+if (inExtension) {
+  $('hint').textContent = 'Open a show or drop one here';
+  // The address a reader went to, as the extension's redirect hands it over:
+  // fetched as the extension says (with the reader's cookies for that site,
+  // as the browser would have, in a tab of its own; without any in a frame).
+  if (start.file !== null) {
+    const asked = start.key ? chrome.runtime.sendMessage({ type: 'qsx-viewer-show', key: start.key, url: start.file })
+      : Promise.resolve(null);
+    asked.catch(() => null).then((answer) => {
+      if (answer && (answer.credentials === 'include' || answer.credentials === 'omit')) {
+        show({ url: start.file, credentials: answer.credentials }, fileName(start.file), start.slide);
+      } else {
+        setStatus('Not opened: the extension did not hand this address over', true);
+      }
+    });
+  }
+} else if (file !== null) {
+  show({ url: file }, fileName(file), start.slide);
 } else if (start.file !== null) {
-  show({ url: start.file, credentials: window.top === window ? 'include' : 'omit' },
-    start.file.split(/[?#]/)[0].split('/').pop(), start.slide);
+  show({ url: start.file, credentials: window.top === window ? 'include' : 'omit' }, fileName(start.file), start.slide);
 }
 $('open-file').addEventListener('change', async (e) => {
   const f = e.target.files[0];

@@ -1,7 +1,8 @@
 // The extension's background: which sites the reader switched the viewer off
-// for (kept in storage.local as "off:HOST"), and the network rules that open
-// a link to a show, or an address typed for one, in the standalone viewer
-// instead of downloading it.
+// for (kept in storage.local as "off:HOST"), the network rules that open a
+// link to a show, or an address typed for one, in the standalone viewer
+// instead of downloading it, and what the extension's frames and viewer tabs
+// may fetch.
 'use strict';
 
 const kOffPrefix = 'off:';
@@ -32,17 +33,33 @@ function escapeForPattern(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// The key that the rule below writes into the viewer's address with the
+// address of the show: the viewer fetches an address only with it, so that a
+// page, which may open or frame the viewer page with any address it likes,
+// never has the extension fetch one. Made once; only the extension knows it.
+const kNavigationKey = 'navigation-key';
+async function navigationKey() {
+  const stored = (await chrome.storage.local.get(kNavigationKey))[kNavigationKey];
+  if (typeof stored === 'string' && /^[0-9a-f-]{36}$/.test(stored)) return stored;
+  const key = crypto.randomUUID();
+  await chrome.storage.local.set({ [kNavigationKey]: key });
+  return key;
+}
+
 // The rules: every navigation to a show goes to the viewer (the address as it
-// stands after "#file=", since a rule cannot escape it), except on the sites
-// switched off, whose shows download as they would without the extension.
+// stands after "file=", since a rule cannot escape it, behind the navigation
+// key), except on the sites switched off, whose shows download as they would
+// without the extension.
 async function rules() {
+  const key = await navigationKey();
   const all = await chrome.storage.local.get(null);
   const off = Object.keys(all).filter((k) => k.startsWith(kOffPrefix) && all[k])
     .map((k) => k.slice(kOffPrefix.length)).sort().slice(0, kMaxSiteRules);
   const list = [{
     id: kRedirectRule,
     priority: 1,
-    action: { type: 'redirect', redirect: { regexSubstitution: chrome.runtime.getURL('viewer.html') + '#file=\\0' } },
+    action: { type: 'redirect',
+      redirect: { regexSubstitution: chrome.runtime.getURL('viewer.html') + '#key=' + key + '&file=\\0' } },
     condition: { regexFilter: kShowAddress, resourceTypes: kNavigations },
   }];
   off.forEach((site, i) => list.push({
@@ -114,6 +131,38 @@ chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
       await chrome.storage.session.remove(k);
       // Only a frame in the tab whose content script found the embed.
       sendResponse(entry && sender.tab && sender.tab.id === entry.tab ? entry : null);
+    }, () => sendResponse(null));
+    return true;
+  }
+  // The standalone viewer asks whether to fetch the address in its own: only
+  // one the redirect rule wrote (with the key), with the reader's cookies in
+  // a tab of its own as the browser's navigation would have; in a frame
+  // without them, and not on a private network the tab's page is not on.
+  if (message.type === 'qsx-viewer-show' && typeof message.key === 'string' && typeof message.url === 'string' &&
+      String(sender.url).startsWith(chrome.runtime.getURL('viewer.html'))) {
+    navigationKey().then((key) => {
+      let show = null;
+      try {
+        show = new URL(message.url);
+      } catch (e) {
+        show = null;
+      }
+      if (message.key !== key || !show || !/^https?:$/.test(show.protocol)) {
+        sendResponse(null);
+        return;
+      }
+      if (sender.frameId === 0) {
+        sendResponse({ credentials: 'include' });
+        return;
+      }
+      let page = null;
+      try {
+        page = new URL(sender.tab.url);
+      } catch (e) {
+        page = null;
+      }
+      const reachable = !isPrivateHost(show.hostname) || (page !== null && isPrivateHost(page.hostname));
+      sendResponse(reachable ? { credentials: 'omit' } : null);
     }, () => sendResponse(null));
     return true;
   }

@@ -7,7 +7,9 @@
 (() => {
   'use strict';
   const frameUrl = chrome.runtime.getURL('embed.html');
-  const frameOrigin = new URL(frameUrl).origin;
+  // The frame's page may come in at the address it was opened at (the
+  // extension's dynamic one) or at the extension's own.
+  const frameOrigins = new Set([new URL(frameUrl).origin, new URL(chrome.runtime.getURL('')).origin]);
   const seen = new WeakSet();
 
   // (qsxShowSource, the page script's embed detector, comes with show-source.js)
@@ -40,6 +42,25 @@
     }
   }
 
+  // The frames made here, by token, with the key and the bytes for each.
+  const made = new Map();
+
+  // A frame of ours says it is ready (the message comes from its window,
+  // whose page is the extension's): it gets the bytes fetched here, or none,
+  // with the key. The bytes go over once; should the frame load again, it
+  // fetches the show itself.
+  window.addEventListener('message', async (e) => {
+    const m = e.data;
+    if (!m || m.type !== 'qsx-embed-ready' || typeof m.token !== 'string') return;
+    const entry = made.get(m.token);
+    if (!entry || !entry.frame.contentWindow || e.source !== entry.frame.contentWindow || !frameOrigins.has(e.origin)) {
+      return;
+    }
+    const data = await entry.bytes;
+    entry.bytes = Promise.resolve(null);
+    e.source.postMessage({ type: 'qsx-show', key: entry.key, data }, e.origin, data ? [data] : []);
+  });
+
   // The frame is told which show to take by the extension itself: the
   // background keeps the address this script found under a token, and the
   // frame, named by the token, asks for it. The page, which can read the
@@ -59,15 +80,8 @@
     frame.style.border = '0';
     frame.style.verticalAlign = 'bottom';
     frame.dataset.qsxSource = url;
-    let bytes = url ? fetchShow(url) : Promise.resolve(null);
+    made.set(token, { frame, key, bytes: url ? fetchShow(url) : Promise.resolve(null) });
     const registered = chrome.runtime.sendMessage({ type: 'qsx-embed', token, key, url }).catch(() => false);
-    // The bytes go over once; should the frame load again, it fetches the show.
-    frame.addEventListener('load', async () => {
-      const data = await bytes;
-      bytes = Promise.resolve(null);
-      if (!frame.contentWindow) return;
-      frame.contentWindow.postMessage({ type: 'qsx-show', key, data }, frameOrigin, data ? [data] : []);
-    });
     registered.then(() => {
       frame.src = frameUrl + '#' + token;
     });

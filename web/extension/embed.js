@@ -2,10 +2,10 @@
 // extension: its address hash holds a token under which the content script
 // that made the frame registered the address it found; the background hands
 // it over once. The show's bytes, fetched as the page would, come from that
-// content script with the registered key; a message without it is ignored,
-// and no address is ever taken from a message. Without bytes the frame
-// fetches the registered address itself, without cookies, unless it lies on
-// a private network the page is not on.
+// content script when the frame says it is ready, with the registered key; a
+// message without it is ignored, and no address is ever taken from a
+// message. Without bytes the frame fetches the registered address itself,
+// without cookies, unless it lies on a private network the page is not on.
 'use strict';
 (() => {
   const view = document.getElementById('view');
@@ -19,6 +19,8 @@
     if (e.source !== window.parent || !m || m.type !== 'qsx-show' || typeof m.key !== 'string') return;
     gotBytes(m);
   });
+  // (the token is no secret: the page can read it in the frame's address)
+  window.parent.postMessage({ type: 'qsx-embed-ready', token }, '*');
   const show = (options) => {
     if (shown) return;
     shown = true;

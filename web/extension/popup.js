@@ -11,8 +11,10 @@
   const viewer = chrome.runtime.getURL('viewer.html');
   let showAddress = null;
   if (address && address.startsWith(viewer)) {
-    const u = new URL(address);
-    showAddress = u.hash.startsWith('#file=') ? u.hash.slice('#file='.length) : u.searchParams.get('file');
+    // (the address after "file=", as the extension's redirect writes it)
+    const hash = new URL(address).hash.replace(/^#/, '');
+    const at = hash.startsWith('file=') ? 0 : hash.indexOf('&file=');
+    showAddress = at < 0 ? null : hash.slice(at + (at === 0 ? 5 : 6));
     address = showAddress;
   }
   let site = null;

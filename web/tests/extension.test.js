@@ -86,7 +86,8 @@ before(async () => {
       return {};
     });
   port = server.address().port;
-  server.on('request', (req) => requests.push({ url: req.url, dest: req.headers['sec-fetch-dest'] }));
+  server.on('request', (req) => requests.push({ url: req.url, dest: req.headers['sec-fetch-dest'],
+    origin: req.headers.origin || null }));
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qsx-profile-'));
   await launch();
 });
@@ -170,6 +171,10 @@ test('every show on a page without a script becomes a viewer that draws as nativ
   assert.deepEqual(Object.keys(frames).sort(), Object.keys(kEmbedded));
   assert.deepEqual(await pluginElements(page), { page: [], frame: [] });
   for (const [id, show] of Object.entries(kEmbedded)) await assertDrawnAsNatively(frames[id], show, id);
+  // Each show was fetched once, as the page fetches (no origin of the
+  // extension's), and handed to its frame.
+  assert.deepEqual(requests.filter((r) => r.url.startsWith('/shows/')).map((r) => [r.url, r.origin]).sort(),
+    Object.values(kEmbedded).map((show) => ['/shows/' + show, null]).sort());
 
   // One added later, from another host that does not let the page read it:
   // the viewer frame fetches it with the extension's access.
@@ -189,18 +194,25 @@ test('every show on a page without a script becomes a viewer that draws as nativ
   assert.ok(fetched.some((u) => /^chrome-extension:\/\/[^/]+\/qsx-core\.wasm/.test(u)), 'requests of the frames are seen');
   assert.deepEqual(fetched.filter((u) => !ours.test(u)), []);
 
-  // The page cannot make a viewer frame fetch an address it chose: not a
+  // The page cannot make the extension fetch an address it chose: not by a
   // frame of its own with a made-up token, nor one with the token of a frame
   // the extension made (read from that frame's address), nor by posting an
-  // address or bytes of its own; the static address of the frame's page is
-  // not open to pages at all.
+  // address or bytes of its own; not by a frame or a tab of the standalone
+  // viewer with an address (in its query, in its hash, with a key it made
+  // up); the static address of the frame's page is not open to pages at all.
   requests.length = 0;
   const frameUrl = await page.evaluate(() => document.getElementById('first').src);
-  await page.evaluate(({ frameUrl, secret, staticUrl }) => {
-    for (const [id, src] of [['copy', frameUrl], ['madeup', frameUrl.replace(/#.*/, '#' + crypto.randomUUID())],
-      ['static', staticUrl]]) {
+  const secret = site('127.0.0.1') + '/shows/secret.qsx';
+  const viewerUrl = extensionOrigin + '/viewer.html';
+  const opened = [];
+  context.on('page', (p) => opened.push(p));
+  await page.evaluate(({ frameUrl, secret, staticUrl, viewerUrl }) => {
+    const made = [frameUrl, frameUrl.replace(/#.*/, '#' + crypto.randomUUID()), staticUrl,
+      viewerUrl + '#file=' + secret, viewerUrl + '?file=' + encodeURIComponent(secret),
+      viewerUrl + '#key=' + crypto.randomUUID() + '&file=' + secret];
+    for (const src of made) {
       const f = document.createElement('iframe');
-      f.id = id;
+      f.className = 'made';
       f.src = src;
       f.addEventListener('load', () => {
         for (const key of ['', 'guess']) f.contentWindow.postMessage({ type: 'qsx-show', url: secret, key }, '*');
@@ -208,8 +220,31 @@ test('every show on a page without a script becomes a viewer that draws as nativ
       document.body.append(f);
     }
     document.getElementById('first').contentWindow.postMessage({ type: 'qsx-show', url: secret, key: 'x' }, '*');
-  }, { frameUrl, secret: site('127.0.0.1') + '/shows/secret.qsx', staticUrl: extensionOrigin + '/embed.html#x' });
-  await page.waitForTimeout(1500);
+    window.open(viewerUrl + '#file=' + secret);
+  }, { frameUrl, secret, staticUrl: extensionOrigin + '/embed.html#x', viewerUrl });
+  // Each of the extension's pages the page made has decided: a frame of
+  // the embed's page shows nothing, a viewer page says it was not handed the
+  // address (or, with it in its query, waits for a show to be opened).
+  const extensionPages = async () => {
+    const out = [];
+    for (const f of page.frames()) {
+      if (f.url().startsWith(extensionOrigin) && await (await f.frameElement()).getAttribute('class') === 'made') out.push(f);
+    }
+    return out.concat(opened.map((p) => p.mainFrame()));
+  };
+  for (let i = 0; i < 200 && (await extensionPages()).length < 6; ++i) await page.waitForTimeout(25);
+  const decided = await Promise.all((await extensionPages()).map(async (f) => {
+    await f.waitForFunction(() => document.readyState === 'complete' && window.Qsx && (location.pathname === '/embed.html'
+      ? Qsx.viewers.length > 0 : location.search !== '' || document.getElementById('status').textContent !== ''));
+    return f.evaluate(() => ({ page: location.pathname, viewers: Qsx.viewers.map((v) => v.options.url || v.options.data || null),
+      status: location.pathname === '/viewer.html' ? document.getElementById('status').textContent : undefined }));
+  }));
+  const notOpened = 'Not opened: the extension did not hand this address over';
+  assert.deepEqual(decided.map((d) => [d.page, d.viewers, d.status]).sort(), [
+    ['/embed.html', [null], undefined], ['/embed.html', [null], undefined],
+    ['/viewer.html', [], ''], ['/viewer.html', [], notOpened], ['/viewer.html', [], notOpened],
+    ['/viewer.html', [], notOpened]].sort());
+  for (const p of opened) await p.close();
   assert.deepEqual(requests.filter((r) => r.url.includes('secret')), [], 'no request for the address the page chose');
   assert.equal(await page.evaluate(async (url) => fetch(url).then(() => 'read', () => 'refused'), extensionOrigin + '/embed.html'),
     'refused', 'the static address of the frame is not open to pages');
@@ -258,8 +293,8 @@ test('a link to a show, its address or a frame of it opens the standalone viewer
     } else {
       await page.goto(c.url);
     }
-    // The show's address is handed over exactly as it was.
-    assert.equal(frame.url(), extensionOrigin + '/viewer.html#file=' + c.url, c.how);
+    // The show's address is handed over exactly as it was, behind the key.
+    assert.equal(frame.url().replace(/#key=[0-9a-f-]{36}&/, '#'), extensionOrigin + '/viewer.html#file=' + c.url, c.how);
     const viewer = await standaloneViewer(frame);
     assert.equal(viewer.status, 0, c.how);
     assert.equal(viewer.slides, slideCount(c.show), c.how);
