@@ -1,8 +1,9 @@
-// The browser extension (web/dist-extension, made by the web build) loaded
-// unpacked into Debian's Chromium, headless, on pages served from loopback.
-//   QSX_BUILD=build node --test web/tests/
+// The browser extension (web/dist-extension, made by the web build) in
+// Debian's Chromium and in firefox-esr (extension_engines.js), headless, on
+// pages served from loopback.
+//   QSX_BUILD=build node --test web/tests/extension.test.js   (QSX_ENGINES=firefox: one)
 // 127.0.0.1 and localhost are two sites of the same server: one is switched
-// off in the popup while the other stays on.
+// off while the other stays on.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,23 +12,22 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { chromium } = require('playwright-core');
 const { listen } = require('../tools/serve.js');
 const { decodePng, compareImages } = require('./png.js');
+const { launchExtension, extensionEngineNames, until } = require('./extension_engines.js');
 
 const repo = path.resolve(__dirname, '..', '..');
 const build = path.resolve(repo, process.env.QSX_BUILD || 'build');
 const qsx = path.join(build, 'qsx');
-const chromiumPath = process.env.QSX_CHROMIUM || '/usr/bin/chromium';
 const extension = path.join(repo, 'web', 'dist-extension');
 
 // As in the viewer's own tests: the plug-in's window of `qsx show`, and what
-// a viewer may differ from the native image by.
+// a viewer may differ from the native image by (Firefox's canvas, as in the
+// viewer's tests, a little more).
 const kShowWindow = { width: 500, height: 300 };
 const kScrollBar = 16;
 const kShowClient = { width: kShowWindow.width - kScrollBar, height: kShowWindow.height };
-const kMeanLimit = 1;
-const kOffLimit = 0.005;
+const kLimits = { chromium: { mean: 1, off: 0.005 }, firefox: { mean: 1.5, off: 0.01 } };
 // The cookie without which the server refuses what is under /private.
 const kCookie = 'qsx-reader';
 // What the test page embeds, by the id of the element.
@@ -36,8 +36,17 @@ const kEmbedded = { first: 'tour.qsx', second: 'faces.qsx', third: 'figures.qsx'
 // also from the other site).
 const kPagePolicy = "default-src 'self'; script-src 'none'; style-src 'self' 'unsafe-inline'; " +
   "frame-src 'self' http://127.0.0.1:* http://localhost:*";
+// What the browser loads itself of the test page's shows: none in Chromium;
+// Firefox asks for the source of an embed in a frame as the frame's document
+// is parsed, before the extension's script can hold it (the viewer in its
+// place still takes the bytes the script fetched).
+const kBrowserLoads = { chromium: [], firefox: ['/shows/figures.qsx'] };
+// Whether the driver reports the requests of the extension's frames in a
+// page: Firefox's does not, so there only the page's own are checked.
+const kSeesFrameRequests = { chromium: true, firefox: false };
+const kEmbedPage = /^(chrome|moz)-extension:\/\/[^/]+\/embed\.html#[0-9a-f-]{36}$/;
 
-let shows, server, port, profile, context, extensionOrigin;
+let shows, server, port;
 const requests = [];
 
 function run(args) {
@@ -46,29 +55,6 @@ function run(args) {
 
 function slideCount(show) {
   return run(['trace', path.join(shows, show), '-s', '8x6']).split('\n').filter((l) => l.startsWith('# slide')).length;
-}
-
-// Chromium with the unpacked extension in `profile`; its origin from its
-// service worker.
-async function launch() {
-  const args = ['--headless=new', `--disable-extensions-except=${extension}`, `--load-extension=${extension}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const env = Object.assign({}, process.env, { FONTCONFIG_FILE: path.join(__dirname, 'fonts.conf') });
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath, args, env, viewport: { width: 1600, height: 900 }, deviceScaleFactor: 1,
-    // Playwright turns extensions off and hides scroll bars; the view has one.
-    ignoreDefaultArgs: ['--disable-extensions', '--hide-scrollbars'],
-  });
-  let [worker] = context.serviceWorkers();
-  if (!worker) worker = await context.waitForEvent('serviceworker');
-  // (node gives a URL of a scheme it does not know no origin)
-  extensionOrigin = 'chrome-extension://' + new URL(worker.url()).host;
-  // Ready once its navigation rules are in place (on a first start it sets
-  // them up as it is installed).
-  await worker.evaluate(async () => {
-    while ((await chrome.declarativeNetRequest.getDynamicRules()).length === 0) await new Promise((r) => setTimeout(r, 20));
-  });
-  return worker;
 }
 
 before(async () => {
@@ -88,47 +74,47 @@ before(async () => {
   port = server.address().port;
   server.on('request', (req) => requests.push({ url: req.url, dest: req.headers['sec-fetch-dest'],
     origin: req.headers.origin || null }));
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qsx-profile-'));
-  await launch();
 });
 
-after(async () => {
-  if (context) await context.close();
+after(() => {
   if (server) server.close();
-  for (const dir of [shows, profile]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  if (shows) fs.rmSync(shows, { recursive: true, force: true });
 });
 
 const site = (host) => `http://${host}:${port}`;
 
 // The extension's viewer frames of `page` (nested ones too), by the id of the
 // element each replaced, once every one has loaded and painted its show.
-async function viewerFrames(page, count) {
-  // (the frame's address is the extension's dynamic one, with its token)
-  const isEmbed = (url) => /^chrome-extension:\/\/[^/]+\/embed\.html#[0-9a-f-]{36}$/.test(url);
-  for (let attempt = 0; attempt < 300; ++attempt) {
-    const frames = page.frames().filter((f) => isEmbed(f.url()));
-    if (frames.length >= count) {
-      const states = await Promise.all(frames.map((f) => f.evaluate(() => {
-        const v = window.Qsx && Qsx.viewers[0];
-        return v && v.status !== null && v.lastPaint && !v.painting && !v.dirty ? v.status : null;
-      }).catch(() => null)));
-      if (states.every((s) => s !== null)) {
-        const byId = {};
-        for (const f of frames) byId[await (await f.frameElement()).getAttribute('id')] = f;
-        return byId;
-      }
-    }
-    await page.waitForTimeout(50);
-  }
-  throw new Error('the viewers did not all paint');
+function viewerFrames(page, count) {
+  return until(count + ' viewers to paint', async () => {
+    const frames = [];
+    // (the frame's address is the extension's dynamic one, with its token)
+    for (const f of page.frames()) if (kEmbedPage.test(await f.location())) frames.push(f);
+    if (frames.length < count) return undefined;
+    const states = await Promise.all(frames.map((f) => f.evaluate(() => {
+      const v = window.Qsx && Qsx.viewers[0];
+      return v && v.status !== null && v.lastPaint && !v.painting && !v.dirty ? v.status : null;
+    }).catch(() => null)));
+    if (!states.every((st) => st !== null)) return undefined;
+    const byId = {};
+    for (const f of frames) byId[(await f.element()).id] = f;
+    return byId;
+  }, 20000);
 }
 
-// The viewer's canvas in `frame` as the page shows it, without its counter.
-async function canvasShot(frame) {
+// The viewer's canvas in `frame` against `native`, as the page shows it.
+async function compareCanvas(page, frame, native, size) {
   await frame.evaluate(async () => {
     for (let i = 0; i < 3; ++i) await new Promise((r) => requestAnimationFrame(r));
   });
-  return decodePng(await frame.locator('canvas.qsx-canvas').screenshot());
+  const at = await frame.offset();
+  const box = await frame.evaluate(() => {
+    const r = document.querySelector('canvas.qsx-canvas').getBoundingClientRect();
+    return [r.left, r.top];
+  });
+  const shot = decodePng(await page.screenshot());
+  return compareImages(shot, native, { ax: Math.round(at.x + box[0]), ay: Math.round(at.y + box[1]),
+    width: size.width, height: size.height });
 }
 
 function nativeShow(show) {
@@ -137,299 +123,285 @@ function nativeShow(show) {
   return decodePng(fs.readFileSync(file));
 }
 
-async function assertDrawnAsNatively(frame, show, label) {
+async function assertDrawnAsNatively(name, page, frame, show, label) {
   const viewer = await frame.evaluate(() => ({ status: Qsx.viewers[0].status, slides: Qsx.viewers[0].slideCount,
     client: Qsx.viewers[0].clientSize() }));
   assert.equal(viewer.status, 0, label);
   assert.equal(viewer.slides, slideCount(show), label);
   assert.deepEqual(viewer.client, kShowClient, label);
-  const d = compareImages(nativeShow(show), await canvasShot(frame), kShowClient);
-  assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit,
+  const d = await compareCanvas(page, frame, nativeShow(show), kShowClient);
+  assert.ok(d.mean <= kLimits[name].mean && d.offShare <= kLimits[name].off,
     `${label}: mean ${d.mean.toFixed(3)}, ${(d.offShare * 100).toFixed(3)} % of pixels off`);
 }
 
 // What is left of the plug-in's elements in the page and its frame.
 async function pluginElements(page) {
-  const inner = page.frames().find((f) => f.url().endsWith('/pages/extension-frame.html'));
+  let inner = null;
+  for (const f of page.frames()) if ((await f.location()).endsWith('/pages/extension-frame.html')) inner = f;
   const ids = (f) => f.evaluate(() => [...document.querySelectorAll('embed, object')]
     .map((e) => e.id + ' ' + e.getAttribute(e.tagName === 'EMBED' ? 'src' : 'data')));
-  return { page: await ids(page.mainFrame()), frame: inner ? await ids(inner) : null };
+  return { page: await page.evaluate(() => [...document.querySelectorAll('embed, object')]
+    .map((e) => e.id + ' ' + e.getAttribute(e.tagName === 'EMBED' ? 'src' : 'data'))), frame: inner ? await ids(inner) : null };
 }
-
-test('every show on a page without a script becomes a viewer that draws as natively', async () => {
-  const page = await context.newPage();
-  // The browser does not get to load a show itself (it cannot display one,
-  // and may start a download).
-  const downloads = [];
-  page.on('download', (d) => downloads.push(d.url()));
-  // Nor does the extension fetch anything but the page and its shows.
-  const fetched = [];
-  page.on('request', (r) => fetched.push(r.url()));
-  requests.length = 0;
-  await page.goto(site('127.0.0.1') + '/pages/extension.html');
-  const frames = await viewerFrames(page, 3);
-  assert.deepEqual(Object.keys(frames).sort(), Object.keys(kEmbedded));
-  assert.deepEqual(await pluginElements(page), { page: [], frame: [] });
-  for (const [id, show] of Object.entries(kEmbedded)) await assertDrawnAsNatively(frames[id], show, id);
-  // Each show was fetched once, as the page fetches (no origin of the
-  // extension's), and handed to its frame.
-  assert.deepEqual(requests.filter((r) => r.url.startsWith('/shows/')).map((r) => [r.url, r.origin]).sort(),
-    Object.values(kEmbedded).map((show) => ['/shows/' + show, null]).sort());
-
-  // One added later, from another host that does not let the page read it:
-  // the viewer frame fetches it with the extension's access.
-  await page.evaluate((url) => {
-    const e = document.createElement('embed');
-    e.id = 'late';
-    e.src = url;
-    e.width = 500;
-    e.height = 300;
-    document.getElementById('row').append(e);
-  }, site('localhost') + '/download/figures.qsx');
-  const all = await viewerFrames(page, 4);
-  await assertDrawnAsNatively(all.late, 'figures.qsx', 'late, from another host');
-  assert.deepEqual(downloads, []);
-  assert.deepEqual(requests.filter((r) => r.dest === 'embed' || r.dest === 'object'), []);
-  const ours = new RegExp(`^((blob:)?chrome-extension://[^/]+/|http://(127\\.0\\.0\\.1|localhost):${port}/(pages|shows|download)/)`);
-  assert.ok(fetched.some((u) => /^chrome-extension:\/\/[^/]+\/qsx-core\.wasm/.test(u)), 'requests of the frames are seen');
-  assert.deepEqual(fetched.filter((u) => !ours.test(u)), []);
-
-  // The page cannot make the extension fetch an address it chose: not by a
-  // frame of its own with a made-up token, nor one with the token of a frame
-  // the extension made (read from that frame's address), nor by posting an
-  // address or bytes of its own; not by a frame or a tab of the standalone
-  // viewer with an address (in its query, in its hash, with a key it made
-  // up); the static address of the frame's page is not open to pages at all.
-  requests.length = 0;
-  const frameUrl = await page.evaluate(() => document.getElementById('first').src);
-  const secret = site('127.0.0.1') + '/shows/secret.qsx';
-  const viewerUrl = extensionOrigin + '/viewer.html';
-  const opened = [];
-  context.on('page', (p) => opened.push(p));
-  await page.evaluate(({ frameUrl, secret, staticUrl, viewerUrl }) => {
-    const made = [frameUrl, frameUrl.replace(/#.*/, '#' + crypto.randomUUID()), staticUrl,
-      viewerUrl + '#file=' + secret, viewerUrl + '?file=' + encodeURIComponent(secret),
-      viewerUrl + '#key=' + crypto.randomUUID() + '&file=' + secret];
-    for (const src of made) {
-      const f = document.createElement('iframe');
-      f.className = 'made';
-      f.src = src;
-      f.addEventListener('load', () => {
-        for (const key of ['', 'guess']) f.contentWindow.postMessage({ type: 'qsx-show', url: secret, key }, '*');
-      });
-      document.body.append(f);
-    }
-    document.getElementById('first').contentWindow.postMessage({ type: 'qsx-show', url: secret, key: 'x' }, '*');
-    window.open(viewerUrl + '#file=' + secret);
-  }, { frameUrl, secret, staticUrl: extensionOrigin + '/embed.html#x', viewerUrl });
-  // Each of the extension's pages the page made has decided: a frame of
-  // the embed's page shows nothing, a viewer page says it was not handed the
-  // address (or, with it in its query, waits for a show to be opened).
-  const extensionPages = async () => {
-    const out = [];
-    for (const f of page.frames()) {
-      if (f.url().startsWith(extensionOrigin) && await (await f.frameElement()).getAttribute('class') === 'made') out.push(f);
-    }
-    return out.concat(opened.map((p) => p.mainFrame()));
-  };
-  for (let i = 0; i < 200 && (await extensionPages()).length < 6; ++i) await page.waitForTimeout(25);
-  const decided = await Promise.all((await extensionPages()).map(async (f) => {
-    await f.waitForFunction(() => document.readyState === 'complete' && window.Qsx && (location.pathname === '/embed.html'
-      ? Qsx.viewers.length > 0 : location.search !== '' || document.getElementById('status').textContent !== ''));
-    return f.evaluate(() => ({ page: location.pathname, viewers: Qsx.viewers.map((v) => v.options.url || v.options.data || null),
-      status: location.pathname === '/viewer.html' ? document.getElementById('status').textContent : undefined }));
-  }));
-  const notOpened = 'Not opened: the extension did not hand this address over';
-  assert.deepEqual(decided.map((d) => [d.page, d.viewers, d.status]).sort(), [
-    ['/embed.html', [null], undefined], ['/embed.html', [null], undefined],
-    ['/viewer.html', [], ''], ['/viewer.html', [], notOpened], ['/viewer.html', [], notOpened],
-    ['/viewer.html', [], notOpened]].sort());
-  for (const p of opened) await p.close();
-  assert.deepEqual(requests.filter((r) => r.url.includes('secret')), [], 'no request for the address the page chose');
-  assert.equal(await page.evaluate(async (url) => fetch(url).then(() => 'read', () => 'refused'), extensionOrigin + '/embed.html'),
-    'refused', 'the static address of the frame is not open to pages');
-  await page.close();
-});
 
 // The standalone viewer in `frame`, once its show is painted.
 async function standaloneViewer(frame) {
-  await frame.waitForFunction(() => {
+  await until('the standalone viewer to paint', () => frame.evaluate(() => {
     const v = window.Qsx && Qsx.viewers[0];
-    return v && v.status !== null && v.lastPaint && !v.painting && !v.dirty;
-  });
+    return v && v.status !== null && v.lastPaint && !v.painting && !v.dirty ? true : undefined;
+  }).catch(() => undefined));
   return frame.evaluate(() => ({ status: Qsx.viewers[0].status, slides: Qsx.viewers[0].slideCount,
     client: Qsx.viewers[0].clientSize() }));
 }
 
-test('a link to a show, its address or a frame of it opens the standalone viewer instead of a download', async () => {
-  const on = site('127.0.0.1');
-  await context.addCookies([{ name: kCookie, value: '1', url: on }]);
-  const cases = [
-    { how: 'address of a show served as its type', show: 'tour.qsx', url: on + '/shows/tour.qsx' },
-    { how: 'link to a show served as bytes, with a query', show: 'figures.qsx', link: '#link',
-      url: on + '/download/figures.qsx?from=page&name=a+b' },
-    { how: 'address of a show only for the reader\'s cookie', show: 'faces.qsx', url: on + '/private/faces.qsx' },
-    { how: 'frame whose address is a show', show: 'tour.qsx', frame: true, url: on + '/download/tour.qsx' },
-  ];
-  for (const c of cases) {
-    const page = await context.newPage();
-    const downloads = [];
-    page.on('download', (d) => downloads.push(d.url()));
-    let frame = page.mainFrame();
-    if (c.link) {
-      await page.goto(on + '/pages/extension.html');
-      await Promise.all([page.waitForURL(extensionOrigin + '/**'), page.click(c.link)]);
-    } else if (c.frame) {
-      await page.goto(on + '/pages/extension.html');
-      await page.evaluate((url) => {
-        const f = document.createElement('iframe');
-        f.id = 'show-frame';
-        f.src = url;
-        f.style.cssText = 'width: 700px; height: 500px; border: 0';
-        document.body.append(f);
-      }, c.url);
-      frame = await (await page.waitForSelector('#show-frame')).contentFrame();
-      await frame.waitForLoadState();
-    } else {
-      await page.goto(c.url);
-    }
-    // The show's address is handed over exactly as it was, behind the key.
-    assert.equal(frame.url().replace(/#key=[0-9a-f-]{36}&/, '#'), extensionOrigin + '/viewer.html#file=' + c.url, c.how);
-    const viewer = await standaloneViewer(frame);
-    assert.equal(viewer.status, 0, c.how);
-    assert.equal(viewer.slides, slideCount(c.show), c.how);
-    const file = path.join(shows, `viewer-${c.show}.png`);
-    run(['render', path.join(shows, c.show), '-p', '1', '-s', `${viewer.client.width}x${viewer.client.height}`, '-o', file]);
-    const d = compareImages(await canvasShot(frame), decodePng(fs.readFileSync(file)));
-    assert.ok(d.mean <= kMeanLimit && d.offShare <= kOffLimit, `${c.how}: mean ${d.mean.toFixed(3)}`);
-    assert.deepEqual(downloads, [], c.how);
-    await page.close();
-  }
-  // (The cookie is what lets the reader have that show.)
-  assert.equal((await fetch(on + '/private/faces.qsx')).status, 403);
-});
-
-// The extension's toolbar popup over `page`. Playwright does not attach to a
-// popup, so it is reached through the browser's own protocol.
-async function openPopup(page, worker) {
-  await page.bringToFront();
-  await worker.evaluate(() => chrome.action.openPopup());
-  const cdp = await context.browser().newBrowserCDPSession();
-  let target;
-  for (let i = 0; i < 100 && !target; ++i) {
-    target = (await cdp.send('Target.getTargets')).targetInfos.find((t) => t.url === extensionOrigin + '/popup.html');
-    if (!target) await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.ok(target, 'the popup opened');
-  const { sessionId } = await cdp.send('Target.attachToTarget', { targetId: target.targetId, flatten: false });
-  const pending = new Map();
-  let next = 1;
-  cdp.on('Target.receivedMessageFromTarget', (e) => {
-    const m = JSON.parse(e.message);
-    if (pending.has(m.id)) pending.get(m.id)(m);
-  });
-  const evaluate = async (expression) => {
-    const id = next++;
-    const answer = new Promise((resolve) => pending.set(id, resolve));
-    await cdp.send('Target.sendMessageToTarget', { sessionId, message: JSON.stringify({ id, method: 'Runtime.evaluate',
-      params: { expression, awaitPromise: true, returnByValue: true } }) });
-    const m = await answer;
-    if (m.error || m.result.exceptionDetails) throw new Error('popup: ' + JSON.stringify(m.error || m.result.exceptionDetails));
-    return m.result.result.value;
-  };
-  // Ready once it knows the site and its switch.
-  for (let i = 0; i < 100; ++i) {
-    if (await evaluate('!document.getElementById("on").disabled')) break;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return {
-    state: () => evaluate('({ site: document.getElementById("site").textContent, on: document.getElementById("on").checked })'),
-    // Clicks the switch; the popup reloads the page.
-    toggle: async () => {
-      const reloaded = page.waitForEvent('load');
-      await evaluate('document.getElementById("on").click()');
-      await reloaded;
-    },
-    close: async () => {
-      await cdp.send('Target.closeTarget', { targetId: target.targetId }).catch(() => {});
-      await cdp.detach();
-    },
-  };
-}
-
 async function assertNothingReplaced(page, label) {
   // Long enough for the extension to have acted had it been on.
-  await page.waitForTimeout(500);
+  await new Promise((r) => setTimeout(r, 500));
   // As the page has them, sources and all.
   assert.deepEqual(await pluginElements(page), {
     page: ['first /shows/tour.qsx', 'second /shows/faces.qsx'], frame: ['third /shows/figures.qsx'] }, label);
-  assert.deepEqual(page.frames().filter((f) => f.url().startsWith('chrome-extension:')), [], label);
+  for (const f of page.frames()) assert.doesNotMatch(await f.location(), /-extension:/, label);
 }
 
 // Whether navigating to `url` downloads it (rather than opening the viewer).
-async function downloads(url) {
-  const page = await context.newPage();
-  const download = page.waitForEvent('download', { timeout: 5000 }).then(() => true, () => false);
-  await page.goto(url).catch(() => {});
-  const result = await download;
+async function downloads(browser, url) {
+  const before = browser.downloads();
+  const page = await browser.newPage();
+  // (a navigation that downloads may never end for the driver: its wait is
+  // cut short, or its timer would hold the tests open)
+  page.raw.goto(url, { timeout: 5000 }).catch(() => {});
+  const result = await until('a download', () => (browser.downloads() > before ? true : undefined), 5000)
+    .catch(() => false);
   await page.close();
   return result;
 }
 
-test('a site switched off in the popup keeps its embeds and downloads its shows; the choice is kept', async () => {
-  let worker = context.serviceWorkers()[0];
-  const off = site('localhost');
-  let page = await context.newPage();
-  await page.goto(off + '/pages/extension.html');
-  await viewerFrames(page, 3);
-  let popup = await openPopup(page, worker);
-  assert.deepEqual(await popup.state(), { site: 'localhost', on: true });
-  await popup.toggle();
-  await popup.close();
-  await assertNothingReplaced(page, 'switched off');
-  // A frame goes by the site of its tab, not its own.
-  await page.evaluate((url) => {
-    const frame = document.createElement('iframe');
-    frame.id = 'other';
-    frame.src = url;
-    document.getElementById('row').append(frame);
-  }, site('127.0.0.1') + '/pages/extension-frame.html');
-  const otherFrame = await (await page.waitForSelector('#other')).contentFrame();
-  await otherFrame.waitForLoadState();
-  await page.waitForTimeout(500);
-  assert.deepEqual(await otherFrame.evaluate(() => [...document.querySelectorAll('embed')].map((e) => e.src)),
-    [site('127.0.0.1') + '/shows/figures.qsx'],
-    'a frame of a site that is on, in a tab of one that is off');
-  assert.equal(await downloads(off + '/download/tour.qsx'), true, 'a show of the site switched off downloads');
+for (const name of extensionEngineNames()) {
+  test(`${name}: the extension`, async (t) => {
+    const dirs = fs.mkdtempSync(path.join(os.tmpdir(), 'qsx-profile-'));
+    const browser = await launchExtension(name, { extension, profile: path.join(dirs, 'profile'),
+      downloads: path.join(dirs, 'downloads'), site: site('127.0.0.1') });
+    const origin = browser.origin;
+    try {
+      await t.test(`${name}: every show on a page without a script becomes a viewer that draws as natively`, async () => {
+        const page = await browser.newPage();
+        // The browser does not get to load a show itself (it cannot display
+        // one, and may start a download).
+        const downloadsBefore = browser.downloads();
+        // Nor does the extension fetch anything but the page and its shows.
+        const fetched = [];
+        page.raw.on('request', (r) => fetched.push(r.url()));
+        requests.length = 0;
+        await page.goto(site('127.0.0.1') + '/pages/extension.html');
+        const frames = await viewerFrames(page, 3);
+        assert.deepEqual(Object.keys(frames).sort(), Object.keys(kEmbedded));
+        assert.deepEqual(await pluginElements(page), { page: [], frame: [] });
+        for (const [id, show] of Object.entries(kEmbedded)) await assertDrawnAsNatively(name, page, frames[id], show, id);
+        // Each show was fetched once, as the page fetches (no origin of the
+        // extension's), and handed to its frame; the browser itself loads
+        // none of them (but for Firefox's early load of a frame's own).
+        const browserLoads = (r) => r.dest === 'embed' || r.dest === 'object';
+        assert.deepEqual(requests.filter((r) => r.url.startsWith('/shows/') && !browserLoads(r)).map((r) => [r.url, r.origin])
+          .sort(), Object.values(kEmbedded).map((show) => ['/shows/' + show, null]).sort());
+        assert.deepEqual(requests.filter(browserLoads).map((r) => r.url), kBrowserLoads[name]);
 
-  // The other site is still on.
-  const other = await context.newPage();
-  await other.goto(site('127.0.0.1') + '/pages/extension.html');
-  await viewerFrames(other, 3);
-  await other.close();
-  await page.close();
+        // One added later, from another host that does not let the page read
+        // it: the viewer frame fetches it with the extension's access.
+        await page.evaluate((url) => {
+          const e = document.createElement('embed');
+          e.id = 'late';
+          e.src = url;
+          e.width = 500;
+          e.height = 300;
+          document.getElementById('row').append(e);
+        }, site('localhost') + '/download/figures.qsx');
+        const all = await viewerFrames(page, 4);
+        await assertDrawnAsNatively(name, page, all.late, 'figures.qsx', 'late, from another host');
+        assert.equal(browser.downloads(), downloadsBefore, 'no download');
+        assert.deepEqual(requests.filter(browserLoads).map((r) => r.url), kBrowserLoads[name]);
+        const ours = new RegExp(`^((blob:)?(chrome|moz)-extension://[^/]+/|http://(127\\.0\\.0\\.1|localhost):${port}` +
+          '/((pages|shows|download)/|favicon\\.ico$))');
+        assert.equal(fetched.some((u) => /-extension:\/\/[^/]+\/qsx-core\.wasm/.test(u)), kSeesFrameRequests[name],
+          'requests of the frames are seen');
+        assert.deepEqual(fetched.filter((u) => !ours.test(u)), []);
 
-  // After a restart: still off, and navigations to shows elsewhere still
-  // open the viewer.
-  await context.close();
-  worker = await launch();
-  page = await context.newPage();
-  await page.goto(off + '/pages/extension.html');
-  await assertNothingReplaced(page, 'after a restart');
-  const viewerPage = await context.newPage();
-  await viewerPage.goto(site('127.0.0.1') + '/shows/faces.qsx');
-  assert.equal((await standaloneViewer(viewerPage.mainFrame())).status, 0);
-  await viewerPage.close();
+        // The page cannot make the extension fetch an address it chose: not
+        // by a frame of its own with a made-up token, nor one with the token
+        // of a frame the extension made (read from that frame's address), nor
+        // by posting an address or bytes of its own; not by a frame or a tab
+        // of the standalone viewer with an address (in its query, in its
+        // hash, with a key it made up). Chromium's frames come at an address
+        // of the extension's made for the session: its static one is not open
+        // to pages at all. (Firefox's extension address is one of its own,
+        // made for the profile, and is the only one.)
+        requests.length = 0;
+        const frameUrl = await page.evaluate(() => document.getElementById('first').src);
+        const secret = site('127.0.0.1') + '/shows/secret.qsx';
+        const viewerUrl = origin + '/viewer.html';
+        const staticUrl = origin + '/embed.html#x';
+        // (node gives a URL of a scheme it does not know no origin)
+        const staticOpen = frameUrl.startsWith(origin + '/');
+        await page.evaluate(({ frameUrl, secret, staticUrl, viewerUrl }) => {
+          const made = [frameUrl, frameUrl.replace(/#.*/, '#' + crypto.randomUUID()), staticUrl,
+            viewerUrl + '#file=' + secret, viewerUrl + '?file=' + encodeURIComponent(secret),
+            viewerUrl + '#key=' + crypto.randomUUID() + '&file=' + secret];
+          for (const src of made) {
+            const f = document.createElement('iframe');
+            f.className = 'made';
+            f.src = src;
+            f.addEventListener('load', () => {
+              for (const key of ['', 'guess']) f.contentWindow.postMessage({ type: 'qsx-show', url: secret, key }, '*');
+            });
+            document.body.append(f);
+          }
+          document.getElementById('first').contentWindow.postMessage({ type: 'qsx-show', url: secret, key: 'x' }, '*');
+        }, { frameUrl, secret, staticUrl, viewerUrl });
+        // A page that sends its tab to the viewer with the address.
+        const tab = await browser.newPage();
+        await tab.goto(site('127.0.0.1') + '/pages/extension-frame.html');
+        await tab.evaluate((url) => { location.href = url; }, viewerUrl + '#file=' + secret);
+        // Each of the extension's pages the page made has decided: a frame of
+        // the embed's page shows nothing, a viewer page says it was not handed
+        // the address (or, with it in its query, waits for a show to be opened).
+        const made = await until('the frames the page made', async () => {
+          const out = [];
+          for (const f of page.frames()) {
+            if ((await f.location()).startsWith(origin) && (await f.element()).className === 'made') out.push(f);
+          }
+          return out.length === (staticOpen ? 6 : 5) && (await tab.location()).startsWith(origin) ? out.concat([tab]) : undefined;
+        });
+        const decided = await Promise.all(made.map(async (f) => {
+          await until('the page to decide', () => f.evaluate(() => (document.readyState === 'complete' && window.Qsx &&
+            (location.pathname === '/embed.html' ? Qsx.viewers.length > 0
+              : location.search !== '' || document.getElementById('status').textContent !== '') ? true : undefined))
+            .catch(() => undefined));
+          return f.evaluate(() => ({ page: location.pathname, viewers: Qsx.viewers.map((v) => v.options.url || v.options.data || null),
+            status: location.pathname === '/viewer.html' ? document.getElementById('status').textContent : undefined }));
+        }));
+        const notOpened = 'Not opened: the extension did not hand this address over';
+        const expected = [['/viewer.html', [], ''], ['/viewer.html', [], notOpened], ['/viewer.html', [], notOpened],
+          ['/viewer.html', [], notOpened]];
+        for (let i = 0; i < (staticOpen ? 3 : 2); ++i) expected.push(['/embed.html', [null], undefined]);
+        assert.deepEqual(decided.map((d) => [d.page, d.viewers, d.status]).sort(), expected.sort());
+        await tab.close();
+        assert.deepEqual(requests.filter((r) => r.url.includes('secret')), [], 'no request for the address the page chose');
+        if (!staticOpen) {
+          assert.equal(await page.evaluate(async (url) => fetch(url).then(() => 'read', () => 'refused'), origin + '/embed.html'),
+            'refused', 'the static address of the frame is not open to pages');
+        }
+        await page.close();
+      });
 
-  // And back on.
-  popup = await openPopup(page, worker);
-  assert.deepEqual(await popup.state(), { site: 'localhost', on: false });
-  await popup.toggle();
-  await popup.close();
-  await viewerFrames(page, 3);
-  assert.deepEqual(await pluginElements(page), { page: [], frame: [] });
-  await page.close();
-});
+      await t.test(`${name}: a link to a show, its address or a frame of it opens the standalone viewer instead of a download`, async () => {
+        const on = site('127.0.0.1');
+        await browser.addCookie({ name: kCookie, value: '1', url: on });
+        const cases = [
+          { how: 'address of a show served as its type', show: 'tour.qsx', url: on + '/shows/tour.qsx' },
+          { how: 'link to a show served as bytes, with a query', show: 'figures.qsx', link: '#link',
+            url: on + '/download/figures.qsx?from=page&name=a+b' },
+          { how: 'address of a show only for the reader\'s cookie', show: 'faces.qsx', url: on + '/private/faces.qsx' },
+          { how: 'frame whose address is a show', show: 'tour.qsx', frame: true, url: on + '/download/tour.qsx' },
+        ];
+        for (const c of cases) {
+          const page = await browser.newPage();
+          const downloadsBefore = browser.downloads();
+          let frame = page;
+          if (c.link) {
+            await page.goto(on + '/pages/extension.html');
+            await page.click(c.link);
+          } else if (c.frame) {
+            await page.goto(on + '/pages/extension.html');
+            await page.evaluate((url) => {
+              const f = document.createElement('iframe');
+              f.id = 'show-frame';
+              f.src = url;
+              f.style.cssText = 'width: 700px; height: 500px; border: 0';
+              document.body.append(f);
+            }, c.url);
+            frame = await until('the frame of the show', async () => {
+              for (const f of page.frames()) if ((await f.location()).startsWith(origin + '/viewer.html')) return f;
+              return undefined;
+            });
+          } else {
+            await page.goto(c.url);
+          }
+          // The show's address is handed over exactly as it was, behind the key.
+          const at = await until('the viewer', async () => {
+            const l = await frame.location();
+            return l.startsWith(origin) ? l : undefined;
+          });
+          assert.equal(at.replace(/#key=[0-9a-f-]{36}&/, '#'), origin + '/viewer.html#file=' + c.url, c.how);
+          const viewer = await standaloneViewer(frame);
+          assert.equal(viewer.status, 0, c.how);
+          assert.equal(viewer.slides, slideCount(c.show), c.how);
+          const file = path.join(shows, `viewer-${c.show}.png`);
+          run(['render', path.join(shows, c.show), '-p', '1', '-s', `${viewer.client.width}x${viewer.client.height}`, '-o', file]);
+          const d = await compareCanvas(page, frame, decodePng(fs.readFileSync(file)), viewer.client);
+          assert.ok(d.mean <= kLimits[name].mean && d.offShare <= kLimits[name].off, `${c.how}: mean ${d.mean.toFixed(3)}`);
+          assert.equal(browser.downloads(), downloadsBefore, c.how);
+          await page.close();
+        }
+        // (The cookie is what lets the reader have that show.)
+        assert.equal((await fetch(on + '/private/faces.qsx')).status, 403);
+      });
+
+      await t.test(`${name}: a site switched off keeps its embeds and downloads its shows; the choice is kept`, async () => {
+        const off = site('localhost');
+        let page = await browser.newPage();
+        await page.goto(off + '/pages/extension.html');
+        await viewerFrames(page, 3);
+        assert.deepEqual(await browser.switchSite(page), { site: 'localhost', on: true });
+        await assertNothingReplaced(page, 'switched off');
+        // A frame goes by the site of its tab, not its own.
+        await page.evaluate((url) => {
+          const frame = document.createElement('iframe');
+          frame.id = 'other';
+          frame.src = url;
+          document.getElementById('row').append(frame);
+        }, site('127.0.0.1') + '/pages/extension-frame.html');
+        const otherFrame = await until('the other frame', async () => {
+          for (const f of page.frames()) {
+            if ((await f.location()).startsWith(site('127.0.0.1')) &&
+                await f.evaluate(() => document.readyState === 'complete')) return f;
+          }
+          return undefined;
+        });
+        await new Promise((r) => setTimeout(r, 500));
+        assert.deepEqual(await otherFrame.evaluate(() => [...document.querySelectorAll('embed')].map((e) => e.src)),
+          [site('127.0.0.1') + '/shows/figures.qsx'],
+          'a frame of a site that is on, in a tab of one that is off');
+        assert.equal(await downloads(browser, off + '/download/tour.qsx'), true, 'a show of the site switched off downloads');
+
+        // The other site is still on.
+        const other = await browser.newPage();
+        await other.goto(site('127.0.0.1') + '/pages/extension.html');
+        await viewerFrames(other, 3);
+        await other.close();
+        await page.close();
+
+        // After a restart: still off, and navigations to shows elsewhere still
+        // open the viewer.
+        await browser.restart();
+        page = await browser.newPage();
+        await page.goto(off + '/pages/extension.html');
+        await assertNothingReplaced(page, 'after a restart');
+        const viewerPage = await browser.newPage();
+        await viewerPage.goto(site('127.0.0.1') + '/shows/faces.qsx');
+        assert.equal((await standaloneViewer(viewerPage)).status, 0);
+        await viewerPage.close();
+
+        // And back on.
+        assert.deepEqual(await browser.switchSite(page), { site: 'localhost', on: false });
+        await viewerFrames(page, 3);
+        assert.deepEqual(await pluginElements(page), { page: [], frame: [] });
+        await page.close();
+      });
+    } finally {
+      await browser.close();
+      fs.rmSync(dirs, { recursive: true, force: true });
+    }
+  });
+}
 
 // The files of a zip archive: name -> bytes (stored or deflated entries).
 function readZip(buffer) {
