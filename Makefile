@@ -113,7 +113,8 @@ web-extension: web
 	cd web/dist-extension && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ ../qsx-extension.zip
 	@echo "wrote web/qsx-extension.zip"
 
-# The viewer and the extension in Debian's Chromium, checked against the
+# The viewer (Chromium, Firefox, WebKitGTK) and the extension (Chromium,
+# Firefox) in Debian's browsers, checked against the
 # native build.
 web-test: build web-extension
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
