@@ -111,8 +111,9 @@ std::string FailureText(const OutputFile& out) {
 
 // Draws the job's pages on its threads, a worker from `makeWorker` each;
 // reports the failure of the first page that failed.
-int RenderPages(const RenderJob& job, const std::function<SlideJob()>& makeWorker) {
-  const auto failure = RunSlideJobs(job.pages.size(), job.threads, makeWorker);
+int RenderPages(const RenderJob& job, int threads,
+                const std::function<SlideJob(const TaskRunner&)>& makeWorker) {
+  const auto failure = RunSlideJobs(job.pages.size(), threads, makeWorker);
   if (!failure) return kExitOk;
   Progress::ClearLine();
   std::fprintf(stderr, "qsx: %s\n", failure->error.c_str());
@@ -137,12 +138,14 @@ class SharedProgress {
 
 int RenderPng(const RenderJob& job) {
   SharedProgress progress(job);
-  return RenderPages(job, [&]() -> SlideJob {
+  // Every thread of -j, also for fewer slides: a thread without a slide
+  // compresses strips of the others' PNG files.
+  return RenderPages(job, job.threads, [&](const TaskRunner& tasks) -> SlideJob {
     // One image per worker, cleared between slides: a new one costs more to
     // map and fill than most slides cost to draw.
     auto image = std::make_shared<std::unique_ptr<gdi::Image>>();
     auto drawer = std::make_shared<SlideDrawer>(*job.document);
-    return [&job, &progress, image, drawer](size_t index, std::string& error) {
+    return [&job, &progress, image, drawer, tasks](size_t index, std::string& error) {
       const int32_t page = job.pages[index];
       progress.Started();
       OutputFile out(SlidePath(job, page));
@@ -161,7 +164,7 @@ int RenderPng(const RenderJob& job) {
         drawer->DrawSlide(*dc, page - 1, WholeRect(job.image));
       }
       job.overruns->Note(*drawer, page);
-      if (!out.Open() || !(*image)->WritePng(out.Sink()) || !out.Close()) {
+      if (!out.Open() || !(*image)->WritePng(out.Sink(), tasks) || !out.Close()) {
         error = FailureText(out);
         return false;
       }
@@ -172,7 +175,8 @@ int RenderPng(const RenderJob& job) {
 
 int RenderSvg(const RenderJob& job) {
   SharedProgress progress(job);
-  return RenderPages(job, [&]() -> SlideJob {
+  const int threads = static_cast<int>(std::min<size_t>(job.threads, job.pages.size()));
+  return RenderPages(job, threads, [&](const TaskRunner&) -> SlideJob {
     auto drawer = std::make_shared<SlideDrawer>(*job.document);
     return [&job, &progress, drawer](size_t index, std::string& error) {
       const int32_t page = job.pages[index];
@@ -419,7 +423,11 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
-  int threads = AvailableCores();
+  // PNG slides by default on every core the memory available holds an image
+  // and its buffers for.
+  int threads = *format == OutputFormat::kPng
+                    ? DefaultPngThreads(AvailableCores(), AvailableMemory(), image.cx, image.cy)
+                    : AvailableCores();
   if (!o.threads.empty()) {
     const auto j = ParseInt(o.threads, 1, kMaxThreads);
     if (!j) {
@@ -497,9 +505,11 @@ CommandRunner DefineRender(CLI::App& app) {
            "the page staying W/96 by H/96 inches; 1 to 1200",
            "96 for PNG and SVG, 300 for PDF");
   AddValue(app, "-j,--jobs", &o->threads, "N",
-           "PNG and SVG: draw slides on N threads at once (1 to 1024); the files are the "
-           "same for any N",
-           "the cores the process may run on");
+           "PNG and SVG: draw slides on N threads at once (1 to 1024), and compress a PNG on "
+           "the threads left without a slide; the files are the same for any N",
+           "the cores the process may run on, fewer for PNG when the memory available "
+           "(MemAvailable, or a control group's limit) does not hold 4/3 x N x (2 x W x H x 4 "
+           "bytes + 8 MiB)");
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddQuiet(app, &o->quiet);
   AddStrict(app, &o->strict);

@@ -9,6 +9,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/slide_jobs.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
@@ -61,7 +62,11 @@ int RunThumbnail(const ThumbnailOptions& o) {
     document.DrawSlide(*dc, 0, gdi::Rect{0, 0, size.cx, size.cy});
   }
   OutputFile out(o.out);
-  if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
+  // The one image: compressed on every core (a large one in strips, each on a thread).
+  if (!out.Open() || !image->WritePng(out.Sink(), ThreadTasks(AvailableCores())) ||
+      !out.Close()) {
+    return out.ReportFailure();
+  }
   if (const auto stop = ReportOverruns(document, o.in, {.strict = o.strict})) return *stop;
   return kExitOk;
 }

@@ -19,6 +19,11 @@ namespace qsx::gdi {
 // stops the writing; the writer then answers failure.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
+// Runs task(0) to task(count - 1), each once and in any order, on the threads
+// it has, and returns when all have run: how a caller lends its threads to
+// the PNG writer. An empty one: the writer runs the tasks in turn itself.
+using TaskRunner = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
 // An RGB image owned by the layer (a cairo image surface underneath). White
 // where nothing is drawn.
 class Image {
@@ -30,8 +35,9 @@ class Image {
   int32_t Height() const;
   ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
   void Fill(ColorRef color);
-  bool WritePng(const std::string& path) const;
-  bool WritePng(const ByteSink& sink) const;
+  // The bytes are the same whatever `tasks` is.
+  bool WritePng(const std::string& path, const TaskRunner& tasks = {}) const;
+  bool WritePng(const ByteSink& sink, const TaskRunner& tasks = {}) const;
   // A PNG file as an image (what the file leaves transparent is white); null
   // when it cannot be read or its size is refused.
   static std::unique_ptr<Image> ReadPng(const std::string& path);

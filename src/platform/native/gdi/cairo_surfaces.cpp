@@ -1,6 +1,6 @@
 // The owners of the surfaces the cairo device draws on, and the device
-// contexts that draw on them: images (read back from PNG files in
-// image_png.cpp) and PDF or SVG documents.
+// contexts that draw on them: images (written to and read back from PNG files
+// in image_png.cpp) and PDF or SVG documents.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -67,45 +67,12 @@ void Image::Fill(ColorRef color) {
 
 namespace {
 
-// The image's writer, made by the first write and kept, with its buffers, for
-// the next; null when memory runs out.
-PngWriter* WriterOf(Image::Impl& impl) {
-  try {
-    if (!impl.png) impl.png = std::make_unique<PngWriter>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return impl.png.get();
-}
-
-RgbRows RowsOf(cairo_surface_t* surface) {
-  cairo_surface_flush(surface);
-  return RgbRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-}
-
-}  // namespace
-
-bool Image::WritePng(const std::string& path) const {
-  PngWriter* writer = WriterOf(*impl_);
-  return writer != nullptr && writer->Write(RowsOf(impl_->surface), path);
-}
-
-namespace {
-
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   const ByteSink& sink = *static_cast<const ByteSink*>(closure);
   return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
-
-bool Image::WritePng(const ByteSink& sink) const {
-  PngWriter* writer = WriterOf(*impl_);
-  if (writer == nullptr) return false;
-  std::vector<uint8_t> png;
-  return writer->Encode(RowsOf(impl_->surface), png) && sink(png.data(), png.size());
-}
 
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
   cairo_t* cr = cairo_create(impl_->surface);
