@@ -10,6 +10,7 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "support/png_files.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -213,6 +214,39 @@ TEST(QsxRender, SlidesOnSeveralThreadsComeOutAsOnOne) {
   }
   // The slides repeat: slide 4 is slide 1 drawn after three others.
   EXPECT_TRUE(ReadFile(dir.File("four-01.png")) == ReadFile(dir.File("four-04.png")));
+}
+
+TEST(QsxRender, OneLargeSlideIsTheSameFileOnAnyNumberOfThreads) {
+  // At 1600x1200 a PNG is a dozen strips: on several threads they are
+  // compressed at once, into the same bytes; the thumbnail of that size is
+  // compressed on every core and reads as well.
+  TempDir dir;
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kBlack, kRed)));
+  show.AddSlide(Slide().Figure7(0));
+  const std::string path = dir.Write("one.qsx", show.Build());
+  std::string first;
+  for (const char* threads : {"1", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    const std::string out = dir.File(std::string("j") + threads + ".png");
+    const auto r = Qsx({"render", path, "-s", "1600x1200", "-o", out, "-j", threads});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = ReadFile(out);
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first);
+    EXPECT_EQ(test::PngCheckFaults(out), "");
+  }
+  const auto decoded = test::DecodePng(std::vector<uint8_t>(first.begin(), first.end()));
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, 1600);
+  EXPECT_EQ(decoded.rgb.front(), 0x000000u);  // black at the top
+  EXPECT_GT(decoded.rgb.back() >> 16, 0xF0u);  // red at the bottom
+  const auto r = Qsx({"thumbnail", "-s", "1600", path, dir.File("thumb.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::PngCheckFaults(dir.File("thumb.png")), "");
+  const auto thumb = gdi::Image::ReadPng(dir.File("thumb.png"));
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->PixelAt(800, 0), kBlack);
 }
 
 TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {
