@@ -507,9 +507,9 @@ CommandRunner DefineRender(CLI::App& app) {
   AddValue(app, "-j,--jobs", &o->threads, "N",
            "PNG and SVG: draw slides on N threads at once (1 to 1024), and compress a PNG on "
            "the threads left without a slide; the files are the same for any N",
-           "the cores the process may run on, fewer for PNG when the memory available "
-           "(MemAvailable, or a control group's limit) does not hold 4/3 x N x (2 x W x H x 4 "
-           "bytes + 8 MiB)");
+           "the cores the process may run on; for PNG no more than three quarters of the "
+           "memory available (MemAvailable, or what a control group's limit leaves) hold, "
+           "at 2 x 4 bytes a pixel of the image + 8 MiB a thread");
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddQuiet(app, &o->quiet);
   AddStrict(app, &o->strict);

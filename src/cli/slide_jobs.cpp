@@ -30,6 +30,7 @@ int AvailableCores() {
 #endif
 }
 
+#if defined(__linux__)
 namespace {
 
 // The first number in the file at `path` after `key` (the whole file when
@@ -48,6 +49,7 @@ std::optional<uint64_t> NumberIn(const std::string& path, const std::string& key
 }
 
 }  // namespace
+#endif
 
 std::optional<uint64_t> AvailableMemory() {
 #if defined(__linux__)
