@@ -150,7 +150,7 @@ int RenderPng(const RenderJob& job) {
       progress.Started();
       OutputFile out(SlidePath(job, page));
       if (!*image) {
-        *image = gdi::Image::Create(job.image.cx, job.image.cy);
+        *image = gdi::Image::Create(job.image.cx, job.image.cy, tasks);
         if (!*image) {
           error = out.Path() + ": no memory for an image of " + std::to_string(job.image.cx) + "x" +
                   std::to_string(job.image.cy);

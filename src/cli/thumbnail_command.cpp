@@ -51,7 +51,10 @@ int RunThumbnail(const ThumbnailOptions& o) {
   ShowDocument document;
   if (const auto stop = LoadShow(document, o.in, {.strict = o.strict})) return *stop;
   if (document.GetPageCount(nullptr) < 1) return kExitOk;  // nothing to show; the warning said so
-  std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
+  // The one image: whitened and compressed on every core (a large one in
+  // bands and strips, each on a thread).
+  const TaskRunner tasks = ThreadTasks(AvailableCores());
+  std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy, tasks);
   if (!image) {
     ReportError(o.out, "no memory for an image of " + std::to_string(size.cx) + "x" +
                            std::to_string(size.cy));
@@ -62,8 +65,7 @@ int RunThumbnail(const ThumbnailOptions& o) {
     document.DrawSlide(*dc, 0, gdi::Rect{0, 0, size.cx, size.cy});
   }
   OutputFile out(o.out);
-  // The one image: compressed on every core (a large one in strips, each on a thread).
-  if (!out.Open() || !image->WritePng(out.Sink(), ThreadTasks(AvailableCores())) ||
+  if (!out.Open() || !image->WritePng(out.Sink(), tasks) ||
       !out.Close()) {
     return out.ReportFailure();
   }

@@ -29,7 +29,10 @@ using TaskRunner = std::function<void(size_t count, const std::function<void(siz
 class Image {
  public:
   // Null when the size is refused (over kPixelBudget or kMaxSurfaceSide).
-  static std::unique_ptr<Image> Create(int32_t width, int32_t height);
+  // `tasks` lends threads to whiten a large image's rows (its first touch of
+  // every page) at once.
+  static std::unique_ptr<Image> Create(int32_t width, int32_t height,
+                                       const TaskRunner& tasks = {});
   ~Image();
   int32_t Width() const;
   int32_t Height() const;

@@ -296,7 +296,9 @@ TEST(PngWriterStrips, ImagesOfManyStripsAreOneStreamThatEveryReaderReads) {
       EXPECT_EQ(Difference(test::DecodePng(alone), c.image.width, c.image.height,
                            [&](int32_t x, int32_t y) { return c.image.Get(x, y); }),
                 "");
-      if (c.image.width <= kMaxSurfaceSide) EXPECT_EQ(DifferingPixels(alone, c.image), 0);
+      if (c.image.width <= kMaxSurfaceSide) {
+        EXPECT_EQ(DifferingPixels(alone, c.image), 0);
+      }
       EXPECT_EQ(test::PngCheckFaults(dir.Write("strips.png", alone)), "");
       // The same bytes however the strips are shared out.
       for (const TaskRunner& tasks : {OnThreads(3), OnThreads(8), LastFirst()}) {

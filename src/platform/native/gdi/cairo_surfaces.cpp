@@ -5,6 +5,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -28,7 +29,33 @@ Image::~Image() {
   if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
 }
 
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+namespace {
+
+// Rows whitened by one task, and the images large enough to share them out.
+constexpr int32_t kWhiteRows = 64;
+constexpr int64_t kSharedWhitePixels = int64_t{1} << 21;
+
+// Every pixel of `surface` white, the rows shared out among `tasks`' threads.
+void Whiten(cairo_surface_t* surface, const TaskRunner& tasks) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const int32_t height = cairo_image_surface_get_height(surface);
+  tasks(static_cast<size_t>((height + kWhiteRows - 1) / kWhiteRows), [&](size_t k) {
+    const int32_t first = static_cast<int32_t>(k) * kWhiteRows;
+    const int32_t end = std::min(height, first + kWhiteRows);
+    for (int32_t y = first; y < end; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+      std::fill(row, row + width, 0xFFFFFFFFu);  // what a paint of white leaves
+    }
+  });
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height, const TaskRunner& tasks) {
   cairo_surface_t* surface = CreateRgbSurface(width, height);
   if (surface == nullptr) return nullptr;
   std::unique_ptr<Image> image;
@@ -39,7 +66,11 @@ std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
     return nullptr;
   }
   image->impl_->surface = surface;
-  image->Fill(0xFFFFFF);
+  if (tasks && static_cast<int64_t>(width) * height >= kSharedWhitePixels) {
+    Whiten(surface, tasks);
+  } else {
+    image->Fill(0xFFFFFF);
+  }
   return image;
 }
 

@@ -58,7 +58,7 @@ Image::Image() : impl_(std::make_unique<Impl>()) {}
 
 Image::~Image() = default;
 
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height, const TaskRunner&) {
   std::unique_ptr<Image> image;
   try {
     image.reset(new Image());
