@@ -63,6 +63,18 @@ TestImage Bands(int32_t w, int32_t h) {
   return image;
 }
 
+// Runs of rows the same as the row above, of 60 rows and of 7, as a slide's
+// plain areas make them; the last run reaches the last row.
+TestImage Runs(int32_t w, int32_t h) {
+  TestImage image(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t band = (y % 67) < 60 ? y / 67 * 2 : y / 67 * 2 + 1 + (y % 67 - 60) / 7;
+    for (int32_t x = 0; x < w; ++x)
+      image.Set(x, y, static_cast<uint32_t>(band * 0x0A0B0C) + (x == (band * 13) % w ? 0x80 : 0));
+  }
+  return image;
+}
+
 // Every byte value next to every other: what breaks a filter's arithmetic.
 TestImage Noise(int32_t w, int32_t h) {
   TestImage image(w, h);
@@ -278,6 +290,8 @@ TEST(PngWriterStrips, ImagesOfManyStripsAreOneStreamThatEveryReaderReads) {
     TestImage image;
   };
   const Case cases[] = {
+      {"rows the same as above, in runs", Runs(300, 3 * rows300 + 1)},
+      {"one flat strip", Flat(300, rows300)},
       {"one strip", Bands(300, rows300)},
       {"a strip and a row", Noise(300, rows300 + 1)},
       {"three strips and a row", Bands(300, 3 * rows300 + 1)},
@@ -481,6 +495,46 @@ TEST(DeflateJoin, StreamsOfEveryKindOfBlockJoinIntoOne) {
   bool ok = false;
   EXPECT_TRUE(test::RawInflate(stored, &ok) == expected);
   EXPECT_TRUE(ok);
+}
+
+TEST(DeflateJoin, ZeroRowsAreABlockThatZlibReads) {
+  // Rows of the filter byte and zeros, for row lengths around the longest
+  // match (258): no match, one of the rest, whole matches and a rest below
+  // three; between other streams and last.
+  const std::vector<uint8_t> before = Pattern(1000, 2);
+  const std::vector<uint8_t> after = Pattern(777, 0);
+  for (size_t rowBytes : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{258}, size_t{259},
+                          size_t{260}, size_t{261}, size_t{262}, size_t{516}, size_t{12000}}) {
+    for (size_t rows : {size_t{1}, size_t{3}, size_t{200}}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows of " + std::to_string(rowBytes));
+      std::vector<uint8_t> zeros;
+      for (size_t r = 0; r < rows; ++r) {
+        zeros.push_back(2);
+        zeros.insert(zeros.end(), rowBytes, 0);
+      }
+      // Alone, last.
+      std::vector<uint8_t> alone;
+      png_internal::AppendZeroRows(rows, rowBytes, 2, true, alone);
+      bool ok = false;
+      EXPECT_TRUE(test::RawInflate(alone, &ok) == zeros);
+      EXPECT_TRUE(ok);
+      // After a joinable stream, before a last one.
+      const std::vector<uint8_t> first = test::RawDeflate(before, 6, 0);
+      std::vector<uint8_t> joined;
+      ASSERT_TRUE(png_internal::MakeJoinable(first.data(), first.size(), before.size(), joined));
+      png_internal::AppendZeroRows(rows, rowBytes, 2, false, joined);
+      const std::vector<uint8_t> last = test::RawDeflate(after, 6, 0);
+      joined.insert(joined.end(), last.begin(), last.end());
+      std::vector<uint8_t> expected = before;
+      expected.insert(expected.end(), zeros.begin(), zeros.end());
+      expected.insert(expected.end(), after.begin(), after.end());
+      EXPECT_TRUE(test::RawInflate(joined, &ok) == expected);
+      EXPECT_TRUE(ok);
+      // And the writer's own walk reads it as a stream of that length.
+      std::vector<uint8_t> again;
+      EXPECT_TRUE(png_internal::MakeJoinable(alone.data(), alone.size(), zeros.size(), again));
+    }
+  }
 }
 
 TEST(DeflateJoin, RefusesWhatIsNoStreamOfItsLength) {

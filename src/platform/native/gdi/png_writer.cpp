@@ -32,6 +32,9 @@ constexpr uint64_t kMaxChunkLength = 0x7FFFFFFF;
 // enough that a 4000x3000 image makes some 70 strips for the threads to share
 // and that a strip's buffers stay in the processor's cache.
 constexpr size_t kStripBytes = size_t{1} << 19;
+// Rows the same as the row above are written as a block of their own from
+// this many bytes on.
+constexpr size_t kZeroRunBytes = size_t{1} << 15;
 // Room after the filtered rows for the 16-byte stores of the last row.
 constexpr size_t kRowSlack = 16;
 
@@ -156,6 +159,7 @@ struct StripBuffers {
   // The RGB bytes of the current and the previous row, for filters other
   // than Up.
   std::vector<uint8_t> rowA, rowB;
+  std::vector<uint8_t> joinable;  // a part of a strip made joinable
 
   StripBuffers() = default;
   StripBuffers(const StripBuffers&) = delete;
@@ -190,6 +194,19 @@ StripBuffers& ThreadStripBuffers() {
 }
 
 constexpr uint32_t kAdlerModulus = 65521;
+
+// Whether the `n` bytes at `p` are all zero.
+bool IsZero(const uint8_t* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    any |= v;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return any == 0;
+}
 
 // The zlib header of a deflate stream with a 32 KiB window, its level field
 // set as zlib would for `level`.
@@ -282,6 +299,7 @@ class BitReader {
 };
 
 constexpr int kMaxCodeBits = 15;
+constexpr uint32_t kMaxMatch = 258;
 
 // A canonical Huffman code as a table indexed by the next `bits` bits of the
 // stream: each entry the symbol and its code length (0: no code there).
@@ -492,6 +510,184 @@ bool MakeJoinable(const uint8_t* stream, size_t size, size_t decodedBytes,
   return true;
 }
 
+namespace {
+
+// Bits into bytes, least significant first, as deflate packs them.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  void Put(uint32_t bits, int count) {
+    buffer_ |= static_cast<uint64_t>(bits) << count_;
+    count_ += count;
+    while (count_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(buffer_));
+      buffer_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  // A Huffman code goes in from its first (most significant) bit.
+  void PutCode(uint32_t code, int length) {
+    uint32_t reversed = 0;
+    for (int b = 0; b < length; ++b) reversed |= ((code >> b) & 1) << (length - 1 - b);
+    Put(reversed, length);
+  }
+  // The bits left in the last byte (zeros), the byte written.
+  void Flush() {
+    if (count_ > 0) out_.push_back(static_cast<uint8_t>(buffer_));
+    buffer_ = 0;
+    count_ = 0;
+  }
+  int Pending() const { return count_; }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint64_t buffer_ = 0;
+  int count_ = 0;
+};
+
+// Lengths of a complete prefix code for `k` symbols (k at least 2): some one
+// bit shorter than the rest, so that the code has no gap.
+std::vector<uint8_t> CompleteLengths(size_t k) {
+  int depth = 0;
+  while ((size_t{1} << depth) < k) ++depth;
+  const size_t shorter = (size_t{1} << depth) - k;
+  std::vector<uint8_t> lengths(k, static_cast<uint8_t>(depth));
+  for (size_t i = 0; i < shorter; ++i) lengths[i] = static_cast<uint8_t>(depth - 1);
+  return lengths;
+}
+
+// The canonical codes of `lengths` (symbol by symbol; 0: no code).
+std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+  std::array<uint32_t, kMaxCodeBits + 2> count{}, next{};
+  for (uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  uint32_t code = 0;
+  for (int len = 1; len <= kMaxCodeBits; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  std::vector<uint32_t> codes(lengths.size(), 0);
+  for (size_t s = 0; s < lengths.size(); ++s)
+    if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
+  return codes;
+}
+
+// The length symbol of a match of `length` (3 to 258), its extra bits and their count.
+void LengthSymbol(uint32_t length, int* symbol, uint32_t* extra, int* extraBits) {
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  *symbol = 257 + l;
+  *extra = length - kLengthBase[l];
+  *extraBits = kLengthExtra[l];
+}
+
+}  // namespace
+
+void AppendZeroRows(size_t rows, size_t rowBytes, uint8_t filter, bool last,
+                    std::vector<uint8_t>& out) {
+  // Each row: the filter byte and one zero as literals, then the zeros left
+  // as matches at distance 1: of 258, and one of what remains (below 3: as
+  // many zero literals).
+  const size_t matched = rowBytes - 1;
+  const size_t full = matched / kMaxMatch;
+  const uint32_t rest = static_cast<uint32_t>(matched % kMaxMatch);
+  int restSymbol = -1, restExtraBits = 0;
+  uint32_t restExtra = 0;
+  if (rest >= 3) LengthSymbol(rest, &restSymbol, &restExtra, &restExtraBits);
+
+  // The literal/length code: the match of 258 one bit, the others sharing
+  // the other half. The filter byte may be the zero literal itself.
+  constexpr int kMatch258 = 285;
+  std::vector<int> others = {0, 256};
+  if (filter != 0) others.push_back(filter);
+  if (restSymbol >= 0) others.push_back(restSymbol);
+  std::sort(others.begin(), others.end());
+  std::vector<uint8_t> literalLengths(286, 0);
+  literalLengths[kMatch258] = 1;
+  const std::vector<uint8_t> shared = others.size() >= 2 ? CompleteLengths(others.size())
+                                                         : std::vector<uint8_t>{1};
+  for (size_t i = 0; i < others.size(); ++i)
+    literalLengths[others[i]] = static_cast<uint8_t>(shared[i] + 1);
+  const std::vector<uint32_t> literalCodes = CanonicalCodes(literalLengths);
+
+  // The lengths of both codes (the distance code: one code, distance 1, of
+  // one bit) as code-length symbols: runs of zeros as 17 and 18.
+  std::vector<uint8_t> all = literalLengths;
+  all.push_back(1);  // distance 1
+  struct LengthSymbolUse {
+    int symbol;
+    uint32_t extra;
+    int extraBits;
+  };
+  std::vector<LengthSymbolUse> sequence;
+  for (size_t i = 0; i < all.size();) {
+    if (all[i] != 0) {
+      sequence.push_back({all[i++], 0, 0});
+      continue;
+    }
+    size_t run = 0;
+    while (i + run < all.size() && all[i + run] == 0 && run < 138) ++run;
+    if (run >= 11) {
+      sequence.push_back({18, static_cast<uint32_t>(run - 11), 7});
+    } else if (run >= 3) {
+      sequence.push_back({17, static_cast<uint32_t>(run - 3), 3});
+    } else {
+      for (size_t k = 0; k < run; ++k) sequence.push_back({0, 0, 0});
+    }
+    i += run;
+  }
+  std::array<bool, 19> used{};
+  for (const LengthSymbolUse& u : sequence) used[u.symbol] = true;
+  std::vector<int> usedSymbols;
+  for (int sym = 0; sym < 19; ++sym)
+    if (used[sym]) usedSymbols.push_back(sym);
+  std::vector<uint8_t> codeLengthLengths(19, 0);
+  const std::vector<uint8_t> cl = CompleteLengths(usedSymbols.size());
+  for (size_t i = 0; i < usedSymbols.size(); ++i) codeLengthLengths[usedSymbols[i]] = cl[i];
+  const std::vector<uint32_t> codeLengthCodes = CanonicalCodes(codeLengthLengths);
+  int written = 19;
+  while (written > 4 && codeLengthLengths[kCodeLengthOrder[written - 1]] == 0) --written;
+
+  BitWriter bits(out);
+  bits.Put(last ? 1 : 0, 1);
+  bits.Put(2, 2);        // dynamic codes
+  bits.Put(286 - 257, 5);
+  bits.Put(1 - 1, 5);
+  bits.Put(static_cast<uint32_t>(written - 4), 4);
+  for (int i = 0; i < written; ++i) bits.Put(codeLengthLengths[kCodeLengthOrder[i]], 3);
+  for (const LengthSymbolUse& u : sequence) {
+    bits.PutCode(codeLengthCodes[u.symbol], codeLengthLengths[u.symbol]);
+    if (u.extraBits > 0) bits.Put(u.extra, u.extraBits);
+  }
+  const auto literal = [&](int symbol) {
+    bits.PutCode(literalCodes[symbol], literalLengths[symbol]);
+  };
+  for (size_t r = 0; r < rows; ++r) {
+    literal(filter);
+    literal(0);
+    for (size_t m = 0; m < full; ++m) {
+      literal(kMatch258);
+      bits.Put(0, 1);  // distance 1
+    }
+    if (restSymbol >= 0) {
+      literal(restSymbol);
+      if (restExtraBits > 0) bits.Put(restExtra, restExtraBits);
+      bits.Put(0, 1);
+    } else {
+      for (uint32_t k = 0; k < rest; ++k) literal(0);
+    }
+  }
+  literal(256);
+  if (!last) {
+    // An empty stored block to the next whole byte.
+    bits.Put(0, 3);
+    bits.Flush();
+    out.insert(out.end(), {0x00, 0x00, 0xFF, 0xFF});
+  } else {
+    bits.Flush();
+  }
+}
+
 void AppendStored(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out) {
   constexpr size_t kMaxStored = 0xFFFF;
   do {
@@ -541,6 +737,10 @@ struct PngWriter::Impl {
 
   // Filters and compresses strip `k` of `rows` (rows `first` to `end`).
   void CompressStrip(const RgbRows& rows, size_t k, int32_t first, int32_t end, bool last);
+  // Appends `size` filtered bytes to the strip's deflate stream, compressed
+  // by libdeflate; final when `last`.
+  static void AppendCompressed(StripBuffers& b, const uint8_t* data, size_t size, bool last,
+                               Strip& strip);
 };
 
 void PngWriter::Impl::CompressStrip(const RgbRows& rows, size_t k, int32_t first, int32_t end,
@@ -578,22 +778,59 @@ void PngWriter::Impl::CompressStrip(const RgbRows& rows, size_t k, int32_t first
     const uint8_t* filtered = b.filtered.get();
     strip.length = bytes;
     strip.adler = libdeflate_adler32(1, filtered, bytes);
-    const size_t size =
-        libdeflate_deflate_compress(b.compressor, filtered, bytes, b.deflated.get(), b.deflatedSize);
     strip.deflate.clear();
-    if (size == 0) {
-      png_internal::AppendStored(filtered, bytes, last, strip.deflate);
-    } else if (last) {
-      strip.deflate.assign(b.deflated.get(), b.deflated.get() + size);
-    } else if (!png_internal::MakeJoinable(b.deflated.get(), size, bytes, strip.deflate)) {
-      // Not a stream this walk understands: the strip goes uncompressed
-      // rather than the file broken.
-      strip.deflate.clear();
-      png_internal::AppendStored(filtered, bytes, false, strip.deflate);
+    // Runs of rows the same as the one above (all zeros under the Up filter)
+    // long enough to pay for a block of their own are written as such, the
+    // rows between compressed by libdeflate; most of a slide's rows are
+    // often the row above again, and they cost libdeflate as much as any.
+    const size_t stride = rowBytes + 1;
+    const int32_t rowCount = end - first;
+    const int32_t minRun =
+        filter == PngFilter::kUp ? static_cast<int32_t>((kZeroRunBytes + stride - 1) / stride)
+                                 : rowCount + 1;
+    const auto zeroRow = [&](int32_t r) { return IsZero(filtered + r * stride + 1, rowBytes); };
+    int32_t from = 0;  // the first row not yet written
+    int32_t r = 0;
+    while (r < rowCount) {
+      if (minRun > rowCount - r || !zeroRow(r)) {
+        ++r;
+        continue;
+      }
+      int32_t runEnd = r + 1;
+      while (runEnd < rowCount && zeroRow(runEnd)) ++runEnd;
+      if (runEnd - r < minRun) {
+        r = runEnd;
+        continue;
+      }
+      if (from < r) AppendCompressed(b, filtered + from * stride, (r - from) * stride, false, strip);
+      png_internal::AppendZeroRows(static_cast<size_t>(runEnd - r), rowBytes,
+                                   static_cast<uint8_t>(filter), last && runEnd == rowCount,
+                                   strip.deflate);
+      from = r = runEnd;
+    }
+    if (from < rowCount) {
+      AppendCompressed(b, filtered + from * stride, (rowCount - from) * stride, last, strip);
     }
     strip.ok = true;
   } catch (const std::bad_alloc&) {
     strip.deflate.clear();
+  }
+}
+
+void PngWriter::Impl::AppendCompressed(StripBuffers& b, const uint8_t* data, size_t size,
+                                       bool last, Strip& strip) {
+  const size_t deflated =
+      libdeflate_deflate_compress(b.compressor, data, size, b.deflated.get(), b.deflatedSize);
+  if (deflated == 0) {
+    png_internal::AppendStored(data, size, last, strip.deflate);
+  } else if (last) {
+    strip.deflate.insert(strip.deflate.end(), b.deflated.get(), b.deflated.get() + deflated);
+  } else if (png_internal::MakeJoinable(b.deflated.get(), deflated, size, b.joinable)) {
+    strip.deflate.insert(strip.deflate.end(), b.joinable.begin(), b.joinable.end());
+  } else {
+    // Not a stream this walk understands: these rows go uncompressed rather
+    // than the file broken.
+    png_internal::AppendStored(data, size, false, strip.deflate);
   }
 }
 

@@ -85,6 +85,14 @@ void PortableUpRow(const uint8_t* cur, const uint8_t* prev, int32_t width, uint8
 bool MakeJoinable(const uint8_t* stream, size_t size, size_t decodedBytes,
                   std::vector<uint8_t>& out);
 
+// A deflate block that decodes to `rows` rows of the byte `filter` and
+// `rowBytes` zeros each, appended to `out` (which ends at a whole byte): what
+// rows the same as the row above are under the Up filter. Not final unless
+// `last`; either way it ends at a whole byte (an empty stored block after it
+// when it is not final). `rows` and `rowBytes` at least 1.
+void AppendZeroRows(size_t rows, size_t rowBytes, uint8_t filter, bool last,
+                    std::vector<uint8_t>& out);
+
 // `data` as stored deflate blocks, appended to `out`; the last is final when
 // `last` is true.
 void AppendStored(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out);
