@@ -1,13 +1,14 @@
 // A browser for the plug-in library, as the tests and the qsx command need one:
-// it loads the library as a browser does (dlopen, the exported entry points),
+// it loads the library as a browser does (the backend's loader, plugin_library.h;
+// the exported entry points),
 // offers its own table of browser services, keeps a window system of its own
 // (a headless window manager) with browser windows in it, and drives instances
 // through the library's plug-in table.
 //
 // The library carries its own copy of the window layer; it reaches the
-// browser's windows through the window manager that comes with every window the
-// host hands over (the display information of NPWindow), so both sides work on
-// the same windows while the library exports nothing but its entry points.
+// browser's windows through the window manager the host answers to the value
+// NPNVqsxWindowServer of its services, so both sides work on the same windows
+// while the library exports nothing but its entry points.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/npapi/plugin_library.h"
 #include "platform/npapi/types.h"
 #include "platform/ui/headless_window_server.h"
 
@@ -55,9 +57,15 @@ class BrowserHost {
   // Into the host's own plug-in table (its size set, its slots cleared).
   NPError GetEntryPoints();
   NPError GetEntryPoints(NPPluginFuncs* table);
-  // The host's browser table with this version (major in the high byte).
+  // The host's browser table with this version (major in the high byte), as
+  // Windows' browsers hand it over: after GetEntryPoints, without the
+  // plug-in's table.
   NPError Initialize(uint16_t version);
-  NPError Initialize(NPNetscapeFuncs* table);
+  // NP_Initialize with these tables; a plug-in table only for the other browsers' sequence.
+  NPError Initialize(NPNetscapeFuncs* table, NPPluginFuncs* pluginTable = nullptr);
+  // As the other browsers start a plug-in: NP_Initialize with the host's
+  // browser table and its plug-in table (size set, slots cleared) to fill.
+  NPError InitializeWithTable(uint16_t version);
   NPError Shutdown();
   const char* MimeDescription() const;
   NPError GetValue(NPPVariable variable, void* value) const;
@@ -101,6 +109,12 @@ class BrowserHost {
 
   // --- the browser services ----------------------------------------------------
   Counters& Count() { return counters_; }
+  // Whether NPN_GetValue answers NPNVqsxWindowServer (by default it does);
+  // without it the host is a browser that hands over only its windows and
+  // their display information.
+  void AnswerWindowServer(bool answer) { answerWindowServer_ = answer; }
+  // The display information every NPWindow of the host points to.
+  NPSetWindowCallbackStruct& DisplayInfo() { return display_; }
   // The next `n` allocations succeed, later ones fail (-1: all succeed).
   void LimitAllocations(int32_t n) { allocationsLeft_ = n; }
 
@@ -115,12 +129,14 @@ class BrowserHost {
 
  private:
   BrowserHost();
+  void FillBrowserTable(uint16_t version);
 
   static void* MemAlloc(uint32_t size);
   static void MemFree(void* ptr);
   static JRIEnv* GetJavaEnv();
+  static NPError GetBrowserValue(NPP instance, NPNVariable variable, void* value);
 
-  void* library_ = nullptr;
+  std::unique_ptr<PluginLibrary> library_;
   NP_GetEntryPointsFunc getEntryPoints_ = nullptr;
   NP_InitializeFunc initialize_ = nullptr;
   NP_ShutdownFunc shutdown_ = nullptr;
@@ -135,6 +151,7 @@ class BrowserHost {
   std::vector<std::unique_ptr<Instance>> instances_;
   Counters counters_;
   int32_t allocationsLeft_ = -1;
+  bool answerWindowServer_ = true;
 };
 
 }  // namespace qsx::npapi
