@@ -396,13 +396,23 @@ TEST(PngWriterStrips, EverySlideOfTheExampleAndBuilderShowsDecodesToItsPixels) {
           },
           tasks));
       const std::string path = dir.Write("slide.png", png);
-      const auto pixel = [&](int32_t x, int32_t y) { return RgbAt(*image, x, y); };
-      EXPECT_EQ(Difference(test::DecodePng(png), 1024, 768, pixel), "");
+      std::vector<uint32_t> drawn;
+      drawn.reserve(1024 * 768);
+      for (int32_t y = 0; y < 768; ++y)
+        for (int32_t x = 0; x < 1024; ++x) drawn.push_back(RgbAt(*image, x, y));
+      const test::DecodedPng decoded = test::DecodePng(png);
+      EXPECT_EQ(decoded.error, "");
+      EXPECT_TRUE(decoded.rgb == drawn);
+      // The layer's reader (libpng): what it reads, written again, is the
+      // same file, so it read the same pixels.
       const std::unique_ptr<Image> back = Image::ReadPng(path);
       ASSERT_NE(back, nullptr);
-      EXPECT_EQ(Difference(test::DecodePng(png), 1024, 768,
-                           [&](int32_t x, int32_t y) { return RgbAt(*back, x, y); }),
-                "");
+      std::vector<uint8_t> again;
+      ASSERT_TRUE(back->WritePng([&](const uint8_t* data, size_t size) {
+        again.insert(again.end(), data, data + size);
+        return true;
+      }));
+      EXPECT_TRUE(again == png);
       EXPECT_EQ(test::PngCheckFaults(path), "");
       ++slides;
     }
