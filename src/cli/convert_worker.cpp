@@ -40,16 +40,6 @@ constexpr FormatName kFormatNames[] = {{ConvertFormat::kPng, "png"},
                                        {ConvertFormat::kTxt, "txt"},
                                        {ConvertFormat::kJson, "json"}};
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool HookNames(const char* variable, const std::string& input) {
-  const char* name = std::getenv(variable);
-  return name != nullptr && *name != '\0' && BaseName(input) == name;
-}
-
 // Why an image could not be made: within a memory limit (--memory) most
 // likely the limit, else its size.
 std::string ImageRefusal(const gdi::Size& size) {
@@ -330,13 +320,7 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
 }
 
 int RunConvertWorker(const ConvertRequest& request) {
-  if (HookNames(kAbortHook, request.input)) {
-    std::fprintf(stderr, "qsx: %s: aborting on purpose (%s)\n", request.input.c_str(), kAbortHook);
-    std::abort();
-  }
-  if (HookNames(kHangHook, request.input)) {
-    for (;;) pause();
-  }
+  RunWorkerTestHooks(request.input);
   WorkerReport report;
   try {
     report = ConvertShow(request);

@@ -40,10 +40,10 @@ struct ConvertRequest {
   RenderSettings render;
 };
 
-// Test hooks, named by a file name in the environment: the worker of a show of
-// that name hangs (QSX_TEST_HANG_ON) or aborts (QSX_TEST_ABORT_ON).
-inline constexpr const char* kHangHook = "QSX_TEST_HANG_ON";
-inline constexpr const char* kAbortHook = "QSX_TEST_ABORT_ON";
+// The worker's test hooks (convert_test_hooks.cpp): in the test build of the
+// command (qsx-test-hooks) the worker of a show named in the environment hangs
+// or aborts before it converts it; in qsx itself this does nothing.
+void RunWorkerTestHooks(const std::string& input);
 
 // Converts the show; the report says what came of it.
 WorkerReport ConvertShow(const ConvertRequest& request);

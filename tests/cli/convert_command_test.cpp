@@ -27,10 +27,19 @@ namespace {
 using nlohmann::json;
 using test::TempDir;
 
-const std::string kQsx = std::string(QSX_BINARY_DIR) + "/qsx";
+// The test build of qsx, whose workers honour the test hooks: the same
+// program as qsx, its workers started the same way.
+const std::string kQsx = std::string(QSX_BINARY_DIR) + "/qsx-test-hooks";
+// qsx as installed.
+const std::string kReleaseQsx = std::string(QSX_BINARY_DIR) + "/qsx";
 
 test::CommandResult Qsx(const std::vector<std::string>& args) {
   return test::RunCommand(kQsx, args, 300);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The test hooks point at the corpus's hanging and crashing show.
@@ -272,6 +281,29 @@ TEST_F(ConvertCommand, KilledHalfWayAndResumedConvertsNoShowTwiceAndLeavesNoPart
                            std::to_string(failedBefore) + " of them failed)"),
             std::string::npos)
       << again.err;
+}
+
+// qsx itself converts the shows the hooks name like any other, and holds
+// nothing of them.
+TEST_F(ConvertCommand, TheInstalledProgramHasNoTestHooks) {
+  test::ShowBuilder show;
+  const int32_t figure = show.AddFigure(ShowTableId::kFigures7, test::Figure(test::Bytes{}));
+  show.AddSlide(test::Slide().Figure7(static_cast<int16_t>(figure)));
+  ASSERT_EQ(mkdir(dir.File("in").c_str(), 0755), 0);
+  dir.Write(std::string("in/") + test::kHangingShowName, show.Build());
+  dir.Write(std::string("in/") + test::kCrashingShowName, show.Build());
+  const auto r = test::RunCommand(
+      kReleaseQsx, {"convert", dir.File("in"), "-O", dir.File("out"), "--timeout", "20"}, 60);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto manifest = Manifest(dir.File("out/manifest.jsonl"));
+  ASSERT_EQ(manifest.size(), 2u);
+  for (const auto& [path, line] : manifest) EXPECT_EQ(line["status"], "ok") << line.dump();
+  const std::string binary = ReadFile(kReleaseQsx);
+  ASSERT_FALSE(binary.empty());
+  for (const char* name : {"QSX_TEST_HANG_ON", "QSX_TEST_ABORT_ON"}) {
+    EXPECT_EQ(binary.find(name), std::string::npos) << name;
+    EXPECT_NE(ReadFile(kQsx).find(name), std::string::npos) << name;
+  }
 }
 
 }  // namespace
