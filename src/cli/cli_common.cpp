@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/show_problems.h"
+#include "platform/gdi/devices.h"
 #include "platform/storage/compound_file.h"
 
 namespace qsx::cli {
@@ -126,9 +128,10 @@ std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& docu
     *pages = AllSlides(count);
     return std::nullopt;
   }
-  std::string error;
-  auto list = ParseSlideList(pagesText, count, &error);
+  std::string error, warning;
+  auto list = ParseSlideList(pagesText, count, &error, &warning);
   if (!list) return UsageError(command, "-p: " + error);
+  if (!warning.empty()) ReportError(path, "warning: " + warning);
   *pages = std::move(*list);
   return std::nullopt;
 }
@@ -144,13 +147,20 @@ std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high
 }
 
 std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
-                                                   std::string* error) {
+                                                   std::string* error, std::string* warning) {
   const std::string list(text);
   const std::string count = std::to_string(slideCount) + (slideCount == 1 ? " slide" : " slides");
-  auto slide = [&](std::string_view token, std::string_view item) -> std::optional<int32_t> {
+  const auto absent = [&](int32_t number) {
+    *error = "slide " + std::to_string(number) + " does not exist (the show has " + count + ")";
+  };
+  // A slide number of `item`: N is the last; `open` answers for an empty one
+  // (an open end of a range), and nullopt for none. Numbers past the last
+  // slide are answered as they are.
+  const auto slide = [&](std::string_view token, std::string_view item,
+                         std::optional<int32_t> open) -> std::optional<int32_t> {
     if (token.empty()) {
-      *error = "slide range '" + std::string(item) + "' lacks a slide (1-N: from 1 to the last)";
-      return std::nullopt;
+      if (!open) *error = "empty slide range '" + std::string(item) + "'";
+      return open;
     }
     if (token == "N") {
       if (slideCount < 1) {
@@ -164,8 +174,6 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
       *error = "'" + std::string(token) + "' in '" + list + "' is no slide number (1,3,5-7,N)";
     } else if (*number < 1) {
       *error = "slides count from 1";
-    } else if (*number > slideCount) {
-      *error = "slide " + std::to_string(*number) + " does not exist (the show has " + count + ")";
     } else {
       return number;
     }
@@ -177,6 +185,7 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
   }
   std::vector<int32_t> pages;
   std::set<int32_t> seen;
+  std::vector<std::string> clamped;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
@@ -186,22 +195,44 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
       return std::nullopt;
     }
     const size_t dash = item.find('-');
-    const auto first = slide(item.substr(0, dash), item);
+    const bool range = dash != std::string_view::npos;
+    const bool bothOpen = range && item.size() == 1;
+    const auto first = slide(item.substr(0, dash), item,
+                             range && !bothOpen ? std::optional<int32_t>(1) : std::nullopt);
     if (!first) return std::nullopt;
+    if (*first > slideCount) {
+      absent(*first);
+      return std::nullopt;
+    }
     int32_t last = *first;
-    if (dash != std::string_view::npos) {
-      const auto to = slide(item.substr(dash + 1), item);
+    if (range) {
+      const auto to = slide(item.substr(dash + 1), item, std::max(slideCount, *first));
       if (!to) return std::nullopt;
       if (*to < *first) {
         *error = "slide range " + std::string(item) + " runs backwards";
         return std::nullopt;
       }
       last = *to;
+      // A range that runs past the last slide ends there.
+      if (last > slideCount) {
+        last = slideCount;
+        clamped.emplace_back(item);
+      }
     }
     for (int32_t p = *first; p <= last; ++p) {
       if (seen.insert(p).second) pages.push_back(p);
     }
     start = comma + 1;
+  }
+  if (warning != nullptr) {
+    warning->clear();
+    for (size_t i = 0; i < clamped.size(); ++i) {
+      *warning += (i == 0 ? "" : i + 1 == clamped.size() ? " and " : ", ") + clamped[i];
+    }
+    if (!clamped.empty()) {
+      *warning = "-p " + *warning + (clamped.size() == 1 ? " runs" : " run") +
+                 " past the last slide: the show has " + count;
+    }
   }
   return pages;
 }
@@ -238,23 +269,204 @@ std::optional<std::string> ImageSizeProblem(const gdi::Size& size) {
   return std::nullopt;
 }
 
-std::optional<OutputFormat> FormatNamed(std::string_view name) {
-  std::string lower(name);
+namespace {
+
+struct FormatText {
+  OutputFormat format;
+  const char* name;
+  const char* title;
+};
+constexpr FormatText kFormats[] = {{OutputFormat::kPng, "png", "PNG"},
+                                   {OutputFormat::kJpeg, "jpeg", "JPEG"},
+                                   {OutputFormat::kSvg, "svg", "SVG"},
+                                   {OutputFormat::kPdf, "pdf", "PDF"}};
+
+// Whether the platform's backend writes PDF and SVG documents (the Windows
+// build draws with the platform's GDI, which writes neither).
+constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "png") return OutputFormat::kPng;
-  if (lower == "svg") return OutputFormat::kSvg;
-  if (lower == "pdf") return OutputFormat::kPdf;
+  return lower;
+}
+
+// "PNG and JPEG", "PNG, JPEG, SVG and PDF".
+std::string Titles(const std::vector<OutputFormat>& formats) {
+  std::string out;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) out += i + 1 == formats.size() ? " and " : ", ";
+    out += FormatTitle(formats[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* FormatName(OutputFormat format) {
+  for (const FormatText& f : kFormats) {
+    if (f.format == format) return f.name;
+  }
+  return "png";
+}
+
+const char* FormatTitle(OutputFormat format) {
+  for (const FormatText& f : kFormats) {
+    if (f.format == format) return f.title;
+  }
+  return "PNG";
+}
+
+bool BuildWrites(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kPng:
+      return true;
+    case OutputFormat::kJpeg:
+      return gdi::Image::WritesJpeg();
+    case OutputFormat::kSvg:
+    case OutputFormat::kPdf:
+      return kVectorDocuments;
+  }
+  return false;
+}
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  const std::string lower = Lower(name);
+  if (lower == "jpg") return OutputFormat::kJpeg;
+  for (const FormatText& f : kFormats) {
+    if (lower == f.name) return f.format;
+  }
   return std::nullopt;
 }
 
+std::string ExtensionOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // A leading dot starts a hidden name, not an extension.
+  const size_t start = name.find_first_not_of('.');
+  if (start == std::string_view::npos) return "";
+  name.remove_prefix(start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  return std::string(name.substr(dot + 1));
+}
+
 std::optional<OutputFormat> FormatOfPath(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+  const std::string extension = ExtensionOf(path);
+  if (extension.empty()) return std::nullopt;
+  return FormatNamed(extension);
+}
+
+std::string FormatChoices(const std::vector<OutputFormat>& formats) {
+  std::string out;
+  for (OutputFormat format : formats) {
+    if (!BuildWrites(format)) continue;
+    if (!out.empty()) out += '|';
+    out += FormatName(format);
+  }
+  return out;
+}
+
+std::optional<OutputFormat> ChooseFormat(const OutputChoice& c, int* status) {
+  std::vector<OutputFormat> written;
+  for (OutputFormat format : c.allowed) {
+    if (BuildWrites(format)) written.push_back(format);
+  }
+  const auto usage = [&](const std::string& reason) -> std::optional<OutputFormat> {
+    *status = UsageError(c.command, reason);
+    return std::nullopt;
+  };
+  const auto unwritten = [&](OutputFormat format) {
+    const bool byCommand = std::find(c.allowed.begin(), c.allowed.end(), format) == c.allowed.end();
+    return std::string(byCommand ? c.command : "this build") + " writes " + Titles(written) +
+           (byCommand ? "" : std::string("; ") + FormatTitle(format) + " is the native build's");
+  };
+  const bool toStandardOutput = c.out == kStandardOutputName;
+  const std::string extension = toStandardOutput ? "" : ExtensionOf(c.out);
+  const std::optional<OutputFormat> named =
+      extension.empty() ? std::nullopt : FormatNamed(extension);
+  if (!c.format.empty()) {
+    const std::optional<OutputFormat> format = FormatNamed(c.format);
+    if (!format) {
+      std::string names;
+      for (OutputFormat f : written)
+        names += (names.empty() ? "" : ", ") + std::string(FormatName(f));
+      return usage("-F: unknown format '" + c.format + "' (" + names + ")");
+    }
+    if (std::find(written.begin(), written.end(), *format) == written.end()) {
+      return usage("-F: " + unwritten(*format));
+    }
+    if (named && *named != *format) {
+      return usage(c.label + ": '" + c.out + "' names " + FormatTitle(*named) +
+                   ", and -F asks for " + FormatTitle(*format));
+    }
+    return format;
+  }
+  if (named) {
+    if (std::find(written.begin(), written.end(), *named) == written.end()) {
+      return usage(c.label + ": " + unwritten(*named) + ", and '" + c.out + "' names " +
+                   FormatTitle(*named));
+    }
+    return named;
+  }
+  if (!extension.empty()) {
+    return usage(c.label + ": '" + c.out + "': " + c.command + " does not write ." + extension +
+                 " (it writes " + Titles(written) +
+                 "); give -F to write one of them under this name");
+  }
+  if (c.plain) return c.plain;
+  if (toStandardOutput) {
+    return usage("give the format of standard output with -F " + FormatChoices(c.allowed));
+  }
+  return usage("cannot tell the format of '" + c.out + "': give -F");
+}
+
+std::optional<int> RefuseTerminal(const std::string& command, const std::string& out,
+                                  OutputFormat format) {
+  if (out != kStandardOutputName || format == OutputFormat::kSvg || !StdoutIsTerminal()) {
     return std::nullopt;
   }
-  return FormatNamed(path.substr(dot + 1));
+  return UsageError(command, "standard output is a terminal, which the bytes of a " +
+                                 std::string(FormatTitle(format)) +
+                                 " would garble: redirect it to a file or a program");
+}
+
+CLI::Option* AddJpegQuality(CLI::App& app, std::string* quality) {
+  return AddValue(app, "--jpeg-quality", quality, "Q",
+                  "JPEG: the quality, 1 to 100 (from 90 on, colours at full resolution)",
+                  std::to_string(kDefaultJpegQuality));
+}
+
+std::optional<int> ParseJpegQuality(const std::string& command, const std::string& text,
+                                    int* status) {
+  if (text.empty()) return kDefaultJpegQuality;
+  const auto quality = ParseInt(text, 1, 100);
+  if (!quality) {
+    *status = UsageError(command, "--jpeg-quality: bad quality '" + text + "' (1 to 100)");
+    return std::nullopt;
+  }
+  return *quality;
+}
+
+std::optional<std::string> OutputFolderProblem(const std::string& out) {
+  if (out == kStandardOutputName) return std::nullopt;
+  const size_t slash = out.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string folder = slash == 0 ? "/" : out.substr(0, slash);
+  // A folder named by a pattern differs from slide to slide.
+  if (folder.find('%') != std::string::npos) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return "the folder " + folder + " does not exist";
+  }
+  if (!error && status.type() != std::filesystem::file_type::directory) {
+    return folder + " is not a folder";
+  }
+  return std::nullopt;
 }
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace qsx::cli

@@ -56,16 +56,22 @@ std::optional<int> ReportOverruns(const std::vector<WorkOverrun>& overruns, cons
                                   const LoadPolicy& policy);
 
 // LoadShow, then the slides `pagesText` names (every slide when it is empty)
-// into `pages`. A bad list is a usage error of `command`.
+// into `pages`. A bad list is a usage error of `command`; a range that runs
+// past the last slide gets a warning line.
 std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& document,
                                   const std::string& path, const std::string& pagesText,
                                   const LoadPolicy& policy, std::vector<int32_t>* pages);
 
 // A slide list such as "1,3,5-7,N" over slides 1 to slideCount (N: the last).
-// Slides come in the order given, each once. Nullopt with `error` set for a
-// list that does not parse or names a slide that does not exist.
+// A range may be open at either end ("14-": to the last slide, "-3": from the
+// first), and one that runs past the last slide ends there ("14-20" of 15
+// slides is 14-15), which `warning` (when given) then says. Slides come in
+// the order given, each once. Nullopt with `error` set for a list that does
+// not parse or names a slide that does not exist (a slide, or the start of a
+// range, past the last).
 std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
-                                                   std::string* error);
+                                                   std::string* error,
+                                                   std::string* warning = nullptr);
 std::vector<int32_t> AllSlides(int32_t slideCount);
 
 // "WxH" with both sides from 1 to `maxSide`.
@@ -78,12 +84,62 @@ std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high
 // image limit"), or nullopt when it can.
 std::optional<std::string> ImageSizeProblem(const gdi::Size& size);
 
-// The format of an output: from -F (any case) or from the name's extension.
-enum class OutputFormat { kPng, kSvg, kPdf };
+// The formats of an output: images (PNG, JPEG) and documents (SVG, PDF).
+enum class OutputFormat { kPng, kJpeg, kSvg, kPdf };
+// What -F takes for it ("jpeg"), and what messages call it ("JPEG").
+const char* FormatName(OutputFormat format);
+const char* FormatTitle(OutputFormat format);
+// Whether this build writes it (the Windows build writes PNG alone).
+bool BuildWrites(OutputFormat format);
+// From -F, in any case: png, jpeg or jpg, svg, pdf.
 std::optional<OutputFormat> FormatNamed(std::string_view name);
+// The extension of the last part of `path`, as written ("PNG" of "out/a.PNG");
+// "" when it has none ("out/slide", "out/.hidden", "x.").
+std::string ExtensionOf(std::string_view path);
+// The format the extension of `path` names, in any case (.jpg and .jpeg alike).
 std::optional<OutputFormat> FormatOfPath(std::string_view path);
+// Of `formats`, the ones this build writes, as -F's value name: "png|jpeg|svg|pdf".
+std::string FormatChoices(const std::vector<OutputFormat>& formats);
 
-// Whether stderr is a terminal (progress lines are shown only there).
+// How a command names its output and what it may write, for ChooseFormat.
+struct OutputChoice {
+  std::string command;                // "render", for usage errors
+  std::string label;                  // "-o" or "OUT": what messages call the output
+  std::string out;                    // the name given; "-": standard output
+  std::string format;                 // -F as given; "" when not
+  std::vector<OutputFormat> allowed;  // what the command writes, in the order help lists them
+  // The format of a name without an extension and of standard output without
+  // -F (a thumbnailer's temporary name); none: they need -F.
+  std::optional<OutputFormat> plain;
+};
+// The format to write: -F when given, else the extension of the name. A
+// usage error (nullopt, its line printed, `*status` set) for an unknown -F, a
+// format the command or the build does not write, a name whose extension
+// names another format than -F, and, without -F, a name whose extension is no
+// format the command writes (refused by its extension: "x.webp" is not filled
+// with PNG bytes) or that has none.
+std::optional<OutputFormat> ChooseFormat(const OutputChoice& choice, int* status);
+
+// A usage error when `format` is bytes of an image or a PDF (not SVG's text)
+// and standard output, which `out` names, is a terminal: they would garble it.
+std::optional<int> RefuseTerminal(const std::string& command, const std::string& out,
+                                  OutputFormat format);
+
+// JPEG quality: --jpeg-quality Q, 1 to 100.
+constexpr int kDefaultJpegQuality = 90;
+CLI::Option* AddJpegQuality(CLI::App& app, std::string* quality);
+// The quality given (the default for ""); nullopt after the usage error.
+std::optional<int> ParseJpegQuality(const std::string& command, const std::string& text,
+                                    int* status);
+
+// Why `out` cannot be written into the folder it names, before anything is
+// drawn: "the folder all does not exist", "all is not a folder"; nullopt when
+// the folder is there (or `out` is standard output, or names none).
+std::optional<std::string> OutputFolderProblem(const std::string& out);
+
+// Whether stderr is a terminal (progress lines are shown only there), and
+// whether stdout is one.
 bool StderrIsTerminal();
+bool StdoutIsTerminal();
 
 }  // namespace qsx::cli

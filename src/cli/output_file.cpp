@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/progress.h"
 
@@ -61,7 +62,12 @@ bool OutputFile::Close() {
     if (std::fflush(file_) != 0) Fail(errno != 0 ? errno : EIO);
     return !failed_;
   }
+  // A write through Stream() that failed left the stream's error flag; the
+  // flush meets the same cause again.
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) Fail(errno != 0 ? errno : EIO);
   std::FILE* file = file_;
+  errno = 0;
   if (std::fclose(file) != 0) Fail(errno != 0 ? errno : EIO);
   file_ = nullptr;
   if (failed_ && created_) std::remove(path_.c_str());
@@ -73,7 +79,13 @@ gdi::ByteSink OutputFile::Sink() {
   return [this](const uint8_t* data, size_t size) { return Write(data, size); };
 }
 
-std::string OutputFile::Reason() const { return failed_ ? std::strerror(error_) : ""; }
+std::string OutputFile::Reason() const {
+  if (!failed_) return "";
+  if (error_ == ENOENT && !IsStandardOutput()) {
+    if (const auto problem = OutputFolderProblem(path_)) return *problem;
+  }
+  return std::strerror(error_);
+}
 
 int OutputFile::ReportFailure() const {
   Progress::ClearLine();

@@ -27,14 +27,21 @@ class OutputFile {
 
   bool Open();
   bool Write(const uint8_t* data, size_t size);
+  // The open file, for writers of text (null before Open). What fails through
+  // it is found by Close.
   // Flushes and closes (standard output is flushed only). False when any step
   // failed.
   bool Close();
   // The writer for the platform's PNG, PDF and SVG writers.
   gdi::ByteSink Sink();
 
-  // The system's text for the first failure ("" before one).
+  std::FILE* Stream() const { return file_; }
+
+  // The system's text for the first failure ("" before one), and its number
+  // (0 before one). A file that cannot be made for want of its folder is said
+  // to want it: "the folder out does not exist".
   std::string Reason() const;
+  int Error() const { return failed_ ? error_ : 0; }
   // Prints the failure's line, "qsx: PATH: REASON" or, on standard output,
   // "qsx: write error: REASON", and answers kExitFailure.
   int ReportFailure() const;

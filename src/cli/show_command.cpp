@@ -101,6 +101,11 @@ int RunShow(const ShowOptions& o) {
   if (o.out != kStandardOutputName && FormatOfPath(o.out) != OutputFormat::kPng) {
     return UsageError(kName, "-o: show writes PNG: give a name ending in .png, or -");
   }
+  if (const auto refused = RefuseTerminal(kName, o.out, OutputFormat::kPng)) return *refused;
+  if (const auto problem = OutputFolderProblem(o.out)) {
+    ReportError(o.out, *problem);
+    return kExitFailure;
+  }
 
   // A file that is not there is the caller's mistake and ends here; a file that
   // is not a show is what the page would show: an empty view, and an error.
