@@ -273,7 +273,7 @@ class CanvasDevice final : public Device {
     // Whole pixels: abutting rows of a gradient leave no seams.
     Scope scope(*this, s);
     qsx_cv_fill_rect(canvas_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
-                     Coord(r.bottom) - Coord(r.top), brush.color & 0x00FFFFFF);
+                     Coord(r.bottom) - Coord(r.top), ColorOf(s, brush.color));
   }
 
   // The canvas reports no kSbGradRect, so the player paints gradients in rows
@@ -543,13 +543,13 @@ class CanvasDevice final : public Device {
   void Fill(const DrawState& s, const PathBuffer& path, bool evenOdd) {
     if (s.brush == nullptr) return;
     path.SendTo(canvas_);
-    qsx_cv_fill(canvas_, s.brush->color & 0x00FFFFFF, evenOdd ? 1 : 0);
+    qsx_cv_fill(canvas_, ColorOf(s, s.brush->color), evenOdd ? 1 : 0);
   }
 
   void Stroke(const DrawState& s, const PenSpec& pen, const PathBuffer& path) {
     path.SendTo(canvas_);
     if (FillsGaps(pen, s))
-      qsx_cv_stroke(canvas_, s.bkColor, pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
+      qsx_cv_stroke(canvas_, ColorOf(s, s.bkColor), pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
     const std::span<const double> dashes = pen.Dashes();
     qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, dashes.data(),
                   static_cast<int>(dashes.size()), 0);
@@ -623,23 +623,25 @@ class CanvasDevice final : public Device {
       decorations.insert(decorations.end(), {dx, top, width, size});
     }
     const bool opaque = s.bkMode == kOpaque && width > 0;
+    const ColorRef textColor = ColorOf(s, s.textColor);
+    const ColorRef bkColor = ColorOf(s, s.bkColor);
     TextFrame(ax, ay, angle, [&] {
       size_t d = 0;
       if (opaque) {
         qsx_cv_fill_rect(canvas_, decorations[0], decorations[1], decorations[2], decorations[3],
-                         s.bkColor);
+                         bkColor);
         d = 4;
       }
       if (drawable && !missing.Empty()) {
         missing.SendTo(canvas_);
-        qsx_cv_fill(canvas_, s.textColor, 0);
+        qsx_cv_fill(canvas_, textColor, 0);
       }
       if (drawable && !text16_.empty())
         qsx_cv_text(canvas_, font.Face().cssFamily.c_str(), font.Em(), font.XScale(), dy,
-                    text16_.data(), kept_.data(), static_cast<int>(text16_.size()), s.textColor);
+                    text16_.data(), kept_.data(), static_cast<int>(text16_.size()), textColor);
       for (; d + 3 < decorations.size(); d += 4)
         qsx_cv_fill_rect(canvas_, decorations[d], decorations[d + 1], decorations[d + 2],
-                         decorations[d + 3], s.textColor);
+                         decorations[d + 3], textColor);
     });
   }
 
