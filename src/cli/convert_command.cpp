@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/convert_run.h"
 #include "cli/convert_worker.h"
+#include "cli/output_format.h"
 
 namespace qsx::cli {
 namespace {

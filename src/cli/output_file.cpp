@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
-#include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/progress.h"
 
@@ -96,6 +96,24 @@ int OutputFile::ReportFailure() const {
     std::fprintf(stderr, "qsx: %s: %s\n", path_.c_str(), reason.c_str());
   }
   return kExitFailure;
+}
+
+std::optional<std::string> OutputFolderProblem(const std::string& out) {
+  if (out == kStandardOutputName) return std::nullopt;
+  const size_t slash = out.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string folder = slash == 0 ? "/" : out.substr(0, slash);
+  // A folder named by a pattern differs from slide to slide.
+  if (folder.find('%') != std::string::npos) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return "the folder " + folder + " does not exist";
+  }
+  if (!error && status.type() != std::filesystem::file_type::directory) {
+    return folder + " is not a folder";
+  }
+  return std::nullopt;
 }
 
 namespace {

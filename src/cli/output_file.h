@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/gdi/devices.h"
@@ -55,6 +56,11 @@ class OutputFile {
   bool failed_ = false;
   bool created_ = false;  // this object made the file: it removes it on failure
 };
+
+// Why `out` cannot be written into the folder it names, before anything is
+// drawn: "the folder all does not exist", "all is not a folder"; nullopt when
+// the folder is there (or `out` is standard output, or names none).
+std::optional<std::string> OutputFolderProblem(const std::string& out);
 
 // Flushes standard output now, as a line meant to be seen at once is; the
 // system's reason for a failure is kept for FinishStandardOutput, whose own

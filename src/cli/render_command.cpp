@@ -20,6 +20,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "cli/progress.h"
 #include "cli/slide_jobs.h"
 #include "document/show_document.h"

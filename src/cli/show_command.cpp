@@ -18,6 +18,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "platform/npapi/browser_host.h"
 
 namespace qsx::cli {

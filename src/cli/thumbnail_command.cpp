@@ -10,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
