@@ -207,16 +207,21 @@ TEST_F(ConvertCommand, AShowsFolderMirrorsTheTree) {
   ASSERT_EQ(mkdir(dir.File("in/2001").c_str(), 0755), 0);
   dir.Write("in/2001/talk.qsx", show.Build());
   const auto r = Qsx({"convert", dir.File("in"), "-O", dir.File("out"), "-F",
-                      "png,pdf,svg,txt,json", "-s", "64x48", "-p", "1,10", "-q"});
+                      "png,JPG,pdf,svg,txt,json", "-s", "64x48", "-p", "1,10", "--jpeg-quality",
+                      "75", "-q"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");  // -q
   std::set<std::string> written;
   ListFiles(dir.File("out"), "", &written);
   EXPECT_EQ(written,
-            (std::set<std::string>{
-                "manifest.jsonl", "2001/talk/info.json", "2001/talk/slide-01.png",
-                "2001/talk/slide-10.png", "2001/talk/slide-01.svg", "2001/talk/slide-10.svg",
-                "2001/talk/slides.pdf", "2001/talk/text.txt", "2001/talk/text.json"}));
+            (std::set<std::string>{"manifest.jsonl", "2001/talk/info.json",
+                                   "2001/talk/slide-01.png", "2001/talk/slide-10.png",
+                                   "2001/talk/slide-01.jpg", "2001/talk/slide-10.jpg",
+                                   "2001/talk/slide-01.svg", "2001/talk/slide-10.svg",
+                                   "2001/talk/slides.pdf", "2001/talk/text.txt",
+                                   "2001/talk/text.json"}));
+  const std::string jpeg = ReadFile(dir.File("out/2001/talk/slide-10.jpg"));
+  EXPECT_EQ(jpeg.rfind("\xFF\xD8\xFF", 0), 0u) << "a JPEG";
   const auto png = gdi::Image::ReadPng(dir.File("out/2001/talk/slide-10.png"));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->Width(), 64);
@@ -225,7 +230,7 @@ TEST_F(ConvertCommand, AShowsFolderMirrorsTheTree) {
   const json& line = manifest.at(dir.File("in/2001/talk.qsx"));
   EXPECT_EQ(line["status"], "ok");
   EXPECT_EQ(line["slides"], 10);
-  EXPECT_EQ(line["outputs"].size(), 8u);
+  EXPECT_EQ(line["outputs"].size(), 10u);
 }
 
 TEST_F(ConvertCommand, KilledHalfWayAndResumedConvertsNoShowTwiceAndLeavesNoPartialFile) {
