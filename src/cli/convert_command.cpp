@@ -213,9 +213,9 @@ CommandRunner DefineConvert(CLI::App& app) {
   AddSize(app, &o->size, "the slide's size in pixels at 96 ppi", "1024x768");
   AddSlides(app, &o->pages, "write");
   AddValue(app, "-r,--resolution", &o->resolution, "DPI",
-           "as for render: PNG and SVG are W*DPI/96 by H*DPI/96; PDF is drawn on a printing "
-           "device of DPI; 1 to 1200",
-           "96 for PNG and SVG, 300 for PDF");
+           "as for render: images (PNG, JPEG, SVG) are W*DPI/96 by H*DPI/96; PDF is drawn on a "
+           "printing device of DPI; 1 to 1200",
+           "96 for images, 300 for PDF");
   AddJpegQuality(app, &o->jpegQuality);
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddValue(app, "-j,--jobs", &o->jobs, "N", "worker processes at once", "the cores");
