@@ -206,20 +206,19 @@ TEST_F(ConvertCommand, AShowsFolderMirrorsTheTree) {
   ASSERT_EQ(mkdir(dir.File("in").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.File("in/2001").c_str(), 0755), 0);
   dir.Write("in/2001/talk.qsx", show.Build());
-  const auto r = Qsx({"convert", dir.File("in"), "-O", dir.File("out"), "-F",
-                      "png,JPG,pdf,svg,txt,json", "-s", "64x48", "-p", "1,10", "--jpeg-quality",
-                      "75", "-q"});
+  const auto r =
+      Qsx({"convert", dir.File("in"), "-O", dir.File("out"), "-F", "png,JPG,pdf,svg,txt,json", "-s",
+           "64x48", "-p", "1,10", "--jpeg-quality", "75", "-q"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");  // -q
   std::set<std::string> written;
   ListFiles(dir.File("out"), "", &written);
   EXPECT_EQ(written,
-            (std::set<std::string>{"manifest.jsonl", "2001/talk/info.json",
-                                   "2001/talk/slide-01.png", "2001/talk/slide-10.png",
-                                   "2001/talk/slide-01.jpg", "2001/talk/slide-10.jpg",
-                                   "2001/talk/slide-01.svg", "2001/talk/slide-10.svg",
-                                   "2001/talk/slides.pdf", "2001/talk/text.txt",
-                                   "2001/talk/text.json"}));
+            (std::set<std::string>{
+                "manifest.jsonl", "2001/talk/info.json", "2001/talk/slide-01.png",
+                "2001/talk/slide-10.png", "2001/talk/slide-01.jpg", "2001/talk/slide-10.jpg",
+                "2001/talk/slide-01.svg", "2001/talk/slide-10.svg", "2001/talk/slides.pdf",
+                "2001/talk/text.txt", "2001/talk/text.json"}));
   const std::string jpeg = ReadFile(dir.File("out/2001/talk/slide-10.jpg"));
   EXPECT_EQ(jpeg.rfind("\xFF\xD8\xFF", 0), 0u) << "a JPEG";
   const auto png = gdi::Image::ReadPng(dir.File("out/2001/talk/slide-10.png"));
@@ -472,8 +471,9 @@ TEST_F(ConvertCommand, ATimeoutMayPassUnderRetryTimeouts) {
   dir.Write("in/a.qsx", show.Build());
   const std::string hanging = dir.Write(std::string("in/") + test::kHangingShowName, show.Build());
   dir.Write("in/z.qsx", show.Build());
-  const std::vector<std::string> args = {"convert", dir.File("in"), "-O", dir.File("out"),   "-j",
-                                         "1",       "--timeout",    "1",  "--retry-timeouts"};
+  const std::vector<std::string> args = {
+      "convert", dir.File("in"), "-O", dir.File("out"),   "-s", "64x48", "-j",
+      "1",       "--timeout",    "1",  "--retry-timeouts"};
   const auto r = Qsx(args);
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_NE(r.err.find("qsx: " + hanging + ": stopped after 1 s (--timeout)\n"), std::string::npos)
