@@ -40,9 +40,14 @@ test::CommandResult Qsx(const std::vector<std::string>& args) {
   return test::RunCommand(kQsx, args, 300);
 }
 
+// A whole file, read in one piece (the programs are large).
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -509,11 +514,12 @@ TEST_F(ConvertCommand, TheInstalledProgramHasNoTestHooks) {
   const auto manifest = Manifest(dir.File("out/manifest.jsonl"));
   ASSERT_EQ(manifest.size(), 2u);
   for (const auto& [path, line] : manifest) EXPECT_EQ(line["status"], "ok") << line.dump();
-  const std::string binary = ReadFile(kReleaseQsx);
-  ASSERT_FALSE(binary.empty());
+  const std::string installed = ReadFile(kReleaseQsx);
+  const std::string hooked = ReadFile(kQsx);
+  ASSERT_FALSE(installed.empty() || hooked.empty());
   for (const char* name : {"QSX_TEST_HANG_ON", "QSX_TEST_ABORT_ON"}) {
-    EXPECT_EQ(binary.find(name), std::string::npos) << name;
-    EXPECT_NE(ReadFile(kQsx).find(name), std::string::npos) << name;
+    EXPECT_EQ(installed.find(name), std::string::npos) << name;
+    EXPECT_NE(hooked.find(name), std::string::npos) << name;
   }
 }
 
