@@ -13,7 +13,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium nodejs zip \
-            libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin \
+            libssl-dev slurm-wlm munge jq poppler-utils mupdf-tools librsvg2-bin \
             $(WIN_PACKAGES)
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools python3

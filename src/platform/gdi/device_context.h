@@ -60,6 +60,10 @@ struct DrawState {
   int32_t stretchMode = kBlackOnWhite;
   int32_t polyFillMode = kAlternate;
   bool antialias = true;
+  // What is drawn is the shadow copy of what follows it. A device that keeps
+  // text as text (a PDF page) draws the text of a shadow as shapes, so that
+  // the page's text is found and copied once.
+  bool shadowCopy = false;
 };
 
 // The receiving end of a DeviceContext. Coordinates are device coordinates;
@@ -184,6 +188,9 @@ class DeviceContext {
   Point GetViewportOrg() const { return viewportOrigin_; }
   // Antialiasing of shapes and text; FillRect and one-unit rows never are.
   void SetAntialias(bool on) { state_.antialias = on; }
+  // Marks the calls from now on as a shadow copy (DrawState::shadowCopy).
+  void SetShadowCopy(bool on) { state_.shadowCopy = on; }
+  bool IsShadowCopy() const { return state_.shadowCopy; }
 
   // --- clipping and visibility ---------------------------------------------
   // SelectClipRgn: a copy of the region (in logical units) becomes the clip;

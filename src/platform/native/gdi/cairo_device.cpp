@@ -1136,6 +1136,12 @@ class CairoDevice final : public Device {
           cairo_fill(cr_);
         } else if (target_.raster) {
           cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(kept));
+        } else if (s.shadowCopy) {
+          // A shadow's text goes as the glyphs' outlines: the page's text
+          // (searched, copied, extracted) is the text above it, once.
+          cairo_glyph_path(cr_, glyphs_.data(), static_cast<int>(kept));
+          cairo_set_antialias(cr_, ShapeAntialias(s));
+          cairo_fill(cr_);
         } else {
           ShowTextWithClusters(kept);
         }
