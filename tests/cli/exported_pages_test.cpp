@@ -26,6 +26,7 @@
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
+#include "support/work_cases.h"
 
 namespace qsx {
 namespace {
@@ -131,6 +132,10 @@ Bytes WideBitmap() {
   return OneFigureShow(f);
 }
 
+// A closed curve of 21,845 Bézier segments over the whole slide, filled with
+// a gradient: flattened, its outline is about five million points.
+Bytes GradientCurve() { return test::GradientCurveShow({.nodes = 21845}); }
+
 struct BoundCase {
   const char* name;
   Bytes (*show)();
@@ -183,6 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"gradients_pdf", ThousandGradients, "pdf", 1 << 20, 0},
                       BoundCase{"gradients_svg", ThousandGradients, "svg", 2 << 20, 0},
                       BoundCase{"gradients_print", ThousandGradients, "print", 1 << 20, 0},
+                      // The curve's gradient is clipped by the curve itself, not by
+                      // its flattened points (25 MB of PDF, 47 MB of SVG).
+                      BoundCase{"gradient_curve_pdf", GradientCurve, "pdf", 1 << 20, 0},
+                      BoundCase{"gradient_curve_svg", GradientCurve, "svg", 2 << 20, 0},
                       BoundCase{"wide_bitmap_pdf", WideBitmap, "pdf", 1 << 20, 2 * 3200},
                       BoundCase{"wide_bitmap_print", WideBitmap, "print", 1 << 20, 2 * 2480}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -34,18 +34,6 @@ struct DeviceCaps {
   int32_t shadeBlendCaps = 0;
 };
 
-// A path as recorded between BeginPath and EndPath: figures of line and cubic
-// Bézier segments in device coordinates.
-struct PathData {
-  enum class Op : uint8_t { kMoveTo, kLineTo, kCurveTo, kClose };
-  struct Element {
-    Op op;
-    Point p[3];  // kMoveTo/kLineTo use p[0]; kCurveTo p[0..2]
-  };
-  std::vector<Element> elements;
-  bool flattened = false;
-};
-
 // The objects and settings in force for one call.
 struct DrawState {
   const Pen* pen = nullptr;

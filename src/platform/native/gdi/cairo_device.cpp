@@ -762,13 +762,19 @@ class CairoDevice final : public Device {
     cairo_new_path(cr_);
     cairo_set_antialias(cr_, ShapeAntialias(s));
     size_t edges = 0;
-    for (const auto& polygon : clip->Outline()) {
-      if (polygon.points.empty()) continue;
-      cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
-      for (size_t i = 1; i < polygon.points.size(); ++i)
-        cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
-      cairo_close_path(cr_);
-      edges += polygon.points.size();
+    if (!target_.raster && clip->Curves() != nullptr) {
+      // A page keeps the curves: flattened, a curve of thousands of segments
+      // would be millions of points in the document.
+      AppendPath(*clip->Curves(), 0);
+    } else {
+      for (const auto& polygon : clip->Outline()) {
+        if (polygon.points.empty()) continue;
+        cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
+        for (size_t i = 1; i < polygon.points.size(); ++i)
+          cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
+        cairo_close_path(cr_);
+        edges += polygon.points.size();
+      }
     }
     // An empty region clips everything away.
     cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
