@@ -368,6 +368,48 @@ TEST(ExportedPages, TheTextOfAShadowIsFoundOnce) {
   EXPECT_LT(test::DifferingPixels(*view, *page, 96), 1024 * 768 / 200);
 }
 
+TEST(ExportedPages, APdfHasTheShowsNameAndAnOutlineEntryAndALabelPerSlide) {
+  TempDir dir;
+  const std::string show = dir.Write("tour.qsx", test::ExampleShow());
+  const std::string pdf = dir.File("some.pdf");
+  ASSERT_EQ(Qsx({"render", show, "-p", "3,10,15", "-o", pdf, "-q"}).exitCode, 0);
+  const auto info = test::RunCommand("/usr/bin/pdfinfo", {pdf});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  const auto field = [&](const std::string& name) {
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(name + ":", 0) != 0) continue;
+      const size_t value = line.find_first_not_of(' ', name.size() + 1);
+      return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(field("Title"), "tour");
+  EXPECT_EQ(field("Creator"), std::string("qsx ") + QSX_VERSION_TEXT);
+  EXPECT_NE(field("CreationDate"), "(none)");
+  // The outline: an entry per page, named by the slide and its first text line.
+  const auto outline = test::RunCommand("/usr/bin/mutool", {"show", pdf, "outline"});
+  ASSERT_EQ(outline.exitCode, 0) << outline.err;
+  std::vector<std::string> entries;
+  std::istringstream lines(outline.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find('"'), close = line.rfind('"');
+    if (open != std::string::npos && close > open)
+      entries.push_back(line.substr(open + 1, close - open - 1) + " -> " +
+                        line.substr(line.find("#page=") + 6, 1));
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Slide 3 -> 1", "Slide 10: Text in a show -> 2",
+                                               "Slide 15: Format-1 text -> 3"}));
+  // The pages are labelled by the slides' numbers: 3, 10, 15.
+  const auto labels = test::RunCommand("/usr/bin/mutool", {"show", pdf, "trailer/Root/PageLabels"});
+  ASSERT_EQ(labels.exitCode, 0) << labels.err;
+  std::string compact;
+  for (const char c : labels.out)
+    if (c != ' ' && c != '\n') compact += c;
+  EXPECT_NE(compact.find("0<</S/D/St3>>1<</S/D/St10>>2<</S/D/St15>>"), std::string::npos)
+      << labels.out;
+}
+
 TEST(ExportedPages, SvgBitmapsAreAsCrispAsThePngs) {
   // Slides 9 and 14 hold bitmaps stretched without smoothing (32 x 32 pictures,
   // 8 x 8 checks). Their SVGs, turned into pixels by rsvg-convert, differ from
