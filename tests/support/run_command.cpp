@@ -62,7 +62,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     const int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    dup2(out[1], 1);
+    dup2(options.stdoutTerminal && options.stderrTerminal ? err[1] : out[1], 1);
     dup2(err[1], 2);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -24,6 +24,9 @@ struct RunOptions {
   std::string stdoutFile{};
   // Standard error is a terminal (a pseudo-terminal whose output lands in `err`).
   bool stderrTerminal = false;
+  // Standard output is that same terminal too (its output lands in `err`, in
+  // the order written), as in a shell. Needs stderrTerminal.
+  bool stdoutTerminal = false;
   int timeoutSeconds = 60;
 };
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,

@@ -62,6 +62,7 @@ class HeadlessWindowServer final : public WindowServer {
   LResult DispatchMessage(const Msg& msg) override;
   bool WaitForInput() override;
   uint32_t GetTickCount() override;
+  bool ShowsWindows() const override { return shown_; }
 
   int32_t MessageBox(Hwnd owner, std::string_view text, std::string_view caption,
                      uint32_t style) override;
@@ -76,6 +77,9 @@ class HeadlessWindowServer final : public WindowServer {
   // does while the program is busy, and is not waiting for input, arrives
   // through it (a key pressed or a button clicked during a wait loop).
   void SetInputPoll(std::function<void()> poll) { inputPoll_ = std::move(poll); }
+  // Whether its windows are shown to someone (ShowsWindows); by default they
+  // are, as a browser of its own shows them.
+  void SetShowsWindows(bool shown) { shown_ = shown; }
   // The clock of GetTickCount; by default the steady clock.
   void SetTickSource(std::function<uint32_t()> source) { tickSource_ = std::move(source); }
   // The answer of the following message boxes; 0: the first button of each.
@@ -146,6 +150,7 @@ class HeadlessWindowServer final : public WindowServer {
   Hwnd nextHandle_;
   Hwnd focus_ = 0;
   std::function<bool()> inputSource_;
+  bool shown_ = true;
   std::function<void()> inputPoll_;
   bool polling_ = false;
   std::function<uint32_t()> tickSource_;
