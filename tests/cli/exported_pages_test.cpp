@@ -245,13 +245,8 @@ TEST(ExportedPages, TheBackgroundIsThereAtEveryResolution) {
 Bytes OneBackgroundShow() {
   Format2Figure f;
   f.Header({0, 0, 1000, 750});
-  f.Add(Rec(player::kRecFill)
-            .Class(player::kBackgroundClass)
-            .U8(1)
-            .U16(2)
-            .Color(gdi::Rgb(0x10, 0x20, 0x70))
-            .Color(gdi::Rgb(0xF0, 0xE8, 0x90)));
-  f.Add(Rec(player::kRecImageState).U8(0).U32(0));
+  f.Add(test::BackgroundGradient(gdi::Rgb(0x10, 0x20, 0x70), gdi::Rgb(0xF0, 0xE8, 0x90)));
+  f.Add(test::DrawBackground());
   f.End();
   return OneFigureShow(f);
 }

@@ -17,7 +17,6 @@
 #include "platform/gdi/objects.h"
 #include "platform/printing/print_destinations.h"
 #include "platform/ui/headless_window_server.h"
-#include "player/figure_player.h"
 #include "print/print_status_dialog.h"
 #include "resources/dialog_templates.h"
 #include "support/example_show.h"
@@ -201,8 +200,8 @@ TEST_F(PrintRunTest, EachPageIsAJobOfItsOwnOnThePrinterInPageOrder) {
 test::Bytes FilledFigure(gdi::ColorRef color) {
   test::Format2Figure f;
   f.Header({0, 0, 1000, 750});
-  f.Add(test::Rec(player::kRecFill).Class(3).U8(1).U16(2).Color(color).Color(color));
-  f.Add(test::Rec(player::kRecImageState).U8(0).U32(0));
+  f.Add(test::BackgroundGradient(color, color));
+  f.Add(test::DrawBackground());
   return f.Records();
 }
 
