@@ -241,9 +241,9 @@ class CupsSink final : public JobSink {
       CloseRaster();
       rasterFile_ = std::fopen(path.c_str(), "wb");
       if (rasterFile_ != nullptr)
-        raster_stream_ =
+        rasterStream_ =
             Cups().cupsRasterOpenIO(WriteRasterBytes, rasterFile_, CUPS_RASTER_WRITE_PWG);
-      if (raster_stream_ == nullptr) {
+      if (rasterStream_ == nullptr) {
         CloseRaster();
         error = "cannot write " + path;
         return false;
@@ -278,8 +278,8 @@ class CupsSink final : public JobSink {
   // written whole.
   bool CloseRaster() {
     bool written = true;
-    if (raster_stream_ != nullptr) Cups().cupsRasterClose(raster_stream_);
-    raster_stream_ = nullptr;
+    if (rasterStream_ != nullptr) Cups().cupsRasterClose(rasterStream_);
+    rasterStream_ = nullptr;
     if (rasterFile_ != nullptr) written = std::fclose(rasterFile_) == 0 && rasterWritten_;
     rasterFile_ = nullptr;
     rasterPath_.clear();
@@ -298,7 +298,7 @@ class CupsSink final : public JobSink {
         !Cups().cupsRasterInitPWGHeader(&header, media, raster_.type.c_str(), raster_.dpi,
                                         raster_.dpi, "one-sided", nullptr))
       return Fail(error, "the printer's medium has no PWG raster size");
-    if (!Cups().cupsRasterWriteHeader2(raster_stream_, &header)) {
+    if (!Cups().cupsRasterWriteHeader2(rasterStream_, &header)) {
       rasterWritten_ = false;
       return Fail(error, "cannot write the raster page");
     }
@@ -349,7 +349,7 @@ class CupsSink final : public JobSink {
           }
         }
       }
-      if (Cups().cupsRasterWritePixels(raster_stream_, line.data(),
+      if (Cups().cupsRasterWritePixels(rasterStream_, line.data(),
                                        static_cast<unsigned>(line.size())) == 0) {
         rasterWritten_ = false;
         return Fail(error, "cannot write the raster page");
@@ -433,7 +433,7 @@ class CupsSink final : public JobSink {
   // The raster document being written.
   std::string rasterPath_;
   std::FILE* rasterFile_ = nullptr;
-  cups_raster_t* raster_stream_ = nullptr;
+  cups_raster_t* rasterStream_ = nullptr;
   bool rasterWritten_ = true;
 };
 
