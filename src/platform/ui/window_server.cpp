@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ui/headless_window_server.h"
+
 namespace qsx::ui {
 
 namespace {
@@ -9,6 +11,17 @@ namespace {
 WindowServer* handedOver = nullptr;
 
 }  // namespace
+
+WindowServer& OwnWindowServer() {
+  if (WindowServer* platform = PlatformWindowServer()) return *platform;
+  // Its windows are shown to no one.
+  static HeadlessWindowServer* const server = [] {
+    static HeadlessWindowServer own;
+    own.SetShowsWindows(false);
+    return &own;
+  }();
+  return *server;
+}
 
 WindowServer& Server() { return handedOver ? *handedOver : OwnWindowServer(); }
 
