@@ -132,9 +132,9 @@ Bytes WideBitmap() {
   return OneFigureShow(f);
 }
 
-// A closed curve of 21,845 Bézier segments over the whole slide, filled with
-// a gradient: flattened, its outline is about five million points.
-Bytes GradientCurve() { return test::GradientCurveShow({.nodes = 21845}); }
+// A closed curve of 6,000 Bézier segments over the whole slide, filled with a
+// gradient: flattened, its outline is about 1.5 million points.
+Bytes GradientCurve() { return test::GradientCurveShow({.nodes = 6000}); }
 
 struct BoundCase {
   const char* name;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"gradients_svg", ThousandGradients, "svg", 2 << 20, 0},
                       BoundCase{"gradients_print", ThousandGradients, "print", 1 << 20, 0},
                       // The curve's gradient is clipped by the curve itself, not by
-                      // its flattened points (25 MB of PDF, 47 MB of SVG).
+                      // its flattened points (7 MB of PDF, 13 MB of SVG).
                       BoundCase{"gradient_curve_pdf", GradientCurve, "pdf", 1 << 20, 0},
                       BoundCase{"gradient_curve_svg", GradientCurve, "svg", 2 << 20, 0},
                       BoundCase{"wide_bitmap_pdf", WideBitmap, "pdf", 1 << 20, 2 * 3200},
