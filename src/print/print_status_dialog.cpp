@@ -71,6 +71,8 @@ ui::LResult PrintStatusDialog::OnNextPage() {
     EndDialog(ui::kIdCancel);
     return 0;
   }
+  // Cancelled from outside (Ctrl-C) since the last page was shown: that page
+  // was printed, this one is not shown.
   if (CancelledFromOutside()) return 0;
   statusText.clear();
   if (currentPage >= pageCount) {
@@ -92,8 +94,6 @@ ui::LResult PrintStatusDialog::OnNextPage() {
 }
 
 ui::LResult PrintStatusDialog::OnPrintPage() {
-  // Cancelled while the number showed and before the page's wait.
-  if (CancelledFromOutside()) return 0;
   PumpMessages();
   printing::DocInfo info;
   info.size = 20;

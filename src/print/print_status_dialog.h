@@ -48,8 +48,9 @@ class PrintStatusDialog : public ui::Dialog {
   // repaint and Cancel can be pressed: where the dialog is seen. Where its
   // windows are shown to no one there is nothing to wait for.
   void PumpMessages();
-  // The run's Cancel from outside the dialog (Ctrl-C): ends it as the button
-  // does. True when it did.
+  // The run's Cancel from outside the dialog (Ctrl-C), asked before each
+  // page's number is shown: ends it as the button does, the page shown last
+  // being printed. True when it did.
   bool CancelledFromOutside();
 
   PrintRunOptions options_;

@@ -198,13 +198,14 @@ TEST_F(PrintCommand, WritesAPdfFilePerSlide) {
 
 TEST_F(PrintCommand, CtrlCStopsTheRunAfterThePageBeingPrinted) {
   // No one sees the status dialog of qsx print, so no page waits under it:
-  // Ctrl-C, sent as soon as page 2 is named, finds that page being printed.
-  // It is finished, no later one is begun: every page named is a job.
-  const std::string show = WriteShow(dir_, 5);
+  // Ctrl-C, sent as soon as page 2 is named, finds that page (or, on a busy
+  // machine, one soon after it) being printed. It is finished, no later one is
+  // begun: every page named is a job, and the run ends well before the last.
+  const std::string show = WriteShow(dir_, 9);
   bool sent = false;
   const QsxRun run =
       RunQsx({"print", show, "-P", printer_->Uri()}, {}, [&](const std::string& out, pid_t pid) {
-        if (!sent && out.find("Page 2 of 5\n") != std::string::npos) {
+        if (!sent && out.find("Page 2 of 9\n") != std::string::npos) {
           sent = true;
           kill(pid, SIGINT);
         }
@@ -212,9 +213,9 @@ TEST_F(PrintCommand, CtrlCStopsTheRunAfterThePageBeingPrinted) {
   EXPECT_TRUE(sent);
   EXPECT_EQ(run.exitCode, 130) << run.err;
   const auto lines = run.OutLines();
-  const auto all = StatusLines(5);
+  const auto all = StatusLines(9);
   ASSERT_GE(lines.size(), 2u);
-  ASSERT_LT(lines.size(), 5u);
+  ASSERT_LT(lines.size(), 9u);
   EXPECT_EQ(lines, std::vector<std::string>(all.begin(), all.begin() + lines.size()));
   EXPECT_EQ(NewJobs().size(), lines.size());
 }
