@@ -644,37 +644,28 @@ OpenedPrinter OpenPrinter(const std::string& destination) {
   }
 }
 
-std::vector<DestinationChoice> ListDestinations() {
+std::vector<DestinationChoice> ListPrinters() {
   std::vector<DestinationChoice> choices;
-  try {
-    cups_dest_t* dests = nullptr;
-    // Without libcups there are no printers to list, only the PDF files below.
-    const int count = LoadCups().library.Ok() ? Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests) : 0;
-    struct Release {
-      int count;
-      cups_dest_t* dests;
-      ~Release() {
-        if (dests != nullptr) Cups().cupsFreeDests(count, dests);
-      }
-    } release{count, dests};
-    for (int i = 0; i < count; ++i) {
-      DestinationChoice c;
-      c.name = dests[i].name ? dests[i].name : "";
-      if (dests[i].instance) c.name += std::string("/") + dests[i].instance;
-      if (const char* info =
-              Cups().cupsGetOption("printer-info", dests[i].num_options, dests[i].options))
-        c.description = info;
-      c.isDefault = dests[i].is_default != 0;
-      choices.push_back(std::move(c));
+  // Without libcups there are no printers to list.
+  if (!LoadCups().library.Ok()) return choices;
+  cups_dest_t* dests = nullptr;
+  const int count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  struct Release {
+    int count;
+    cups_dest_t* dests;
+    ~Release() {
+      if (dests != nullptr) Cups().cupsFreeDests(count, dests);
     }
-    std::stable_partition(choices.begin(), choices.end(),
-                          [](const DestinationChoice& c) { return c.isDefault; });
-    DestinationChoice pdf;
-    pdf.name = "pdf";
-    pdf.description = "PDF files, one per job";
-    pdf.isPdfFile = true;
-    choices.push_back(std::move(pdf));
-  } catch (const std::bad_alloc&) {
+  } release{count, dests};
+  for (int i = 0; i < count; ++i) {
+    DestinationChoice c;
+    c.name = dests[i].name ? dests[i].name : "";
+    if (dests[i].instance) c.name += std::string("/") + dests[i].instance;
+    if (const char* info =
+            Cups().cupsGetOption("printer-info", dests[i].num_options, dests[i].options))
+      c.description = info;
+    c.isDefault = dests[i].is_default != 0;
+    choices.push_back(std::move(c));
   }
   return choices;
 }
