@@ -7,7 +7,8 @@
 WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
-            libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
+            libcairo2-dev libdeflate-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev \
+            libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \

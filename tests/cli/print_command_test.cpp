@@ -306,8 +306,8 @@ TEST_F(PrintCommand, StatusLinesKeepOffTheProgressLine) {
        false,
        lines.c_str(),
        false},
-      {"both on the terminal", {.stderrTerminal = true, .stdoutTerminal = true}, false, "", true},
-      {"quiet on the terminal", {.stderrTerminal = true, .stdoutTerminal = true}, true, "", false},
+      {"both on the terminal", {.sharedTerminal = true}, false, "", true},
+      {"quiet on the terminal", {.sharedTerminal = true}, true, "", false},
       {"quiet to pipes", {}, true, "", false},
   };
   for (const Case& c : cases) {
