@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "cli/output_file.h"
 #include "cli/output_format.h"
 #include "cli/progress.h"
+#include "cli/show_text.h"
 #include "cli/slide_jobs.h"
 #include "document/show_document.h"
 #include "document/slide_drawer.h"
@@ -71,6 +74,10 @@ struct RenderJob {
   int32_t pageCount = 0;  // of the show, for the width of slide numbers
   // The slides drawn only in part, from every thread.
   class Overruns* overruns = nullptr;
+  // PDF: the document's title (the show's name) and each slide's entry in its
+  // outline ("Slide 3: its first text line").
+  std::string title;
+  std::map<int32_t, std::string> outline;
 };
 
 // The slides of a render that ran out of their work budget, gathered from
@@ -252,15 +259,23 @@ class PdfPages {
   }
 
   std::unique_ptr<gdi::VectorDocument> Create(gdi::ByteSink sink) const {
-    return gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, std::move(sink), width_,
-                                       height_, options_, widthPt_, heightPt_);
+    auto pdf = gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, std::move(sink), width_,
+                                           height_, options_, widthPt_, heightPt_);
+    if (pdf) pdf->SetMetadata(job_.title, std::string("qsx ") + QSX_VERSION);
+    return pdf;
   }
 
   // Draws slide `page` on the next page of `pdf` (nothing: a blank page);
-  // false when there is no memory for the page.
-  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page) {
+  // false when there is no memory for the page. The page of slide `slide` is
+  // labelled by its number, with its entry in the outline.
+  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page,
+               std::optional<int32_t> slide = std::nullopt) {
     gdi::DeviceContext* dc = pdf.StartPage();
     if (dc == nullptr) return false;
+    if (slide) {
+      const auto entry = job_.outline.find(*slide);
+      pdf.MarkPage(std::to_string(*slide), entry != job_.outline.end() ? entry->second : "");
+    }
     if (page) {
       drawer_.PrintPage(*dc, *page);
       job_.overruns->Note(drawer_, *page);
@@ -321,7 +336,7 @@ int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const
         }
       }
       const bool drawn = !hasFailed(page);
-      if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt)) {
+      if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt, page)) {
         ReportError(path, "no memory for the page of slide " + std::to_string(page));
         return kExitFailure;
       }
@@ -377,6 +392,30 @@ int RenderPdf(const RenderJob& job) {
     }
   }
   return result;
+}
+
+// "Slide 3", with the slide's first line of text when it has one ("Slide 3:
+// Text in a show"), cut at a length an outline shows.
+std::string OutlineEntry(ShowDocument& document, int32_t page) {
+  constexpr size_t kLongest = 80;
+  std::string first;
+  ForEachTextLine(document, page, [&first](const TextLineInfo& line) {
+    if (!first.empty()) return;
+    const size_t start = line.text.find_first_not_of(" \t");
+    if (start == std::string::npos) return;
+    first = line.text.substr(start, line.text.find_last_not_of(" \t") + 1 - start);
+    for (char& c : first)
+      if (c == '\t') c = ' ';
+  });
+  std::string entry = "Slide " + std::to_string(page);
+  if (first.empty()) return entry;
+  if (first.size() > kLongest) {
+    // Not within a character of UTF-8.
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+    first = first.substr(0, cut) + "...";
+  }
+  return entry + ": " + first;
 }
 
 int RunRender(const RenderOptions& o) {
@@ -484,6 +523,10 @@ int RunRender(const RenderOptions& o) {
   job.quiet = o.quiet;
   job.threads = threads;
   job.pageCount = document.GetPageCount(nullptr);
+  if (*format == OutputFormat::kPdf) {
+    job.title = std::filesystem::path(o.file).stem().string();
+    for (int32_t page : job.pages) job.outline[page] = OutlineEntry(document, page);
+  }
   Overruns overruns;
   job.overruns = &overruns;
   int result = kExitFailure;
