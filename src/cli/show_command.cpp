@@ -18,6 +18,8 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
+#include "cli/slide_jobs.h"
 #include "platform/npapi/browser_host.h"
 
 namespace qsx::cli {
@@ -101,6 +103,11 @@ int RunShow(const ShowOptions& o) {
   if (o.out != kStandardOutputName && FormatOfPath(o.out) != OutputFormat::kPng) {
     return UsageError(kName, "-o: show writes PNG: give a name ending in .png, or -");
   }
+  if (const auto refused = RefuseTerminal(kName, o.out, OutputFormat::kPng)) return *refused;
+  if (const auto problem = OutputFolderProblem(o.out)) {
+    ReportError(o.out, *problem);
+    return kExitFailure;
+  }
 
   // A file that is not there is the caller's mistake and ends here; a file that
   // is not a show is what the page would show: an empty view, and an error.
@@ -165,7 +172,9 @@ int RunShow(const ShowOptions& o) {
     ReportError(o.out, "the browser window cannot be captured");
     return kExitFailure;
   }
-  if (!shot.Open() || !picture->WritePng(shot.Sink()) || !shot.Close()) {
+  // The one picture: compressed on every core.
+  if (!shot.Open() || !picture->WritePng(shot.Sink(), ThreadTasks(AvailableCores())) ||
+      !shot.Close()) {
     return shot.ReportFailure();
   }
   return loadResult.value_or(kExitOk);

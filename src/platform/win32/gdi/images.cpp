@@ -58,7 +58,7 @@ Image::Image() : impl_(std::make_unique<Impl>()) {}
 
 Image::~Image() = default;
 
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height, const TaskRunner&) {
   std::unique_ptr<Image> image;
   try {
     image.reset(new Image());
@@ -89,16 +89,21 @@ void Image::Fill(ColorRef color) {
               pixel);
 }
 
-bool Image::WritePng(const std::string& path) const {
+bool Image::WritePng(const std::string& path, const TaskRunner&) const {
   GdiFlush();
   return WriteRgbPng(path, impl_->pixels.bits, Width(), Height());
 }
 
-bool Image::WritePng(const ByteSink& sink) const {
+bool Image::WritePng(const ByteSink& sink, const TaskRunner&) const {
   GdiFlush();
   const std::vector<uint8_t> png = EncodeRgbPng(impl_->pixels.bits, Width(), Height());
   return !png.empty() && sink(png.data(), png.size());
 }
+
+// The platform's images are written as PNG only: this build offers no JPEG
+// (qsx.exe lists the formats it writes).
+bool Image::WritesJpeg() { return false; }
+bool Image::WriteJpeg(const ByteSink&, int) const { return false; }
 
 std::unique_ptr<Image> Image::ReadPng(const std::string& path) {
   int32_t width = 0, height = 0;
