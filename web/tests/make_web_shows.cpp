@@ -15,7 +15,8 @@
 // paper.qsx      a PDF's first bytes: a file that is not a show
 // lost.qsx       three slides; the second names a figure the show does not hold
 // shapes.qsx     slides of three shapes: 4:3, 3:4 (taller than wide) and 16:9,
-//                each with a line of words of its own
+//                each with a line of words of its own, and a slide whose figure
+//                is missing (no shape of its own)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -379,6 +380,7 @@ int main(int argc, char** argv) {
   Slide2(shapes, ShapedSlide({0, 0, 1000, 750}, "Landscape slide"));
   Slide2(shapes, ShapedSlide({0, 0, 750, 1000}, "Portrait slide"));
   Slide2(shapes, ShapedSlide({0, 0, 1600, 900}, "Widescreen slide"));
+  shapes.AddSlide(qsx::test::Slide().Figure7(99));
   ok &= Write(dir + "/shapes.qsx", shapes.Build());
 
   const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj << /Type /Catalog >> endobj\n";

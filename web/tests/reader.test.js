@@ -232,7 +232,8 @@ for (const name of engineNames()) {
           const papers = [{ format: 'A4', landscape: true }, { format: 'A4', landscape: false },
             { format: 'Letter', landscape: true }, { format: 'Letter', landscape: false }];
           const shows = [{ show: 'tour.qsx', lie: Array(15).fill('landscape') },
-            { show: 'shapes.qsx', lie: ['landscape', 'portrait', 'landscape'] }];
+            // (its last slide has no shape of its own: it prints as a 4:3 one)
+            { show: 'shapes.qsx', lie: ['landscape', 'portrait', 'landscape', 'landscape'] }];
           for (const { show, lie } of shows) {
             await page.evaluate((file) => {
               if (Qsx.viewers[0].options.url !== file) window.show({ url: file }, 'the show');
