@@ -92,6 +92,12 @@
   @page qsx-portrait { size: portrait; margin: 0; }
   .qsx-viewer { overflow: visible; width: auto !important; height: auto !important; contain: none; display: block;
     background: none; }
+  /* What holds a viewer's printed pages lays them out one below the other,
+     unclipped: a page's row of embeds, its table cell or its fixed box would
+     otherwise print the slides side by side, small, or cut. */
+  :has(.qsx-print-page):not(.qsx-viewer) { display: block !important; float: none !important;
+    position: static !important; width: auto !important; height: auto !important; max-width: none !important;
+    max-height: none !important; overflow: visible !important; columns: auto !important; transform: none !important; }
   .qsx-viewer > :not(.qsx-print) { display: none !important; }
   .qsx-viewer .qsx-print { display: block; }
   .qsx-print-page { page: qsx-landscape; break-after: page; break-inside: avoid; display: flex; align-items: center;

@@ -266,6 +266,33 @@ for (const name of engineNames()) {
           await page.close();
         });
 
+        await t.test(`${name}: a page's row of viewers prints each slide on a page of its own`, async (st) => {
+          const page = await engine.newPage(base + '/pages/row.html', kViewport);
+          await page.evaluate(() => new Promise((resolve) => (function poll() {
+            if (Qsx.viewers.length === 2 && Qsx.viewers.every((v) => v.status === 0)) resolve();
+            else setTimeout(poll, 20);
+          })()));
+          await page.evaluate(() => new Promise((resolve) => {
+            window.print = resolve;
+            Qsx.print();
+          }));
+          const pdf = await page.pdf({ format: 'A4', landscape: false });
+          if (!pdf) {
+            st.skip('WebKit\'s driver cannot print');
+            await page.close();
+            return;
+          }
+          // The page's heading on a page of the paper's own, then each slide of
+          // each viewer on one of its own, lying as it does, with its words.
+          const printedPages = pdfPages(pdf);
+          const lie = ['landscape', 'portrait', 'landscape', 'landscape'];
+          assert.deepEqual(printedPages.map((p) => p.lie), ['portrait', ...lie, ...lie]);
+          assert.match(printedPages[0].text, /Two shows in a row/);
+          const words = [1, 2, 3, 4].map((k) => nativeText('shapes.qsx', k).join(' '));
+          assert.deepEqual(printedPages.slice(1).map((p) => p.text.trim().replace(/\s+/g, ' ')), [...words, ...words]);
+          await page.close();
+        });
+
         await t.test(`${name}: wheel steps add up before a slide moves; Space pages; the scroll bar is drawn`, async () => {
           const page = await engine.newPage(base + '/pages/blank.html', kViewport);
           await page.evaluate(openViewer, 'tour.qsx');
