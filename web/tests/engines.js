@@ -3,10 +3,13 @@
 //   firefox   Debian's firefox-esr through puppeteer-core over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver, under its own
 //             Xvfb (xvfb-run -a), its density from GDK_SCALE
-// A page answers evaluate(fn, arg) (fn's source is sent, so it may use only
-// its argument), screenshot() (the viewport, as PNG), pdf(options) (null in
-// WebKit, whose driver cannot print), setDensity(dpr) (null in WebKit, whose
-// density is the screen's) and close().
+// newPage(url, viewport, { fresh }) opens a page: in Chromium and Firefox in
+// a context of its own (processes of its own), in WebKit in the session's
+// browser, or with `fresh` in a new one. A page answers evaluate(fn, arg)
+// (fn's source is sent, so it may use only its argument), screenshot() (the
+// viewport, as PNG), pdf(options) (null in WebKit, whose driver cannot
+// print), setDensity(dpr) (null in WebKit, whose density is the screen's)
+// and close().
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -75,7 +78,10 @@ const kPageProcess = {
 class Engine {
   constructor(name, dpr) {
     this.name = name;
+    // The density of the pages opened next; where `densityPerPage`, it may
+    // change between pages, else it is the browser's for good.
     this.dpr = dpr;
+    this.densityPerPage = name !== 'webkit';
   }
 
   // Resident memory of the page processes now, and their peaks since they
@@ -94,9 +100,9 @@ class Engine {
 // pageMemory() readings: a process whose peak rose went from its memory then
 // to that peak; one that started since, to its peak; one whose peak stayed (it
 // was higher before, for an earlier page) counts what it holds more now.
-// Every engine gives each new page processes of its own, so a page's peak is
-// that of processes that start with it, whoever runs the tests (resetting a
-// peak through /proc/PID/clear_refs is for root only).
+// A page opened `fresh` has processes of its own in every engine, so its
+// peak is that of processes that start with it, whoever runs the tests
+// (resetting a peak through /proc/PID/clear_refs is for root only).
 function memoryGrowth(before, after) {
   let growth = 0;
   for (const [pid, now] of after) {
@@ -119,6 +125,7 @@ class ChromiumEngine extends Engine {
     this.rootPid = process.pid;
   }
 
+  // Each page in a context of its own (a renderer of its own).
   async newPage(url, viewport) {
     const context = await this.browser.newContext({ viewport, deviceScaleFactor: this.dpr });
     const page = await context.newPage();
@@ -204,8 +211,16 @@ class WebKitEngine extends Engine {
     return answer.value;
   }
 
-  // One session: a new page replaces the one before.
-  async newPage(url, viewport) {
+  // One session: a new page replaces the one before, in the same browser
+  // (the window already of the viewport's size), or with `fresh` in a
+  // browser of its own (new processes).
+  async newPage(url, viewport, { fresh = false } = {}) {
+    const same = this.session && !fresh && this.viewport && this.viewport.width === viewport.width &&
+      this.viewport.height === viewport.height;
+    if (same) {
+      await this.command('POST', `/session/${this.session}/url`, { url });
+      return this.page;
+    }
     if (this.session) await this.command('DELETE', `/session/${this.session}`).catch(() => {});
     const made = await this.command('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { binary: process.env.QSX_MINIBROWSER ||
@@ -230,7 +245,8 @@ class WebKitEngine extends Engine {
       if (answer && answer.error) throw new Error(answer.error);
       return answer ? answer.value : undefined;
     };
-    return {
+    this.viewport = viewport;
+    this.page = {
       errors: [],
       evaluate,
       screenshot: async () => Buffer.from(await this.command('GET', at + '/screenshot'), 'base64'),
@@ -238,6 +254,7 @@ class WebKitEngine extends Engine {
       setDensity: null,
       close: async () => {},
     };
+    return this.page;
   }
 
   async close() {

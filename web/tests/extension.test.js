@@ -36,11 +36,13 @@ const kEmbedded = { first: 'tour.qsx', second: 'faces.qsx', third: 'figures.qsx'
 // also from the other site).
 const kPagePolicy = "default-src 'self'; script-src 'none'; style-src 'self' 'unsafe-inline'; " +
   "frame-src 'self' http://127.0.0.1:* http://localhost:*";
-// What the browser loads itself of the test page's shows: none in Chromium;
-// Firefox asks for the source of an embed in a frame as the frame's document
-// is parsed, before the extension's script can hold it (the viewer in its
-// place still takes the bytes the script fetched).
-const kBrowserLoads = { chromium: [], firefox: ['/shows/figures.qsx'] };
+// What the browser may load itself of the test page's shows: none in
+// Chromium; Firefox may send the request for an embed's or an object's
+// source as the element is parsed, before any content script can take the
+// source off (it then neither shows nor downloads it, and the viewer in its
+// place takes the bytes the script fetched).
+const kBrowserMayLoad = { chromium: [],
+  firefox: ['/shows/tour.qsx', '/shows/faces.qsx', '/shows/figures.qsx', '/download/figures.qsx'] };
 // Whether the driver reports the requests of the extension's frames in a
 // page: Firefox's does not, so there only the page's own are checked.
 const kSeesFrameRequests = { chromium: true, firefox: false };
@@ -199,11 +201,15 @@ for (const name of extensionEngineNames()) {
         for (const [id, show] of Object.entries(kEmbedded)) await assertDrawnAsNatively(name, page, frames[id], show, id);
         // Each show was fetched once, as the page fetches (no origin of the
         // extension's), and handed to its frame; the browser itself loads
-        // none of them (but for Firefox's early load of a frame's own).
+        // none of them (but for Firefox's early requests).
         const browserLoads = (r) => r.dest === 'embed' || r.dest === 'object';
+        const assertNoBrowserLoads = () => {
+          const loaded = requests.filter(browserLoads).map((r) => r.url);
+          assert.ok(loaded.every((u) => kBrowserMayLoad[name].includes(u)), 'the browser loaded ' + loaded.join(', '));
+        };
         assert.deepEqual(requests.filter((r) => r.url.startsWith('/shows/') && !browserLoads(r)).map((r) => [r.url, r.origin])
           .sort(), Object.values(kEmbedded).map((show) => ['/shows/' + show, null]).sort());
-        assert.deepEqual(requests.filter(browserLoads).map((r) => r.url), kBrowserLoads[name]);
+        assertNoBrowserLoads();
 
         // One added later, from another host that does not let the page read
         // it: the viewer frame fetches it with the extension's access.
@@ -218,7 +224,7 @@ for (const name of extensionEngineNames()) {
         const all = await viewerFrames(page, 4);
         await assertDrawnAsNatively(name, page, all.late, 'figures.qsx', 'late, from another host');
         assert.equal(browser.downloads(), downloadsBefore, 'no download');
-        assert.deepEqual(requests.filter(browserLoads).map((r) => r.url), kBrowserLoads[name]);
+        assertNoBrowserLoads();
         const ours = new RegExp(`^((blob:)?(chrome|moz)-extension://[^/]+/|http://(127\\.0\\.0\\.1|localhost):${port}` +
           '/((pages|shows|download)/|favicon\\.ico$))');
         assert.equal(fetched.some((u) => /-extension:\/\/[^/]+\/qsx-core\.wasm/.test(u)), kSeesFrameRequests[name],

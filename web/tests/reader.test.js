@@ -107,8 +107,12 @@ const nativeText = (show, k) => run(['text', path.join(shows, show), '-p', Strin
 for (const name of engineNames()) {
   test(`${name}: the viewer as readers use it`, async (t) => {
     const limits = kLimits[name];
+    // (one browser for both densities where a page can be given its own;
+    // WebKit's comes from its screen)
+    let engine = null;
     for (const dpr of [1, 2]) {
-      const engine = await launch(name, dpr);
+      if (engine && engine.densityPerPage) engine.dpr = dpr;
+      else engine = await launch(name, dpr);
       try {
         await t.test(`${name} at density ${dpr}: the canvas is drawn in device pixels, as qsx render draws it`, async () => {
           const page = await engine.newPage(base + '/pages/blank.html', kViewport);
@@ -395,7 +399,8 @@ for (const name of engineNames()) {
 
         await t.test(`${name}: shows of huge bitmaps keep the page's memory bounded`, async () => {
           for (const c of [{ viewers: 1, limitMb: kOneShowMb }, { viewers: 3, limitMb: kThreeShowsMb }]) {
-            const page = await engine.newPage(base + '/pages/blank.html', kViewport);
+            // (in processes of its own, so that their peaks are the page's)
+            const page = await engine.newPage(base + '/pages/blank.html', kViewport, { fresh: true });
             const before = engine.pageMemory();
             await page.evaluate((n) => new Promise((resolve) => {
               document.getElementById('host').remove();
@@ -419,7 +424,7 @@ for (const name of engineNames()) {
           }
         });
       } finally {
-        await engine.close();
+        if (dpr === 2 || !engine.densityPerPage) await engine.close();
       }
     }
   });
