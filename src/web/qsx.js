@@ -534,7 +534,11 @@
     onResize() {
       const { width, height } = this.clientSize();
       if (this.lastSize && this.lastSize.width === width && this.lastSize.height === height) return;
-      const slide = this.lastSize && this.lastSize.height > 0 ? this.scroller.scrollTop / this.lastSize.height : 0;
+      let slide = this.lastSize && this.lastSize.height > 0 ? this.scroller.scrollTop / this.lastSize.height : 0;
+      if (this.pendingSlide !== undefined && height > 0) {
+        slide = this.pendingSlide - 1;
+        this.pendingSlide = undefined;
+      }
       this.dropPictures();
       this.textDone.clear();
       this.layout();
@@ -650,6 +654,9 @@
 
     scrollToSlide(slide) {
       const { height } = this.clientSize();
+      // A viewer without a height yet (hidden, or not laid out) shows the
+      // slide once it has one.
+      this.pendingSlide = height > 0 ? undefined : slide;
       this.scroller.scrollTop = Math.max(0, (slide - 1) * height);
       this.schedulePaint();
     }

@@ -63,6 +63,9 @@ function sizeView() {
   $('zoom').value = typeof fit === 'number' ? String(fit) : '';
 }
 new ResizeObserver(sizeView).observe(main);
+// (sized now: a show that loads before the observer's first call opens at
+// its slide)
+sizeView();
 // White space after the last printed slide would start a page of its own in
 // Firefox (it belongs to no named page): the page's blocks are all there is.
 for (const node of [...main.childNodes, ...document.body.childNodes]) {

@@ -203,9 +203,16 @@ class WebKitEngine extends Engine {
     }
   }
 
+  // A command that gets no answer within a minute fails, naming itself
+  // (rather than after the five minutes of node's own wait).
   async command(method, what, body) {
-    const r = await fetch(this.url + what, { method, headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body) });
+    let r;
+    try {
+      r = await fetch(this.url + what, { method, headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(60000) });
+    } catch (e) {
+      throw new Error(`WebKit: ${method} ${what}: ${e.message}`);
+    }
     const answer = await r.json();
     if (answer.value && answer.value.error) throw new Error(`WebKit: ${what}: ${answer.value.message}`);
     return answer.value;

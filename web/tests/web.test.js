@@ -225,6 +225,23 @@ test('an object around an embed of its show is one viewer; a viewer takes the si
   await page.close();
 });
 
+test('a slide asked for while the viewer has no size yet is the one shown once it has one', async () => {
+  const page = await newPage('/pages/blank.html');
+  const shown = await page.evaluate(async () => {
+    const host = document.getElementById('host');
+    host.style.display = 'none';
+    const viewer = Qsx.create(host, { url: '/shows/tour.qsx' });
+    await viewer.ready;
+    viewer.scrollToSlide(5);
+    host.style.display = '';
+    await new Promise((resolve) => host.addEventListener('qsx-slidechange', resolve, { once: true }));
+    return viewer.currentSlide();
+  });
+  assert.equal(shown, 5);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the text layer holds each slide\'s text as qsx text gives it, and the page finds it', async () => {
   const page = await newPage('/pages/blank.html');
   for (const show of ['tour.qsx', 'faces.qsx']) {
