@@ -3,9 +3,10 @@
 //   firefox   Debian's firefox-esr through puppeteer-core over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver, under its own
 //             Xvfb (xvfb-run -a), its density from GDK_SCALE
-// newPage(url, viewport, { fresh }) opens a page: in Chromium and Firefox in
-// a context of its own (processes of its own), in WebKit in the session's
-// browser, or with `fresh` in a new one. A page answers evaluate(fn, arg)
+// newPage(url, viewport, { fresh }) opens a page: in Chromium in a context of
+// its own (a renderer of its own), in Firefox in the browser's own context and
+// in WebKit in the session's browser, or with `fresh` in a user context or a
+// browser of its own (new processes). A page answers evaluate(fn, arg)
 // (fn's source is sent, so it may use only its argument), screenshot() (the
 // viewport, as PNG), pdf(options) (null in WebKit, whose driver cannot
 // print), setDensity(dpr) (null in WebKit, whose density is the screen's)
@@ -162,10 +163,11 @@ class FirefoxEngine extends Engine {
     this.rootPid = this.browser.process().pid;
   }
 
-  // Each page in a context of its own (a user context: processes of its own).
-  async newPage(url, viewport) {
-    const context = await this.browser.createBrowserContext();
-    const page = await context.newPage();
+  // A page in the browser's own context, or with `fresh` in a user context
+  // of its own (processes of its own).
+  async newPage(url, viewport, { fresh = false } = {}) {
+    const context = fresh ? await this.browser.createBrowserContext() : null;
+    const page = await (context || this.browser).newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e.message || e)));
     await page.setViewport(Object.assign({ deviceScaleFactor: this.dpr }, viewport));
@@ -176,7 +178,7 @@ class FirefoxEngine extends Engine {
       screenshot: async () => Buffer.from(await page.screenshot()),
       pdf: async (o) => Buffer.from(await page.pdf(Object.assign({ margin: { top: 0, bottom: 0, left: 0, right: 0 } }, o))),
       setDensity: (dpr) => page.setViewport(Object.assign({ deviceScaleFactor: dpr }, viewport)),
-      close: () => context.close(),
+      close: () => (context || page).close(),
     };
   }
 
