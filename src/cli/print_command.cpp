@@ -20,6 +20,7 @@
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/ui/headless_window_server.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "resources/dialog_templates.h"
 
@@ -153,7 +154,7 @@ int RunPrint(const PrintOptions& o) {
   settings.pdfLastNumber = show.GetPageCount(nullptr);
   // Pages lie as the slides printed lie, unless told otherwise.
   settings.orientation = orientation;
-  settings.content = show.PageOrientation(slides);
+  settings.content = PageOrientation(*show.Show(), slides);
   const auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';

@@ -1,6 +1,7 @@
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
 #include "plugin/plugin_instance.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "view/plugin_view.h"
 
@@ -17,7 +18,7 @@ void NPP_Print(npapi::NPP instance, npapi::NPPrint* printInfo) {
   // The dialog lays the pages as the slides lie: landscape for slides wider
   // than tall.
   printing::PrintDialogSettings settings;
-  if (show != nullptr) settings.content = show->PageOrientation();
+  if (show != nullptr) settings.content = PageOrientation(*show->Show());
   printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   // Cancelled, or no printer to be had: nothing is printed and nothing shown.
   if (!chosen.dc) return;
