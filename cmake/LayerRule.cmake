@@ -93,10 +93,12 @@ function(qsx_system_folder name)
   foreach(part IN LISTS ARG_PLATFORM)
     list(APPEND allowed platform/${part}/)
   endforeach()
-  list(JOIN folders "/, " uses)
-  list(JOIN ARG_PLATFORM ", " parts)
-  qsx_hold_layer(qsx_${name} "src/${name}/ (which uses ${uses}/, base/ and platform/ ${parts})"
-                 ${allowed})
+  # What the message names: the folders below and the platform's parts.
+  set(named ${allowed})
+  list(REMOVE_ITEM named ${name}/)
+  list(POP_BACK named last)
+  list(JOIN named ", " uses)
+  qsx_hold_layer(qsx_${name} "src/${name}/, which may use ${uses} and ${last}" ${allowed})
   qsx_keep_off_library_headers(qsx_${name})
 endfunction()
 

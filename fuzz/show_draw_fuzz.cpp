@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "document/show_document.h"
+#include "platform/gdi/devices.h"
 #include "print/page_orientation.h"
 #include "view/slide_layout.h"
-#include "platform/gdi/devices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qsx;

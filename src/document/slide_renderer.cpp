@@ -178,8 +178,8 @@ void SlideRenderer::DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi
                             pass.work.OnReferenceSlide(pass.work.Refused())};
       const int32_t position =
           table == ShowTableId::kNamedFigures ? entry.figureNumber - 1 : entry.figureNumber;
-      Warn(pass, player::WarningKind::kWorkBudget, draws ? table : ShowTableId::kSlides,
-           position, {pass.entry, pass.work.Limit()});
+      Warn(pass, player::WarningKind::kWorkBudget, draws ? table : ShowTableId::kSlides, position,
+           {pass.entry, pass.work.Limit()});
       break;
     }
   }

@@ -103,8 +103,8 @@ struct PaletteState {
 // state (the box and the row order of the next bitmap), the angle of the last
 // text object, and the older generation's palette.
 struct FigureCarry {
-  float scale = 1.0f;   // figure units per device unit
-  gdi::Rect figureBox;  // right is the width, bottom the height
+  float scale = 1.0f;       // figure units per device unit
+  gdi::Rect figureBox;      // right is the width, bottom the height
   uint32_t imageFlags = 0;  // ImageFlagBits
   gdi::Rect imageRect;
   int32_t textAngle = 0;  // 16.16 degrees

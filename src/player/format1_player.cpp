@@ -1,11 +1,12 @@
 // Format-1 figures: the record loop and dispatch, the attribute records, the
 // object matrix, shadow settings, groups and the text record's head.
+#include "player/format1_player.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 
-#include "player/format1_player.h"
 #include "text/format1_text.h"
 
 namespace qsx::player {

@@ -137,14 +137,16 @@ void Format2Player::PlayFormat2() {
   const int64_t targetWidth = static_cast<int64_t>(target.right) - target.left;
   const int64_t targetHeight = static_cast<int64_t>(target.bottom) - target.top;
   if (targetWidth <= 0 || targetHeight <= 0) {
-    Fail(rec, WarningKind::kNoScale, {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
+    Fail(rec, WarningKind::kNoScale,
+         {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
     return;
   }
   const double byHeight = figureBox.bottom * 1.1 / static_cast<double>(targetHeight);
   const double byWidth = figureBox.right * 1.1 / static_cast<double>(targetWidth);
   scale = static_cast<float>(std::max(byHeight, byWidth));
   if (!std::isfinite(scale) || !(scale > 0.0f)) {
-    Fail(rec, WarningKind::kNoScale, {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
+    Fail(rec, WarningKind::kNoScale,
+         {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
     return;
   }
 

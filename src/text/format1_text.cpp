@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/byte_reader.h"
+#include "text/print_scale.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
-#include "text/print_scale.h"
 
 namespace qsx::text {
 

@@ -10,9 +10,9 @@
 
 #include "base/byte_reader.h"
 #include "text/character_run.h"
+#include "text/print_scale.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
-#include "text/print_scale.h"
 
 namespace qsx::text {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "player/bitmap_rows.h"
 #include "player/figure_player.h"
 #include "player/play_warning.h"
+#include "support/carry_show.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
 #include "support/text_data.h"
@@ -64,23 +64,20 @@ class NamedFigures {
   // The figures `log` shows played, in order.
   std::vector<Played> In(const gdi::TraceLog& log) const {
     std::vector<Played> played;
-    std::optional<gdi::Rect> background;
+    Played next;  // what the trace says of the figure being played
     for (const auto& r : log.Records()) {
       if (!r.context.empty()) continue;  // drawing into the background's bitmap
       if (r.call == "StretchBlt") {
-        background = gdi::Rect{static_cast<int32_t>(r.args[0]), static_cast<int32_t>(r.args[1]),
-                               static_cast<int32_t>(r.args[2]), static_cast<int32_t>(r.args[3])};
+        next.background = true;
+        next.rect = gdi::Rect{static_cast<int32_t>(r.args[0]), static_cast<int32_t>(r.args[1]),
+                              static_cast<int32_t>(r.args[2]), static_cast<int32_t>(r.args[3])};
       } else if (r.call == "Polyline") {
         const size_t at = r.line.find("pen 0 1 #");
-        const auto index = at == std::string::npos
-                               ? 0
-                               : std::stoul(r.line.substr(at + 9, 2), nullptr, 16);
-        Played p;
-        p.name = index >= 1 && index <= names_.size() ? names_[index - 1] : "?";
-        p.background = background.has_value();
-        p.rect = background.value_or(gdi::Rect{});
-        background.reset();
-        played.push_back(p);
+        const auto index =
+            at == std::string::npos ? 0 : std::stoul(r.line.substr(at + 9, 2), nullptr, 16);
+        next.name = index >= 1 && index <= names_.size() ? names_[index - 1] : "?";
+        played.push_back(next);
+        next = Played();
       } else if (r.call == "DrawText" && !played.empty() && r.text == played.back().name) {
         played.back().text = true;
       }
@@ -223,12 +220,16 @@ TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
       {"link 1 from figures 2 to 7: only item 1", 3, 1, {First("item1", false)}},
       {"link 1 from figure 2", 2, 1, {First("item1", false)}},
       {"link 1 from figure 7", 7, 1, {First("item1", false)}},
-      {"link 1 from figure 9: item 1, then its own", 9, 1,
+      {"link 1 from figure 9: item 1, then its own",
+       9,
+       1,
        {First("item1", false), Later("item9", false)}},
       {"link 1 from figure 8", 8, 1, {First("item1", false), Later("item8", false)}},
       // The entry counts as drawn once it is done: the linked item draws its
       // background too.
-      {"link to another item: its own, then that one", 4, 5,
+      {"link to another item: its own, then that one",
+       4,
+       5,
        {First("item4", false), First("item5", false)}},
       {"no link", 4, 0, {First("item4", false)}},
       {"negative link", 4, -3, {First("item4", false)}},
@@ -340,15 +341,16 @@ TEST_F(SlideDriver, DrawSlideDrawsOneSlideIntoTheRectangleGiven) {
 // lower, and only the slides that meet the area being painted are played.
 TEST_F(SlideDriver, DrawSlidesStacksThemAndPlaysOnlyThosePainted) {
   ShowBuilder show;
-  for (const char* name : {"a", "b", "c"}) show.AddFigure(ShowTableId::kFigures7, figures.Make(name));
+  for (const char* name : {"a", "b", "c"})
+    show.AddFigure(ShowTableId::kFigures7, figures.Make(name));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1)).AddSlide(Slide().Figure7(2));
   Load(show);
 
   auto view = gdi::CreateTraceDC(log, {400, 900, 96, gdi::kRcStretchBlt});
   EXPECT_EQ(document.DrawSlides(*view, gdi::Rect{0, 0, 400, 300}), 0);
-  EXPECT_EQ(Played(), (std::vector{First("a", true, {0, 0, 400, 300}),
-                                   First("b", true, {0, 300, 400, 600}),
-                                   First("c", true, {0, 600, 400, 900})}));
+  EXPECT_EQ(Played(),
+            (std::vector{First("a", true, {0, 0, 400, 300}), First("b", true, {0, 300, 400, 600}),
+                         First("c", true, {0, 600, 400, 900})}));
 
   log.Clear();
   view->SetPaintArea(gdi::Rect{0, 350, 400, 500});
@@ -368,26 +370,39 @@ TEST_F(SlideDriver, DrawSlidesStopsAtAMissingSlide) {
   EXPECT_EQ(Played(), (std::vector{First("a", true, {0, 0, 400, 300})}));
 }
 
-TEST_F(SlideDriver, WhatTheDocumentsDrawingKeptGoesWithForgetAndLoad) {
-  // Slide 2's bitmap has no image box of its own: one player drawing slide 1
-  // and then slide 2 puts it into slide 1's box; drawn after a fresh start it
-  // goes into the empty box.
-  test::Format2Figure box;
-  box.Header({0, 0, 1000, 1000});
-  box.Add(test::Rec(player::kRecImageBox).Object(test::Obj()).Point(0, 0).Point(100, 100));
-  test::Format2Figure bitmap;
-  bitmap.Header({0, 0, 1000, 1000});
-  bitmap.Add(test::Rec(player::kRecBitmap)
-                 .U16(2)
-                 .U16(2)
-                 .U8(player::kBitmapKind8Bit)
-                 .U8(0)
-                 .Bytes({1, 2, 0, 0, 3, 4, 0, 0}));
+TEST_F(SlideDriver, WarningsSayWhereTheRecordLiesInTheShowData) {
+  // Slide 2's second figure, item 1 of table 8, holds a pen colour record of
+  // two bytes: the figure ends there.
+  test::Format2Figure faulty;
+  faulty.Header({0, 0, 1000, 1000});
+  faulty.Add(test::Rec(player::kRecPenColor).Bytes({1, 2}));
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Figure(box.Records()));
-  show.AddFigure(ShowTableId::kFigures7, Figure(bitmap.Records()));
-  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddFigure(ShowTableId::kFigures8, figures.Make("b"));
+  show.AddFigure(ShowTableId::kFigures8, Figure(faulty.Records()));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0).Figure8(1));
   Load(show);
+  ASSERT_EQ(Print(2), 0);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  const player::PlayWarning& w = warnings.Warnings()[0];
+  EXPECT_EQ(w.kind, player::WarningKind::kRecordTooShort);
+  EXPECT_EQ(w.slide, 1);
+  EXPECT_EQ(w.table, static_cast<int64_t>(ShowTableId::kFigures8));
+  EXPECT_EQ(w.item, 1);
+  EXPECT_EQ(w.generation, 2);
+  EXPECT_EQ(w.recordType, player::kRecPenColor);
+  // The record's class and type bytes, where the two offsets say.
+  ASSERT_GE(w.figureOffset, 0);
+  const auto at = static_cast<size_t>(w.figureOffset + w.recordOffset);
+  ASSERT_LT(at + 1, data.size());
+  EXPECT_EQ(data[at], 0);
+  EXPECT_EQ(data[at + 1], player::kRecPenColor);
+}
+
+TEST_F(SlideDriver, WhatTheDocumentsDrawingKeptGoesWithForgetAndLoad) {
+  // Slide 2's bitmap goes into the image box the player last had.
+  data = test::ImageBoxCarryShow();
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
   const auto blitInto = [&] {
     log.Clear();
     EXPECT_EQ(document.PrintPage(*printer, 2), 0);
@@ -404,7 +419,7 @@ TEST_F(SlideDriver, WhatTheDocumentsDrawingKeptGoesWithForgetAndLoad) {
   document.ForgetDrawing();
   EXPECT_EQ(blitInto(), empty);
   ASSERT_EQ(Print(1), 0);
-  Load(show);
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
   EXPECT_EQ(blitInto(), empty);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -238,12 +238,18 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
   for (int i = 0; i < 5; ++i) five.I16(100).I16(100);
   const Case cases[] = {
       // Ten points claimed, twenty bytes left for them.
-      {"count beyond the data", test::Format1Record(kF1OpenCurve, tenClaimed.Bytes()),
-       {WarningKind::kTooManyPoints}, {10, 40, 20}, 1},
+      {"count beyond the data",
+       test::Format1Record(kF1OpenCurve, tenClaimed.Bytes()),
+       {WarningKind::kTooManyPoints},
+       {10, 40, 20},
+       1},
       // The count is read from the next record's head (type 7, length 8):
       // 2055 points, and nothing of the record left for them.
-      {"count cut", test::Format1Record(kF1ClosedCurve, std::vector<uint8_t>{}),
-       {WarningKind::kTooManyPoints}, {0x0807, 4 * 0x0807, 0}, 0},
+      {"count cut",
+       test::Format1Record(kF1ClosedCurve, std::vector<uint8_t>{}),
+       {WarningKind::kTooManyPoints},
+       {0x0807, 4 * 0x0807, 0},
+       0},
       {"five points draw nothing", test::Format1Record(kF1ClosedCurve, five.Bytes()), {}, {}, 1},
   };
   for (const auto& c : cases) {

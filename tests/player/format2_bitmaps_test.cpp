@@ -142,14 +142,18 @@ TEST_F(Format2BitmapsTest, BitmapFaultsEndTheFigureAndSayWhy) {
     std::array<int64_t, 4> values;  // of the last warning
   };
   const Case cases[] = {
-      {"head of 5 bytes", Rec(kRecBitmap).U16(4).U16(4).U8(kBitmapKind8Bit).Encode(),
-       {WarningKind::kRecordTooShort}, {5, 6}},
+      {"head of 5 bytes",
+       Rec(kRecBitmap).U16(4).U16(4).U8(kBitmapKind8Bit).Encode(),
+       {WarningKind::kRecordTooShort},
+       {5, 6}},
       {"rows past the end of the figure",
        Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)).LengthAs(200).Encode(),
-       {WarningKind::kRecordCut}, {200, 6 + 16}},
+       {WarningKind::kRecordCut},
+       {200, 6 + 16}},
       {"unknown kind past the end of the figure",
        Bitmap(4, 4, 2, false, std::vector<uint8_t>(16, 1)).LengthAs(200).Encode(),
-       {WarningKind::kUnknownKind, WarningKind::kRecordCut}, {200, 6 + 16}},
+       {WarningKind::kUnknownKind, WarningKind::kRecordCut},
+       {200, 6 + 16}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

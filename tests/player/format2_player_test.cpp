@@ -70,12 +70,15 @@ TEST_F(Format2Test, HeaderFaultsEndTheFigureAndSayWhy) {
     std::array<int64_t, 4> values;
   };
   const Case cases[] = {
-      {"first record not a header", Rec(5).Zeros(23).Encode(), WarningKind::kNotAFigureHeader,
-       {5}},
-      {"header data of 22 bytes", Rec(kRecFigureHeader).Zeros(22).Encode(),
-       WarningKind::kRecordTooShort, {22, 23}},
-      {"wide header of 38 bytes", Rec(kRecFigureHeader).Zeros(4).U8(1).Zeros(33).Encode(),
-       WarningKind::kRecordTooShort, {38, 39}},
+      {"first record not a header", Rec(5).Zeros(23).Encode(), WarningKind::kNotAFigureHeader, {5}},
+      {"header data of 22 bytes",
+       Rec(kRecFigureHeader).Zeros(22).Encode(),
+       WarningKind::kRecordTooShort,
+       {22, 23}},
+      {"wide header of 38 bytes",
+       Rec(kRecFigureHeader).Zeros(4).U8(1).Zeros(33).Encode(),
+       WarningKind::kRecordTooShort,
+       {38, 39}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,34 +247,81 @@ TEST_F(Format2Test, LengthsInAllVariableForms) {
   EXPECT_EQ(SquareObjects(), "pen 2 1 #ff0000 brush #00ff00");
 }
 
-TEST_F(Format2Test, RecordsThatDoNotFitTheirLengthEndTheFigureAndSayHow) {
+TEST_F(Format2Test, RecordFaultsEndTheFigureAndSayWhy) {
   struct Case {
-    const char* name;
+    std::string name;
     Rec rec;
     WarningKind kind;
     std::array<int64_t, 4> values;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       // Read, then the skip of its rest fails: 1000 claimed, 4 there and the
       // square's bytes after it.
-      {"length beyond the data", PenColor(kRed).LengthAs(1000), WarningKind::kRecordCut,
+      {"length beyond the data",
+       PenColor(kRed).LengthAs(1000),
+       WarningKind::kRecordCut,
        {1000, 4 + static_cast<int64_t>(Square().Encode().size())}},
       // A rounded rectangle's object header and three points take 14 bytes.
-      {"fields beyond the length", test::RoundRect(Obj(), {0, 0}, {10, 10}, {2, 2}).LengthAs(6),
-       WarningKind::kReadPastRecord, {6, 14}},
+      {"fields beyond the length",
+       test::RoundRect(Obj(), {0, 0}, {10, 10}, {2, 2}).LengthAs(6),
+       WarningKind::kReadPastRecord,
+       {6, 14}},
+      // Three wide colours claimed in 20 bytes.
+      {"colour table cut short",
+       Rec(kRecColorTableWide).U16(0).U16(3).Zeros(20),
+       WarningKind::kColorTableShort,
+       {3, 20, 8}},
+      {"colour table head cut short",
+       Rec(kRecColorTable).U16(0),
+       WarningKind::kRecordTooShort,
+       {2, 4}},
+      {"colour table beyond entry 255",
+       Rec(kRecColorTable).U16(200).U16(60).Zeros(240),
+       WarningKind::kColorTableRange,
+       {200, 60}},
+      {"colour table without entries",
+       Rec(kRecColorTable).U16(0).U16(0),
+       WarningKind::kColorTableRange,
+       {0, 0}},
   };
+  // Line records shorter than their value fail before they read.
+  struct Short {
+    uint8_t type;
+    uint32_t length;
+    int64_t needed;
+  };
+  for (const Short& c :
+       {Short{kRecPenColor, 3, 4}, Short{kRecPenColorWide, 7, 8}, Short{kRecLineColor2, 3, 4},
+        Short{kRecLineColor2Wide, 7, 8}, Short{kRecPenStyle, 1, 2}, Short{kRecLineWord, 1, 2},
+        Short{kRecLineSize, 3, 4}, Short{kRecLineSizeWide, 7, 8}, Short{kRecLineBytes, 1, 2}}) {
+    cases.push_back({"line record " + std::to_string(c.type),
+                     Rec(c.type).Zeros(c.length),
+                     WarningKind::kRecordTooShort,
+                     {c.length, c.needed}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Format2Figure f = Figure();
     f.Add(c.rec).Add(Square());
     Play(f);
-    EXPECT_TRUE(log.Calls("Polygon").empty());
+    EXPECT_TRUE(log.Calls("Polygon").empty());  // the figure ended there
     ASSERT_EQ(warnings.Warnings().size(), 1u);
-    EXPECT_EQ(warnings.Warnings()[0].kind, c.kind);
-    EXPECT_EQ(warnings.Warnings()[0].values, c.values);
+    const PlayWarning& w = warnings.Warnings()[0];
+    EXPECT_EQ(w.kind, c.kind);
+    EXPECT_EQ(w.values, c.values);
+    EXPECT_EQ(w.recordType, c.rec.Encode()[1]);
     // The record after the figure header (its 2 + 2 + 23 bytes).
-    EXPECT_EQ(warnings.Warnings()[0].recordOffset, 27);
+    EXPECT_EQ(w.recordOffset, 27);
   }
+}
+
+TEST_F(Format2Test, PenColourAtTheEndOfTheDataIsCut) {
+  Format2Figure f = Figure();
+  f.Raw({0x00, kRecPenColor, 0x00, 0x04, 0x10, 0x20});  // announces 4, holds 2
+  Play(f);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kRecordCut);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{4, 2}));
 }
 
 // --- attributes ----------------------------------------------------------------------
@@ -326,9 +376,9 @@ TEST_F(Format2Test, AttributeRecordsSetThePenAndTheBrush) {
 TEST_F(Format2Test, GradientFillRunsFromTheSecondColourDownToTheFirst) {
   // Gradients of three colours (the third passed over) and of wide colours
   // announcing one (two are read all the same): blue at the top, toward red.
-  for (const Rec& fill : {Rec(kRecFill).U8(1).U16(3).Color(kRed).Color(kBlue).Color(kGreen),
-                          Rec(kRecFillWide).U8(1).U16(1).WideColor(0xFF, 0, 0).WideColor(0, 0,
-                                                                                        0xFF)}) {
+  for (const Rec& fill :
+       {Rec(kRecFill).U8(1).U16(3).Color(kRed).Color(kBlue).Color(kGreen),
+        Rec(kRecFillWide).U8(1).U16(1).WideColor(0xFF, 0, 0).WideColor(0, 0, 0xFF)}) {
     Format2Figure f = Figure();
     f.Add(fill).Add(Square());
     Play(f);
@@ -349,68 +399,9 @@ TEST_F(Format2Test, DrawingStateStartsFreshInEveryFigure) {
   EXPECT_TRUE(log.Calls("StretchBlt").empty());  // no background gradient either
 }
 
-TEST_F(Format2Test, ShortLineRecordsFailBeforeTheyRead) {
-  struct Case {
-    uint8_t type;
-    uint32_t length;
-    int64_t needed;
-  };
-  const Case cases[] = {
-      {kRecPenColor, 3, 4},      {kRecPenColorWide, 7, 8}, {kRecLineColor2, 3, 4},
-      {kRecLineColor2Wide, 7, 8}, {kRecPenStyle, 1, 2},     {kRecLineWord, 1, 2},
-      {kRecLineSize, 3, 4},      {kRecLineSizeWide, 7, 8}, {kRecLineBytes, 1, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.type));
-    Format2Figure f = Figure();
-    f.Add(Rec(c.type).Zeros(c.length)).Add(Square());
-    Play(f);
-    EXPECT_TRUE(log.Records().empty());  // the figure ended there
-    ASSERT_EQ(warnings.Warnings().size(), 1u);
-    EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kRecordTooShort);
-    EXPECT_EQ(warnings.Warnings()[0].recordType, c.type);
-    EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{c.length, c.needed}));
-  }
-}
-
-TEST_F(Format2Test, PenColourAtTheEndOfTheDataIsCut) {
-  Format2Figure f = Figure();
-  f.Raw({0x00, kRecPenColor, 0x00, 0x04, 0x10, 0x20});  // announces 4, holds 2
-  Play(f);
-  ASSERT_EQ(warnings.Warnings().size(), 1u);
-  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kRecordCut);
-  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{4, 2}));
-}
-
 // --- colour tables ------------------------------------------------------------------------
 
-TEST_F(Format2Test, FaultyColourTablesEndTheFigure) {
-  struct Case {
-    const char* name;
-    Rec rec;
-    WarningKind kind;
-    std::array<int64_t, 4> values;
-  };
-  const Case cases[] = {
-      // Three wide colours claimed in 20 bytes.
-      {"wide entries cut short", Rec(kRecColorTableWide).U16(0).U16(3).Zeros(20),
-       WarningKind::kColorTableShort, {3, 20, 8}},
-      {"head cut short", Rec(kRecColorTable).U16(0), WarningKind::kRecordTooShort, {2, 4}},
-      {"beyond entry 255", Rec(kRecColorTable).U16(200).U16(60).Zeros(240),
-       WarningKind::kColorTableRange, {200, 60}},
-      {"no entries", Rec(kRecColorTable).U16(0).U16(0), WarningKind::kColorTableRange, {0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Format2Figure f = Figure();
-    f.Add(c.rec).Add(Square());
-    Play(f);
-    EXPECT_TRUE(log.Records().empty());
-    ASSERT_EQ(warnings.Warnings().size(), 1u);
-    EXPECT_EQ(warnings.Warnings()[0].kind, c.kind);
-    EXPECT_EQ(warnings.Warnings()[0].values, c.values);
-  }
-
+TEST_F(Format2Test, ColourTablesPaddedAfterTheirEntriesAreReadWhole) {
   // Padded after its entries, wide or not: the records after it play.
   Format2Figure f = Figure();
   f.Add(Rec(kRecColorTable).U16(254).U16(2).Color(kRed).Color(kBlue).Zeros(3));
@@ -437,11 +428,8 @@ TEST_F(Format2Test, AttributeGroupRestoresWhatItsChildrenSet) {
     SCOPED_TRACE(static_cast<int>(c.type));
     Format2Figure f = Figure();
     f.Add(FillColor(kRed));
-    f.Add(Rec(c.type)
-              .Object(Obj())
-              .Child(FillColor(kGreen))
-              .Child(PenColor(kBlue))
-              .Child(Square()));
+    f.Add(
+        Rec(c.type).Object(Obj()).Child(FillColor(kGreen)).Child(PenColor(kBlue)).Child(Square()));
     f.Add(Square());
     Play(f);
     const auto polygons = log.Calls("Polygon");

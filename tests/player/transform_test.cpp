@@ -177,8 +177,7 @@ TEST_F(MapPointTest, ProductsBeyond32BitsAndFarPointsAreClamped) {
   huge.dxInt = std::numeric_limits<int32_t>::max();
   FigureFit fit = kFit;
   fit.scale = 1e-3f;
-  const gdi::Point p =
-      MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate}, fit);
+  const gdi::Point p = MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate}, fit);
   EXPECT_EQ(p.x, kMaxDeviceCoordinate);
   EXPECT_EQ(p.y, -kMaxDeviceCoordinate);
 }

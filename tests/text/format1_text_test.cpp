@@ -1,5 +1,4 @@
 #include "text/format1_text.h"
-#include "text/print_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
+#include "text/print_scale.h"
 
 namespace qsx::text {
 namespace {

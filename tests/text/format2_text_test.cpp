@@ -10,8 +10,8 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
-#include "text/text_layout.h"
 #include "text/print_scale.h"
+#include "text/text_layout.h"
 
 namespace qsx::text {
 namespace {

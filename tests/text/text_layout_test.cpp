@@ -8,9 +8,9 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
+#include "text/print_scale.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
-#include "text/print_scale.h"
 
 namespace qsx::text {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/gdi/devices.h"
-#include "text/text_line.h"
 #include "text/print_scale.h"
+#include "text/text_line.h"
 
 namespace qsx::text {
 namespace {

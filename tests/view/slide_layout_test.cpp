@@ -13,6 +13,7 @@
 #include "platform/gdi/devices.h"
 #include "platform/ui/headless_window_server.h"
 #include "player/format2_records.h"
+#include "support/carry_show.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
 
@@ -129,19 +130,8 @@ TEST_F(DrawSlidesInAWindow, WithoutAWindowNothingIsDrawn) {
 }
 
 TEST_F(SlideLayout, ADeviceContextWithoutAWindowForgetsWhatDrawingKept) {
-  // Slide 2's bitmap goes into the image box the player last had: slide 1's,
-  // when one player drew slide 1 before it.
-  test::Format2Figure box;
-  box.Header({0, 0, 1000, 1000});
-  box.Add(test::Rec(player::kRecImageBox).Object(test::Obj()).Point(0, 0).Point(100, 100));
-  test::Format2Figure bitmap;
-  bitmap.Header({0, 0, 1000, 1000});
-  bitmap.Add(test::Rec(player::kRecBitmap).U16(2).U16(2).U8(4).U8(0).Bytes({1, 2, 0, 0, 3, 4}));
-  ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, test::Figure(box.Records()));
-  show.AddFigure(ShowTableId::kFigures7, test::Figure(bitmap.Records()));
-  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
-  const Bytes data = show.Build();
+  // Slide 2's bitmap goes into the image box the player last had.
+  const Bytes data = test::ImageBoxCarryShow();
   const auto secondPage = [](ShowDocument& document) {
     gdi::TraceLog log;
     auto printer = gdi::CreateTraceDC(log);
