@@ -125,8 +125,9 @@ void SlideRenderer::Reset() {
 uint16_t SlideRenderer::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
                                   const SlidePass& pass) {
   // A slide alone starts from nothing another slide left. (The background
-  // bitmap goes too: reused, it would draw the same pixels, but a vector
-  // page would then hold one bitmap for several pages.)
+  // bitmap goes with it, as it went with each slide's new player; a renderer
+  // of one thread could keep it from slide to slide, as it draws the same
+  // pixels.)
   if (continuity_ == Continuity::kSlideAlone) Reset();
   if (!EnsurePlayer()) return kNotDrawn;
   const std::vector<SlideRecord>& slides = show_->Slides();

@@ -1,13 +1,11 @@
 // Format-2 shapes: polylines and polygons, curves, rounded rectangles, and
 // ellipses, arcs and pies, drawn with the current pen and fill, solid or with a
 // vertical gradient clipped to the shape.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "player/format2_player.h"
 #include "player/region_fills.h"
