@@ -284,6 +284,10 @@ void Format1Player::DrawShadowCopy(uint8_t type, RecordReader& in) {
       return;
   }
   shadowActive = true;
+  // The device learns that this is a shadow: a page that keeps text as text
+  // keeps the shadow's text as shapes, so that the text is found once.
+  const bool wasShadowCopy = dc.IsShadowCopy();
+  dc.SetShadowCopy(true);
   const ObjectMatrix savedMatrix = shape.matrix;
   const gdi::ColorRef savedFillColor1 = shape.fillColor1;
   const gdi::ColorRef savedBrush = attributes.fill.gradientColor1;
@@ -327,6 +331,7 @@ void Format1Player::DrawShadowCopy(uint8_t type, RecordReader& in) {
   attributes.fill.gradientColor1 = savedBrush;
   attributes.penColor = savedPen;
   shadowActive = false;
+  dc.SetShadowCopy(wasShadowCopy);
 }
 
 }  // namespace qsx::player

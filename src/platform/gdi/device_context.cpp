@@ -136,6 +136,7 @@ DrawState DeviceContext::CurrentState() const {
   s.pen = pen_;
   s.brush = brush_;
   s.font = font_;
+  s.palette = palette_;
   s.viewportOrigin = viewportOrigin_;
   if (clip_) {
     if (!clipDevice_) clipDevice_ = clip_->Offset(viewportOrigin_.x, viewportOrigin_.y);
@@ -262,11 +263,11 @@ std::span<const PaletteEntry> DeviceContext::PaletteEntries() const { return pal
 // --- settings ---------------------------------------------------------------
 
 ColorRef DeviceContext::SetTextColor(ColorRef c) {
-  return std::exchange(state_.textColor, c & 0x00FFFFFF);
+  return std::exchange(state_.textColor, KeptColor(c));
 }
 
 ColorRef DeviceContext::SetBkColor(ColorRef c) {
-  return std::exchange(state_.bkColor, c & 0x00FFFFFF);
+  return std::exchange(state_.bkColor, KeptColor(c));
 }
 
 int32_t DeviceContext::SetBkMode(int32_t mode) {
@@ -613,9 +614,14 @@ bool DeviceContext::StrokePath() {
 std::unique_ptr<Region> DeviceContext::PathToRegion() {
   if (pathState_ != PathState::kClosed) return nullptr;
   auto polygons = PathPolygons(path_);
+  // Its curves as they are, for the devices that clip with curves.
+  std::shared_ptr<const PathData> curves;
+  if (std::any_of(path_.elements.begin(), path_.elements.end(),
+                  [](const PathData::Element& e) { return e.op == PathData::Op::kCurveTo; }))
+    curves = std::make_shared<PathData>(std::move(path_));
   AbortPath();
   if (polygons.empty()) return nullptr;
-  auto region = Region::FromOutline(std::move(polygons), state_.polyFillMode);
+  auto region = Region::FromOutline(std::move(polygons), state_.polyFillMode, std::move(curves));
   // Regions are kept in logical units.
   return region->Offset(-viewportOrigin_.x, -viewportOrigin_.y);
 }

@@ -34,25 +34,18 @@ struct DeviceCaps {
   int32_t shadeBlendCaps = 0;
 };
 
-// A path as recorded between BeginPath and EndPath: figures of line and cubic
-// Bézier segments in device coordinates.
-struct PathData {
-  enum class Op : uint8_t { kMoveTo, kLineTo, kCurveTo, kClose };
-  struct Element {
-    Op op;
-    Point p[3];  // kMoveTo/kLineTo use p[0]; kCurveTo p[0..2]
-  };
-  std::vector<Element> elements;
-  bool flattened = false;
-};
-
 // The objects and settings in force for one call.
 struct DrawState {
   const Pen* pen = nullptr;
   const Brush* brush = nullptr;
   const Font* font = nullptr;
   const Region* clip = nullptr;  // in device coordinates; null: none
-  Point viewportOrigin;          // already applied to the coordinates of the call
+  // The palette selected, which palette-index colours are painted from (see
+  // ColorOf); null: the default palette.
+  const Palette* palette = nullptr;
+  Point viewportOrigin;  // already applied to the coordinates of the call
+  // The text and background colours as set (KeptColor: palette indices stay
+  // indices), like the colours of pens and brushes.
   ColorRef textColor = 0;
   ColorRef bkColor = 0xFFFFFF;
   int32_t bkMode = kOpaque;
@@ -60,7 +53,19 @@ struct DrawState {
   int32_t stretchMode = kBlackOnWhite;
   int32_t polyFillMode = kAlternate;
   bool antialias = true;
+  // What is drawn is the shadow copy of what follows it. A device that keeps
+  // text as text (a PDF page) draws the text of a shadow as shapes, so that
+  // the page's text is found and copied once.
+  bool shadowCopy = false;
 };
+
+// A colour of the call (of its pen, brush, text or background) as devices that
+// paint it themselves paint it: a palette index is the entry of the palette in
+// force, as the platform resolves it. (A device on the platform itself hands
+// the index to it instead.)
+inline ColorRef ColorOf(const DrawState& s, ColorRef color) {
+  return ResolveColor(color, s.palette != nullptr ? *s.palette : Palette::SystemDefault());
+}
 
 // The receiving end of a DeviceContext. Coordinates are device coordinates;
 // rectangles arrive normalised. Implementations: the trace and recording
@@ -190,6 +195,9 @@ class DeviceContext {
   Point GetViewportOrg() const { return viewportOrigin_; }
   // Antialiasing of shapes and text; FillRect and one-unit rows never are.
   void SetAntialias(bool on) { state_.antialias = on; }
+  // Marks the calls from now on as a shadow copy (DrawState::shadowCopy).
+  void SetShadowCopy(bool on) { state_.shadowCopy = on; }
+  bool IsShadowCopy() const { return state_.shadowCopy; }
 
   // --- clipping and visibility ---------------------------------------------
   // SelectClipRgn: a copy of the region (in logical units) becomes the clip;

@@ -68,7 +68,7 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
     }
   }
   if (FillsGaps(pen, s)) {
-    SetColor(cr, s.bkColor);
+    SetColor(cr, ColorOf(s, s.bkColor));
     cairo_stroke_preserve(cr);
   }
   SetColor(cr, pen.color);
@@ -80,7 +80,7 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
 void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule,
                   const CrowdedOutline* crowded = nullptr) {
   if (s.brush == nullptr) return;
-  SetColor(cr, s.brush->color & 0x00FFFFFF);
+  SetColor(cr, ColorOf(s, s.brush->color));
   if (crowded != nullptr) {
     FillByRows(cr, *crowded, rule == CAIRO_FILL_RULE_WINDING);
     return;
@@ -279,7 +279,7 @@ class CairoDevice final : public Device {
   }
 
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
-    FillBox(s, r, brush.color & 0x00FFFFFF);
+    FillBox(s, r, ColorOf(s, brush.color));
   }
 
   void FillRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
@@ -681,7 +681,14 @@ class CairoDevice final : public Device {
     cairo_new_path(cr_);
     cairo_set_antialias(cr_, ShapeAntialias(s));
     CairoPath path(cr_);
-    const size_t edges = AppendRegionOutline(path, *clip);
+    size_t edges = 0;
+    if (!target_.raster && clip->Curves() != nullptr) {
+      // A page keeps the curves: flattened, a curve of thousands of segments
+      // would be millions of points in the document.
+      AppendPathData(path, *clip->Curves(), 0);
+    } else {
+      edges = AppendRegionOutline(path, *clip);
+    }
     // An empty region clips everything away.
     cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
     if (const auto crowded = Crowded(edges)) {
@@ -984,10 +991,10 @@ class CairoDevice final : public Device {
 
     if (bands.background.shown) {
       AppendBand(bands.background);
-      SetColor(cr_, s.bkColor);
+      SetColor(cr_, ColorOf(s, s.bkColor));
       cairo_fill(cr_);
     }
-    SetColor(cr_, s.textColor);
+    SetColor(cr_, ColorOf(s, s.textColor));
     // Beyond this size on the surface (a document at a very low resolution)
     // cairo cannot make the font: the glyphs are left out.
     const bool drawable =
@@ -1021,6 +1028,12 @@ class CairoDevice final : public Device {
           cairo_fill(cr_);
         } else if (target_.raster) {
           cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(kept));
+        } else if (s.shadowCopy) {
+          // A shadow's text goes as the glyphs' outlines: the page's text
+          // (searched, copied, extracted) is the text above it, once.
+          cairo_glyph_path(cr_, glyphs_.data(), static_cast<int>(kept));
+          cairo_set_antialias(cr_, ShapeAntialias(s));
+          cairo_fill(cr_);
         } else {
           ShowTextWithClusters(kept);
         }
@@ -1114,7 +1127,7 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
         }
         if (gapsFilled) {
           cairo_set_dash(cr, nullptr, 0, 0);
-          SetColor(cr, s.bkColor);
+          SetColor(cr, ColorOf(s, s.bkColor));
           cairo_stroke_preserve(cr);
         }
         if (!dashes.empty()) {

@@ -1,7 +1,8 @@
 // The owners of the surfaces the cairo device draws on, and the device
 // contexts that draw on them: images (read back from PNG files in
-// image_png.cpp) and PDF or SVG documents.
+// image_png.cpp) and PDF, SVG or PostScript documents.
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
@@ -259,6 +260,11 @@ cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::strin
                    : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
+  } else if (kind == VectorDocument::Kind::kPostScript) {
+    surface = sink ? cairo_ps_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_ps_surface_create(path.c_str(), widthPt, heightPt);
+    // Level 3 has the shadings that gradients are drawn with.
+    cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_3);
   } else {
     surface = cairo_svg_surface_create_for_stream(AppendSvg, svg, widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
@@ -324,7 +330,7 @@ DeviceContext* VectorDocument::StartPage() {
   target.surface = d.surface;
   target.scale = 72.0 / d.options.dpi;
   target.raster = false;
-  target.kind = d.kind == Kind::kPdf ? "PDF" : "SVG";
+  target.kind = KindName(d.kind);
   target.errors = d.errors;
   DeviceCaps caps;
   caps.horzRes = d.width;
@@ -346,18 +352,51 @@ DeviceContext* VectorDocument::StartPage() {
   return d.page.get();
 }
 
+void VectorDocument::SetMetadata(const std::string& title, const std::string& creator) {
+  Impl& d = *impl_;
+  if (d.closed || d.surface == nullptr) return;
+  if (d.kind == Kind::kPdf) {
+    if (!title.empty())
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    if (!creator.empty())
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  } else if (d.kind == Kind::kPostScript && d.pages == 0) {
+    // A comment line of the header: no line breaks, and within the 255
+    // characters a line of document structuring comments may have.
+    const auto comment = [&](const char* name, std::string value) {
+      for (char& c : value)
+        if (c == '\n' || c == '\r') c = ' ';
+      if (value.size() > 200) value.resize(200);
+      if (!value.empty()) cairo_ps_surface_dsc_comment(d.surface, (name + value).c_str());
+    };
+    comment("%%Title: ", title);
+    comment("%%Creator: ", creator);
+  }
+}
+
+void VectorDocument::MarkPage(const std::string& label, const std::string& outline) {
+  Impl& d = *impl_;
+  if (d.kind != Kind::kPdf || !d.page || d.surface == nullptr) return;
+  if (!label.empty()) cairo_pdf_surface_set_page_label(d.surface, label.c_str());
+  if (!outline.empty()) {
+    const std::string link = "page=" + std::to_string(d.pages);
+    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, outline.c_str(), link.c_str(),
+                                  static_cast<cairo_pdf_outline_flags_t>(0));
+  }
+}
+
 void VectorDocument::EndPage() {
   Impl& d = *impl_;
   if (!d.page) return;
   d.page.reset();
-  if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+  if (d.kind != Kind::kSvg) cairo_surface_show_page(d.surface);
   // The page's images are written now: a refusal names the page and the
   // largest of them.
   const cairo_status_t status = cairo_surface_status(d.surface);
   if (status != CAIRO_STATUS_SUCCESS && d.errors->first.empty() &&
       status != CAIRO_STATUS_WRITE_ERROR) {
     d.errors->first =
-        std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface refused page " +
+        std::string("the ") + KindName(d.kind) + " surface refused page " +
         std::to_string(d.pages) +
         (d.errors->largestImage.empty() ? std::string() : " with " + d.errors->largestImage) +
         " (" + cairo_status_to_string(status) + ")";
@@ -401,7 +440,7 @@ bool VectorDocument::Close() {
   } else if (status == CAIRO_STATUS_WRITE_ERROR) {
     d.error = "cannot write the file";
   } else {
-    d.error = std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+    d.error = std::string("the ") + KindName(d.kind) + " surface failed (" +
               cairo_status_to_string(status) + ")";
   }
   return false;
@@ -418,7 +457,7 @@ std::string VectorDocument::Failure() const {
   if (status == CAIRO_STATUS_SUCCESS) return std::string();
   // What the surface refused first, as Close would name it.
   if (!d.errors->first.empty()) return d.errors->first;
-  return std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+  return std::string("the ") + KindName(d.kind) + " surface failed (" +
          cairo_status_to_string(status) + ")";
 }
 
