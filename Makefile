@@ -115,8 +115,9 @@ web-extension: web
 	@echo "wrote web/qsx-extension.zip"
 
 # The viewer and the extension in Debian's Chromium, checked against the
-# native build.
+# native build; and the web build's own layers (ctest -R LayerRule).
 web-test: build web-extension
+	cd $(WEB_BUILD) && ctest --output-on-failure -R LayerRule
 	cd web && QSX_BUILD=$(abspath $(BUILD)) node --test tests/
 
 # The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.

@@ -22,6 +22,7 @@
 #include "cli/slide_selection.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 
 namespace qsx::cli {
@@ -117,7 +118,7 @@ int RunPrint(const PrintOptions& o) {
   settings.pdfLastNumber = show.GetPageCount(nullptr);
   // Pages lie as the slides printed lie, unless told otherwise.
   settings.orientation = orientation;
-  settings.content = show.PageOrientation(slides);
+  settings.content = PageOrientation(*show.Show(), slides);
   const auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
