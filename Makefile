@@ -7,12 +7,13 @@
 WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
-            libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev libcups2-dev \
+            libcairo2-dev libdeflate-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev \
+            libgsf-1-dev libcups2-dev \
             nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-liberation2 fonts-dejavu-core \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
-            emscripten chromium nodejs zip \
+            emscripten chromium firefox-esr webkit2gtk-driver nodejs zip \
             libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin \
             libgtk-4-dev libx11-dev desktop-file-utils appstream xdg-utils \
             xvfb xauth xdotool x11-apps xclip libgtk-3-dev \
@@ -75,7 +76,8 @@ web-deps: deps
 	@command -v npm >/dev/null || { \
 	  if [ "$$(id -u)" = 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm; \
 	  else echo "qsx needs npm. Run as root:"; echo "  apt-get install -y npm"; exit 1; fi; }
-	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/cfb ] || \
+	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/puppeteer-core ] || \
+	    [ ! -d web/node_modules/cfb ] || \
 	    [ web/package-lock.json -nt web/node_modules ]; then \
 	  cd web && npm ci --no-audit --no-fund --loglevel=error && touch node_modules; \
 	fi
