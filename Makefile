@@ -14,7 +14,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
             cups-ipp-utils dbus-daemon zlib1g-dev clang libclang-rt-14-dev \
             scdoc man-db shared-mime-info libglib2.0-bin bash-completion dpkg-dev file \
             emscripten chromium firefox-esr webkit2gtk-driver nodejs zip \
-            libssl-dev slurm-wlm munge jq poppler-utils librsvg2-bin \
+            libssl-dev slurm-wlm munge jq poppler-utils mupdf-tools librsvg2-bin pngcheck \
             libgtk-4-dev libx11-dev desktop-file-utils appstream xdg-utils \
             xvfb xauth xdotool x11-apps xclip libgtk-3-dev \
             $(WIN_PACKAGES)

@@ -278,6 +278,10 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
   }
   Format1ShapeState& shape = *format1.shape;
   format1.shadowActive = 1;
+  // The device learns that this is a shadow: a page that keeps text as text
+  // keeps the shadow's text as shapes, so that the text is found once.
+  const bool wasShadowCopy = dc->IsShadowCopy();
+  dc->SetShadowCopy(true);
   const uint8_t* savedPos = cursor.readPos;
   const uint32_t savedRemaining = cursor.remaining;
   const ObjectMatrix savedMatrix = shape.matrix;
@@ -324,6 +328,7 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
   attributes.fill.gradientColor1 = savedBrush;
   attributes.penColor = savedPen;
   format1.shadowActive = 0;
+  dc->SetShadowCopy(wasShadowCopy);
 }
 
 }  // namespace qsx::player

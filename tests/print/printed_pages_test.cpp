@@ -12,7 +12,6 @@
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 #include "platform/printing/print_dialog.h"
-#include "player/figure_player.h"
 #include "print/print_run.h"
 #include "support/printing/test_printer.h"
 #include "support/rasterise.h"
@@ -30,13 +29,8 @@ using test::TestPrinter;
 test::Bytes BackgroundShow() {
   test::Format2Figure f;
   f.Header({0, 0, 1000, 750});
-  f.Add(test::Rec(player::kRecFill)
-            .Class(player::kBackgroundClass)
-            .U8(1)
-            .U16(2)
-            .Color(gdi::Rgb(255, 0, 0))
-            .Color(gdi::Rgb(0, 0, 255)));
-  f.Add(test::Rec(player::kRecImageState).U8(0).U32(0));
+  f.Add(test::BackgroundGradient(gdi::Rgb(255, 0, 0), gdi::Rgb(0, 0, 255)));
+  f.Add(test::DrawBackground());
   f.End();
   test::ShowBuilder show;
   show.AddSlide(test::Slide().Figure7(

@@ -129,6 +129,12 @@ class Rec {
   int varSize_ = 0;
 };
 
+// --- format-2 slide backgrounds ------------------------------------------------
+// Record 49 of the background class: a gradient from `top` to `bottom` as the
+// slide's background fill; and record 57, which draws it.
+Rec BackgroundGradient(uint32_t top, uint32_t bottom);
+Rec DrawBackground();
+
 // --- format-2 shape records (16-bit points) ---------------------------------
 struct Pt {
   int16_t x = 0;

@@ -59,7 +59,11 @@ struct DestinationChoice {
   bool isPdfFile = false;
 };
 
-// The destinations CUPS knows, its default first, then the PDF file destination.
+// The printers the platform knows (CUPS's destinations, the spooler's
+// printers), its default first, then the PDF file destination.
 std::vector<DestinationChoice> ListDestinations();
+
+// The backend's part: the printers, in any order, the default one marked.
+std::vector<DestinationChoice> ListPrinters();
 
 }  // namespace qsx::printing
