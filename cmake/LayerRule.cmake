@@ -33,6 +33,23 @@ set(QSX_LIBRARY_HEADERS
     cups/http.h cups/i18n.h cups/ipp.h cups/language.h cups/ppd.h cups/pwg.h cups/raster.h
     cups/sidechannel.h cups/transcode.h cups/versioning.h)
 
+# Headers of the window systems, each with the folders that own it: what is
+# not the backend's alone says so in its stand-in.
+set(QSX_GTK_HEADERS
+    # GTK 4 (and GTK 3's, which the test programs that play a browser or a file
+    # manager use), GDK, and what comes with them
+    gtk/gtk.h gtk/gtkunixprint.h gtk/gtkx.h gdk/gdk.h gdk/gdkx.h gdk/x11/gdkx.h
+    gdk/wayland/gdkwayland.h gdk-pixbuf/gdk-pixbuf.h pango/pango.h pango/pangocairo.h)
+set(QSX_GTK_OWNERS "the GTK window system (src/platform/gtk) and the windows of qsx view \
+(src/desktop)")
+set(QSX_X11_HEADERS
+    # Xlib (cairo's Xlib surface is among cairo's above)
+    X11/X.h X11/Xlib.h X11/Xutil.h X11/Xatom.h X11/keysym.h X11/keysymdef.h X11/Xresource.h
+    X11/Xos.h X11/Xproto.h X11/Xlibint.h X11/XKBlib.h X11/cursorfont.h X11/extensions/XShm.h
+    X11/extensions/Xrender.h)
+set(QSX_X11_OWNERS "the platform backend's X windows (src/platform/native/ui), where the plug-in \
+draws in an X browser's socket,")
+
 if(QSX_PLATFORM STREQUAL "win32")
   # On Windows the platform's own headers are the backend's alone, as the
   # libraries' are the native backend's: <windows.h> defines CreateWindow,
@@ -43,13 +60,20 @@ if(QSX_PLATFORM STREQUAL "win32")
 endif()
 
 set(QSX_LIBRARY_HEADER_GUARDS ${PROJECT_BINARY_DIR}/library_header_guards)
-foreach(header IN LISTS QSX_LIBRARY_HEADERS)
-  file(CONFIGURE OUTPUT ${QSX_LIBRARY_HEADER_GUARDS}/${header} @ONLY CONTENT
+# Stand-ins for `headers`, which are for `owners` alone.
+function(qsx_library_header_guards owners)
+  foreach(header IN LISTS ARGN)
+    file(CONFIGURE OUTPUT ${QSX_LIBRARY_HEADER_GUARDS}/${header} @ONLY CONTENT
 "// Stand-in for the library header <@header@> (made by cmake/LayerRule.cmake).
-#error \"layer rule: <@header@> is a library header for the platform backend (src/platform/@QSX_PLATFORM@) alone; \
+#error \"layer rule: <@header@> is a library header for @owners@ alone; \
 the rest of the platform, the system folders, the front ends and the tests use platform/ headers and the standard library.\"
 ")
-endforeach()
+  endforeach()
+endfunction()
+qsx_library_header_guards("the platform backend (src/platform/${QSX_PLATFORM})"
+                          ${QSX_LIBRARY_HEADERS})
+qsx_library_header_guards("${QSX_GTK_OWNERS}" ${QSX_GTK_HEADERS})
+qsx_library_header_guards("${QSX_X11_OWNERS}" ${QSX_X11_HEADERS})
 
 # Keeps `target` off the library headers: they resolve to the stand-ins.
 function(qsx_keep_off_library_headers target)
@@ -173,7 +197,12 @@ function(qsx_add_layer_rule_tests)
     if(NOT TARGET ${target})
       continue()
     endif()
-    foreach(header IN ITEMS cairo.h fontconfig/fontconfig.h ft2build.h gsf/gsf.h cups/cups.h)
+    set(headers cairo.h fontconfig/fontconfig.h ft2build.h gsf/gsf.h cups/cups.h)
+    if(QSX_PLATFORM STREQUAL "native")
+      # The window systems' toolkits are their backends' alone.
+      list(APPEND headers gtk/gtk.h gdk/gdk.h X11/Xlib.h cairo-xlib.h)
+    endif()
+    foreach(header IN LISTS headers)
       list(APPEND cases "${target} <${header}>")
     endforeach()
   endforeach()
