@@ -241,6 +241,27 @@ TEST_F(PrintCommand, DestinationsThatCannotPrintFailWithOneLine) {
   EXPECT_TRUE(NewJobs().empty());
 }
 
+TEST_F(PrintCommand, WithoutACupsServerTheMessageSaysSo) {
+  const std::string show = WriteShow(dir_, 1);
+  // A scheduler socket where none listens, and a home without lpoptions.
+  const std::vector<std::string> noCups = {"CUPS_SERVER=" + dir_.File("no-cups.sock"),
+                                           "HOME=" + dir_.File("home")};
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"print", show}, "qsx: default: no CUPS server is running; give -P or -o"},
+      {{"print", show, "-P", "default"}, "qsx: default: no CUPS server is running; give -P or -o"},
+      {{"print", show, "-P", "qsx-queue"}, "qsx: qsx-queue: no CUPS server is running"},
+  };
+  for (const auto& c : cases) {
+    const QsxRun run = RunQsx(c.args, noCups);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.ErrLines(), std::vector<std::string>{c.line});
+  }
+}
+
 TEST_F(PrintCommand, UsageAndLoadErrors) {
   const std::string show = WriteShow(dir_, 1);
   const std::string notAShow = dir_.Write("note.qsx", test::Bytes(64, 'x'));

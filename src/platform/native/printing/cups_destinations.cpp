@@ -42,6 +42,10 @@ struct CupsLibrary {
   decltype(&::cupsGetOption) cupsGetOption = nullptr;
   decltype(&::cupsAddOption) cupsAddOption = nullptr;
   decltype(&::cupsFreeOptions) cupsFreeOptions = nullptr;
+  decltype(&::cupsLastError) cupsLastError = nullptr;
+  decltype(&::ippNewRequest) ippNewRequest = nullptr;
+  decltype(&::cupsDoRequest) cupsDoRequest = nullptr;
+  decltype(&::ippDelete) ippDelete = nullptr;
 };
 
 struct LoadedCups {
@@ -71,6 +75,10 @@ struct LoadedCups {
     library.Find(functions.cupsGetOption, "cupsGetOption");
     library.Find(functions.cupsAddOption, "cupsAddOption");
     library.Find(functions.cupsFreeOptions, "cupsFreeOptions");
+    library.Find(functions.cupsLastError, "cupsLastError");
+    library.Find(functions.ippNewRequest, "ippNewRequest");
+    library.Find(functions.cupsDoRequest, "cupsDoRequest");
+    library.Find(functions.ippDelete, "ippDelete");
   }
 };
 
@@ -110,6 +118,14 @@ std::string WithCupsReason(const std::string& what) {
   const char* s = Cups().cupsLastErrorString();
   if (s && *s) return what + ": " + s;
   return what;
+}
+
+// Whether a CUPS scheduler answers at all: a destination it does not know
+// and a scheduler that is not there look alike to cupsGetNamedDest.
+bool SchedulerAnswers() {
+  Cups().ippDelete(
+      Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, Cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+  return Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 struct DestDeleter {
@@ -283,7 +299,8 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
   } else if (destination == "default") {
     dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest) {
-      result.error = "no default destination";
+      result.error = SchedulerAnswers() ? "no default destination"
+                                        : "no CUPS server is running; give -P or -o";
       return result;
     }
   } else {
@@ -296,7 +313,7 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
     dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
                                        instance.empty() ? nullptr : instance.c_str()));
     if (!dest) {
-      result.error = "no such destination";
+      result.error = SchedulerAnswers() ? "no such destination" : "no CUPS server is running";
       return result;
     }
   }
