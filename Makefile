@@ -5,28 +5,34 @@
 
 # Building qsx: `make demo`, `make install`, `make deb` and every build. The
 # tree configures its tests, benchmarks and the example show's writer with it,
-# all built on the tests' show builder (GoogleTest); the fonts are those the
-# faces of shows resolve to, so that what qsx draws looks as it should.
+# all built on the tests' show builder (GoogleTest); `qsx view`'s windows are
+# GTK 4's, the plug-in's in an X browser Xlib's, the icon's sizes are drawn with
+# rsvg-convert; the fonts are those the faces of shows resolve to, so that what
+# qsx draws looks as it should.
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config dpkg-dev \
                   libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev \
                   libcups2-dev libssl-dev zlib1g-dev nlohmann-json3-dev libcli11-dev \
+                  libgtk-4-dev libx11-dev librsvg2-bin \
                   libgtest-dev libgmock-dev libbenchmark-dev scdoc \
                   fonts-liberation2 fonts-dejavu-core
 
 # What the native tests run beyond the build (`make build`, `make asan`,
-# `make tsan`, ctest, `make fuzz`): the fonts they pin, the sanitizer and fuzzer
-# tool chain, the test printer, what the install and package tests check the
-# installation with, the Slurm cluster.
+# `make tsan`, ctest, `make fuzz`; with the desktop list below): the fonts they
+# pin, the sanitizer and fuzzer tool chain, the test printer, the PDF and SVG
+# rasterisers, what the install and package tests check the installation
+# with, the Slurm cluster.
 TEST_PACKAGES := fonts-dejavu-extra clang libclang-rt-14-dev \
                  cups-ipp-utils dbus-daemon poppler-utils librsvg2-bin \
                  man-db shared-mime-info libglib2.0-bin bash-completion file lintian \
                  slurm-wlm munge jq
 
 # The viewer for web pages (`make web`, `make web-test`): emscripten, the fonts
-# web/dist ships, Node for the tools and the browser tests, Chromium they drive.
-# npm comes with the nodejs package of some sources and as a package of its own
-# in Debian: web-deps installs it when the command is missing.
-WEB_PACKAGES := emscripten nodejs chromium zip fonts-dejavu-extra
+# web/dist ships, Node for the tools and the browser tests, the browsers they
+# drive (Chromium, Firefox, and WebKitGTK through its WebDriver on an X server
+# of its own). npm comes with the nodejs package of some sources and as a
+# package of its own in Debian: web-deps installs it when the command is missing.
+WEB_PACKAGES := emscripten nodejs chromium firefox-esr webkit2gtk-driver xvfb xauth zip \
+                fonts-dejavu-extra
 
 # The Windows face (`make win`, `make win-test`), cross-built with MinGW and
 # tested under Wine: the cross compiler, MinGW's zlib, the sources GoogleTest is
@@ -34,8 +40,13 @@ WEB_PACKAGES := emscripten nodejs chromium zip fonts-dejavu-extra
 # architecture is added first).
 WIN_PACKAGES := g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 
-# The desktop face's build and tests.
-DESKTOP_PACKAGES :=
+# The desktop face's tests (in ctest with the rest): GTK 3 for the test browser
+# of the plug-in in an X socket, the desktop entry's and the metainfo's
+# validators and xdg-mime for the install test, and an X server of its own with
+# the tools that find, type into, capture and read the clipboard of
+# `qsx view`'s window.
+DESKTOP_PACKAGES := libgtk-3-dev desktop-file-utils appstream xdg-utils \
+                    xvfb xauth xdotool x11-apps xclip
 
 # What `make speed` compares qsx with, and runs the comparison in.
 SPEED_PACKAGES := mupdf-tools python3
@@ -108,8 +119,8 @@ define install-npm
 	  if [ "$$(id -u)" = 0 ]; then apt-get -o DPkg::Lock::Timeout=600 update -qq && \
 	    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq npm; \
 	  else echo "qsx needs npm. Run as root:"; echo "  apt-get install -y npm"; exit 1; fi; }
-	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/cfb ] || \
-	    [ web/package-lock.json -nt web/node_modules ]; then \
+	@if [ ! -d web/node_modules/playwright-core ] || [ ! -d web/node_modules/puppeteer-core ] || \
+	    [ ! -d web/node_modules/cfb ] || [ web/package-lock.json -nt web/node_modules ]; then \
 	  cd web && npm ci --no-audit --no-fund --engine-strict && touch node_modules; \
 	fi
 endef
@@ -118,7 +129,7 @@ deps:
 	$(call install-missing,$(BUILD_PACKAGES))
 
 test-deps:
-	$(call install-missing,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+	$(call install-missing,$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DESKTOP_PACKAGES))
 
 web-deps:
 	$(call install-missing,$(BUILD_PACKAGES) $(WEB_PACKAGES))

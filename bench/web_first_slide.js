@@ -83,6 +83,47 @@ function median(values) {
       `${kSize.width}x${kSize.height}`, '-o', path.join(dir, 'native.png')]);
     nativeText.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
+  // A later slide: the viewer open at slide 1, then moved to slide 2 (painted
+  // ahead while the first was looked at) and to the text slide (not next to
+  // it: drawn when asked), against a native process for that one slide.
+  const later = { next: [], far: [] };
+  {
+    const browser3 = await chromium.launch({ executablePath: process.env.QSX_CHROMIUM || '/usr/bin/chromium', args });
+    const server3 = await listen({ '/': dist, '/shows': dir, '/pages': path.join(repo, 'web', 'tests', 'pages') }, 0);
+    const base3 = 'http://127.0.0.1:' + server3.address().port;
+    const context3 = await browser3.newContext({ viewport: { width: 1100, height: 900 } });
+    for (let i = 0; i < kRuns + 1; ++i) {
+      const page = await context3.newPage();
+      await page.goto(base3 + '/pages/blank.html');
+      const ms = await page.evaluate(async (slide) => {
+        const host = document.getElementById('host');
+        const viewer = Qsx.create(host, { url: '/shows/tour.qsx' });
+        await viewer.ready;
+        await new Promise((r) => setTimeout(r, 300));
+        const move = (k) => new Promise((resolve) => {
+          const t0 = performance.now();
+          const done = (e) => {
+            if (e.detail.scrollTop !== (k - 1) * e.detail.height) return;
+            host.removeEventListener('qsx-paint', done);
+            resolve(performance.now() - t0);
+          };
+          host.addEventListener('qsx-paint', done);
+          viewer.scrollToSlide(k);
+        });
+        const next = await move(2);
+        await new Promise((r) => setTimeout(r, 300));
+        const far = await move(slide);
+        return { next, far };
+      }, kTextSlide);
+      if (i > 0) {
+        later.next.push(ms.next);
+        later.far.push(ms.far);
+      }
+      await page.close();
+    }
+    await browser3.close();
+    server3.close();
+  }
   const webText = [];
   {
     const browser2 = await chromium.launch({ executablePath: process.env.QSX_CHROMIUM || '/usr/bin/chromium', args });
@@ -113,7 +154,11 @@ function median(values) {
   console.log(`page, navigation to first painted slide: ${w.toFixed(1)} ms (median of ${kRuns}, cached); first run ${cold[0].toFixed(1)} ms`);
   console.log(`  from Qsx.create to the first painted slide: ${median(sinceCreate).toFixed(1)} ms`);
   console.log(`  of which drawing the slide in the worker: ${median(drawing).toFixed(1)} ms`);
-  console.log(`ratio viewer (Qsx.create to first painted slide) / native: ${(c / n).toFixed(2)} (target: at most 3)`);
+  console.log(`ratio viewer (Qsx.create to first painted slide) / native: ${(c / n).toFixed(2)} (target: at most 1.5)`);
+  console.log(`later slide, the next one (painted ahead): ${median(later.next).toFixed(1)} ms, ratio ` +
+    `${(median(later.next) / median(nativeText)).toFixed(2)} against a native one-slide process (target: at most 1)`);
+  console.log(`later slide, slide ${kTextSlide} (drawn when asked): ${median(later.far).toFixed(1)} ms, ratio ` +
+    `${(median(later.far) / median(nativeText)).toFixed(2)} against native qsx render -p ${kTextSlide}`);
   console.log(`ratio with the test page's own load / native: ${(w / n).toFixed(2)}`);
   console.log(`slide ${kTextSlide} (text in three faces): native ${median(nativeText).toFixed(1)} ms, ` +
     `viewer from Qsx.create ${median(webText).toFixed(1)} ms (its first slide painted on the way), ` +

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/ui/window_server.h"
 #include "plugin/plugin_instance.h"
+#include "plugin/window_system.h"
 #include "resources/version_info.h"
 
 namespace qsx {
@@ -55,8 +55,15 @@ NPError NP_GetEntryPoints(npapi::NPPluginFuncs* pluginFuncs) {
   return npapi::NPERR_NO_ERROR;
 }
 
-NPError NP_Initialize(npapi::NPNetscapeFuncs* browserFuncs) {
+NPError NP_Initialize(npapi::NPNetscapeFuncs* browserFuncs, npapi::NPPluginFuncs* pluginFuncs) {
   if (browserFuncs == nullptr) return npapi::NPERR_INVALID_FUNCTABLE_ERROR;
+  if (pluginFuncs != nullptr) {
+    const NPError filled = NP_GetEntryPoints(pluginFuncs);
+    if (filled != npapi::NPERR_NO_ERROR) return filled;
+    constexpr size_t kValueSlotEnd =
+        offsetof(npapi::NPPluginFuncs, getvalue) + sizeof(npapi::NPPluginFuncs::getvalue);
+    if (npapi::TableHolds(pluginFuncs->size, kValueSlotEnd)) pluginFuncs->getvalue = &NPP_GetValue;
+  }
   // Kept before the version test, so it stays kept when the test fails.
   savedBrowserTable = browserFuncs;
   const uint16_t version = browserFuncs->version;
@@ -78,8 +85,17 @@ NPError NP_Shutdown() {
   savedBrowserTable = nullptr;
   savedPluginTable = nullptr;
   // The browser's windows are no business of the library any more.
-  ui::UseServer(nullptr);
+  ShutDownWindowSystems();
   return npapi::NPERR_NO_ERROR;
+}
+
+NPError NPP_GetValue(npapi::NPP instance, int32_t variable, void* value) {
+  if (variable == npapi::NPPVpluginNeedsXEmbed) {
+    if (value == nullptr) return npapi::NPERR_INVALID_PARAM;
+    *static_cast<npapi::NPBool*>(value) = WantsXEmbed(instance) ? 1 : 0;
+    return npapi::NPERR_NO_ERROR;
+  }
+  return NP_GetValue(nullptr, static_cast<npapi::NPPVariable>(variable), value);
 }
 
 NPError NP_GetValue(void* future, npapi::NPPVariable variable, void* value) {
@@ -111,6 +127,12 @@ void* NPN_MemAlloc(uint32_t size) {
 void NPN_MemFree(void* ptr) {
   const auto release = BrowserSlot(&npapi::NPNetscapeFuncs::memfree, QSX_SLOT_END(memfree));
   if (release && ptr) release(ptr);
+}
+
+NPError NPN_GetValue(npapi::NPP instance, npapi::NPNVariable variable, void* value) {
+  const auto get = BrowserSlot(&npapi::NPNetscapeFuncs::getvalue, QSX_SLOT_END(getvalue));
+  if (!get) return npapi::NPERR_GENERIC_ERROR;
+  return get(instance, variable, value);
 }
 
 npapi::JRIEnv* NPN_GetJavaEnv() {

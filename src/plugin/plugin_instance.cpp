@@ -5,9 +5,9 @@
 #include <limits>
 #include <new>
 
-#include "platform/ui/window_server.h"
 #include "plugin/file_location.h"
 #include "plugin/plugin_entry.h"
+#include "plugin/window_system.h"
 #include "view/plugin_view.h"
 
 namespace qsx {
@@ -28,19 +28,6 @@ uint32_t HandleOf(const npapi::NPWindow* window) {
   return value <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(value) : 0;
 }
 
-// The browser's windows live in its window system, which comes with the
-// window's display information.
-void UseWindowSystemOf(const npapi::NPWindow& window) {
-  if (void* display = npapi::DisplayOf(window)) {
-    ui::UseServer(static_cast<ui::WindowServer*>(display));
-  }
-}
-
-int32_t ClampToInt(uint32_t value) {
-  return static_cast<int32_t>(
-      std::min<uint32_t>(value, static_cast<uint32_t>(std::numeric_limits<int32_t>::max())));
-}
-
 }  // namespace
 
 int32_t CreateInstanceView(PluginInstance* record) {
@@ -51,7 +38,7 @@ int32_t CreateInstanceView(PluginInstance* record) {
   if (record->view == nullptr) return 0;
   // A failure keeps the view object: without a window when the parent is
   // missing, empty when the show did not load.
-  return record->view->CreateAndLoad(record->windowHandle, record->fileName);
+  return record->view->CreateAndLoad(ViewParentOf(record), record->fileName);
 }
 
 int32_t DestroyInstanceView(PluginInstance* record) {
@@ -63,8 +50,8 @@ int32_t DestroyInstanceView(PluginInstance* record) {
 
 int32_t FitInstanceView(PluginInstance* record) {
   if (record == nullptr || record->view == nullptr || record->window == nullptr) return 0;
-  const npapi::NPWindow& w = *record->window;
-  record->view->MoveWindow(w.x, w.y, ClampToInt(w.width), ClampToInt(w.height), true);
+  const ui::Rect area = FitViewArea(record);
+  record->view->MoveWindow(area.left, area.top, area.Width(), area.Height(), true);
   return 1;
 }
 
@@ -94,6 +81,7 @@ NPError NPP_Destroy(npapi::NPP instance, npapi::NPSavedData** save) {
   delete[] record->fileName;
   record->fileName = nullptr;
   DestroyInstanceView(record);
+  ForgetWindowSystem(record);
   NPN_MemFree(record);
   instance->pdata = nullptr;
   return npapi::NPERR_NO_ERROR;
@@ -107,14 +95,17 @@ NPError NPP_SetWindow(npapi::NPP instance, npapi::NPWindow* window) {
     record->windowHandle = 0;
     record->window = window;
     DestroyInstanceView(record);
+    ForgetWindowSystem(record);
     return npapi::NPERR_NO_ERROR;
   }
-  UseWindowSystemOf(*window);
   // The stored pointer, not the handle, tells a first window from a later one.
   if (record->window != nullptr && handle == record->windowHandle) {
     record->window = window;
     FitInstanceView(record);
   } else {
+    // The view of the window before goes before the window it lived in.
+    DestroyInstanceView(record);
+    UseWindowSystemOf(instance, record, *window);
     record->window = window;
     record->windowHandle = handle;
     CreateInstanceView(record);

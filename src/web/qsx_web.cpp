@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -13,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "cli/show_problems.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 #include "text/run_text.h"
@@ -37,55 +39,36 @@ constexpr gdi::ColorRef kWindowBackground = 0xFFFFFF;
 
 ShowDocument* document = nullptr;
 std::string answer;
-std::string paintOverruns;
+nlohmann::json paintOverruns = nlohmann::json::array();
 
-void AppendJsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+// The words the command line gives for a load that failed (`qsx: FILE:
+// REASON`), for the reasons a show in a page can have.
+std::string LoadFailureText(uint16_t status, const ShowStream& stream) {
+  switch (status) {
+    case kStatusNotAShow:
+      return "not a show file";
+    case kStatusEncrypted:
+      return "encrypted shows are not supported";
+    case kStatusNoData:
+      return "no show data";
+    case kStatusNoMemory:
+      return "the show data is above the " + std::to_string(kDefaultDataBudget >> 30) +
+             " GiB limit, or memory for it ran out";
+    case kStatusCannotOpen:
+      switch (stream.LastFailure()) {
+        case ShowStream::Failure::kDamagedContainer:
+          return "damaged compound file";
+        case ShowStream::Failure::kNoStream:
+          return std::string("compound file without a ") + kShowStreamName + " stream";
+        case ShowStream::Failure::kCannotRead:
+          return "the show data cannot be read whole (cut short or damaged)";
+        default:
+          return "cannot be read";
+      }
+    default:
+      break;
   }
-  out += '"';
-}
-
-const char* ProblemKindText(ShowProblem::Kind kind) {
-  switch (kind) {
-    case ShowProblem::Kind::kIndexOutsideData:
-      return "index-outside-data";
-    case ShowProblem::Kind::kTableOutsideData:
-      return "table-outside-data";
-    case ShowProblem::Kind::kBadTableCount:
-      return "bad-table-count";
-    case ShowProblem::Kind::kBadEntrySize:
-      return "bad-entry-size";
-    case ShowProblem::Kind::kEntriesOutsideData:
-      return "entries-outside-data";
-    case ShowProblem::Kind::kItemOutsideData:
-      return "item-outside-data";
-    case ShowProblem::Kind::kItemTooShort:
-      return "item-too-short";
-  }
-  return "";
+  return "cannot be loaded (status " + std::to_string(status) + ")";
 }
 
 const char* FailureText(ShowStream::Failure failure) {
@@ -108,6 +91,22 @@ const char* FailureText(ShowStream::Failure failure) {
   return "";
 }
 
+nlohmann::json ProblemLines(const cli::ShowProblemList& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const cli::ShowProblemLine& line : list.Lines()) {
+    out.push_back({{"kind", line.kind}, {"message", line.message}});
+  }
+  return out;
+}
+
+// Answers `value` as JSON text, valid until the next answer.
+const char* Answer(const nlohmann::json& value) {
+  // Text from a show is Windows-1252 made UTF-8; anything else is replaced
+  // rather than thrown over.
+  answer = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return answer.c_str();
+}
+
 std::unique_ptr<gdi::DeviceContext> ScreenDC(int32_t width, int32_t height, bool printing = false) {
   gdi::CanvasOptions options;
   options.width = width;
@@ -126,7 +125,7 @@ void ClearScreen(gdi::DeviceContext& dc, int32_t width, int32_t height) {
 // below the one before, placed in the record's frame by its alignment.
 class LayerSink final : public text::TextSink {
  public:
-  LayerSink(gdi::DeviceContext& dc, std::string& out) : dc_(dc), out_(out) {}
+  LayerSink(gdi::DeviceContext& dc, nlohmann::json& out) : dc_(dc), out_(out) {}
   void AddTextLines(const gdi::Rect& frame, const text::TextLineList& lines) override {
     int32_t y = frame.top;
     for (const auto& line : lines) {
@@ -134,20 +133,18 @@ class LayerSink final : public text::TextSink {
       line->Measure(&dc_, height, width);
       int32_t x = frame.left;
       text::AlignOffset(line->alignment, x, frame.Width() - width);
-      if (!first_) out_ += ',';
-      first_ = false;
-      out_ += "{\"text\":";
-      AppendJsonString(out_, text::LineTextUtf8(*line));
-      out_ += ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-              ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
+      out_.push_back({{"text", text::LineTextUtf8(*line)},
+                      {"x", x},
+                      {"y", y},
+                      {"width", width},
+                      {"height", height}});
       y += height;
     }
   }
 
  private:
   gdi::DeviceContext& dc_;
-  std::string& out_;
-  bool first_ = true;
+  nlohmann::json& out_;
 };
 
 }  // namespace
@@ -172,30 +169,43 @@ EMSCRIPTEN_KEEPALIVE int qsx_load(const char* path) {
   return status;
 }
 
-// What the last load found: its status, container, slides and problems, as JSON.
+// What the last load found, as JSON: its status (and for a failure the words
+// the command line gives), container, slides, and the problems `qsx info`
+// lists, every one and those of each slide.
 EMSCRIPTEN_KEEPALIVE const char* qsx_summary(int status) {
-  answer = "{\"status\":" + std::to_string(status);
-  if (document != nullptr) {
-    answer += ",\"container\":";
-    answer += document->Stream().IsCompound() ? "\"compound\"" : "\"plain\"";
-    answer += ",\"failure\":\"";
-    answer += FailureText(document->Stream().LastFailure());
-    answer += "\",\"slideCount\":" + std::to_string(document->Slides().size());
-    answer += ",\"problems\":[";
-    bool first = true;
-    for (const ShowProblem& p : document->Problems()) {
-      if (!first) answer += ',';
-      first = false;
-      answer += "{\"kind\":\"";
-      answer += ProblemKindText(p.kind);
-      answer += "\",\"table\":" + std::to_string(static_cast<int>(p.table)) +
-                ",\"item\":" + std::to_string(p.item) + ",\"offset\":" + std::to_string(p.offset) +
-                ",\"length\":" + std::to_string(p.length) + "}";
-    }
-    answer += "],\"problemsNotListed\":" + std::to_string(document->ProblemsNotKept());
+  nlohmann::json out = {{"status", status}};
+  if (document == nullptr) {
+    out["message"] = "no memory for the show";
+    return Answer(out);
   }
-  answer += "}";
-  return answer.c_str();
+  out["container"] = document->Stream().IsCompound() ? "compound" : "plain";
+  out["failure"] = FailureText(document->Stream().LastFailure());
+  out["slideCount"] = document->Slides().size();
+  if (status != kStatusLoaded) {
+    out["message"] = LoadFailureText(static_cast<uint16_t>(status), document->Stream());
+    out["problems"] = nlohmann::json::array();
+    out["problemsNotListed"] = 0;
+    out["slides"] = nlohmann::json::array();
+    return Answer(out);
+  }
+  try {
+    const cli::ShowProblemList all = cli::FindShowProblems(*document);
+    out["problems"] = ProblemLines(all);
+    out["problemsNotListed"] = all.NotListed();
+    // Those of each slide (its entries), for the slide's mark in the view.
+    nlohmann::json slides = nlohmann::json::array();
+    for (size_t k = 0; k < document->Slides().size(); ++k) {
+      cli::ShowProblemList list;
+      cli::FindSlideProblems(*document, k, list);
+      slides.push_back(ProblemLines(list));
+    }
+    out["slides"] = std::move(slides);
+  } catch (const std::bad_alloc&) {
+    out["problems"] = nlohmann::json::array();
+    out["problemsNotListed"] = 0;
+    out["slides"] = nlohmann::json::array();
+  }
+  return Answer(out);
 }
 
 EMSCRIPTEN_KEEPALIVE int qsx_slide_count() {
@@ -209,7 +219,7 @@ EMSCRIPTEN_KEEPALIVE int qsx_slide_count() {
 // that went past their time budget before. Answers the number of slides drawn;
 // qsx_paint_overruns then names those of them that ran out of work.
 EMSCRIPTEN_KEEPALIVE int qsx_paint(int width, int height, int scrollTop, const char* skip) {
-  paintOverruns.clear();
+  paintOverruns = nlohmann::json::array();
   std::vector<int> skipped;
   for (const char* p = skip; p != nullptr && *p != '\0';) {
     char* end = nullptr;
@@ -233,19 +243,20 @@ EMSCRIPTEN_KEEPALIVE int qsx_paint(int width, int height, int scrollTop, const c
     if (std::find(skipped.begin(), skipped.end(), k) != skipped.end()) continue;
     qsx_slide_begins(k);
     document->DrawSlide(*dc, k, rect);
-    if (document->Overrun(k) != nullptr) {
-      if (!paintOverruns.empty()) paintOverruns += ',';
-      paintOverruns += std::to_string(k);
+    if (const WorkOverrun* overrun = document->Overrun(k)) {
+      paintOverruns.push_back({{"slide", k},
+                               {"kind", "slide-work-budget"},
+                               {"message", cli::WorkOverrunProblem(*overrun).message}});
     }
     ++drawn;
   }
   return drawn;
 }
 
-// The slides (from 0, comma-separated) that the last qsx_paint stopped because
-// they ran out of their work budget: drawn only up to the entry that did not
-// fit.
-EMSCRIPTEN_KEEPALIVE const char* qsx_paint_overruns() { return paintOverruns.c_str(); }
+// The slides that the last qsx_paint stopped because they ran out of their
+// work budget (drawn only up to the entry that did not fit), as JSON: the
+// slide (from 0), the problem's kind and its words, as `qsx info` gives them.
+EMSCRIPTEN_KEEPALIVE const char* qsx_paint_overruns() { return Answer(paintOverruns); }
 
 // Slide `index` (from 0) alone on the canvas at width x height, as `qsx render`
 // draws it; with `printing`, as a printed page.
@@ -289,21 +300,20 @@ EMSCRIPTEN_KEEPALIVE const char* qsx_trace(const char* path, int width, int heig
 // The text lines of slide `index` drawn at width x height, with their boxes,
 // as JSON: the page's text layer.
 EMSCRIPTEN_KEEPALIVE const char* qsx_text(int index, int width, int height) {
-  answer = "[";
+  nlohmann::json lines = nlohmann::json::array();
   if (document != nullptr && document->IsLoaded()) {
     try {
       auto dc = gdi::CreateMeasuringDC(
           gdi::DeviceCaps{width, height, kScreenDpi, kScreenDpi, gdi::kRcStretchBlt});
       if (dc) {
-        LayerSink sink(*dc, answer);
+        LayerSink sink(*dc, lines);
         document->CollectSlideText(index, gdi::Size{width, height}, sink);
       }
     } catch (const std::bad_alloc&) {
-      answer = "[";
+      lines = nlohmann::json::array();
     }
   }
-  answer += "]";
-  return answer.c_str();
+  return Answer(lines);
 }
 
 }  // extern "C"

@@ -235,7 +235,7 @@ TEST_F(QsxCommandTest, CommandLineAndHelp) {
     if (line.rfind("  qsx ", 0) == 0) commands.push_back(line.substr(6, line.find(' ', 6) - 6));
   }
   EXPECT_EQ(commands, (std::vector<std::string>{"convert", "help", "info", "print", "render",
-                                                "show", "text", "thumbnail", "trace"}));
+                                                "show", "text", "thumbnail", "trace", "view"}));
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     const auto help = Qsx({command, "--help"});

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
   || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libcairo2 libfontconfig1 libgsf-1-114 libcups2 libstdc++6; do
+for library in libcairo2 libfontconfig1 libgsf-1-114 libcups2 libstdc++6 libgtk-4-1; do
   grep -q "$library" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
@@ -27,7 +27,10 @@ done
 dpkg-deb -x "$deb" "$work/root"
 for file in usr/bin/qsx usr/lib/mozilla/plugins/libnpqsx.so usr/share/man/man1/qsx.1.gz \
             usr/share/bash-completion/completions/qsx usr/share/mime/packages/qsx.xml \
-            usr/share/thumbnailers/qsx.thumbnailer usr/share/doc/qsx/copyright \
+            usr/share/thumbnailers/qsx.thumbnailer usr/lib/qsx/libqsx-view.so \
+            usr/share/applications/com.ondrix.qsx.desktop \
+            usr/share/metainfo/com.ondrix.qsx.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/com.ondrix.qsx.svg usr/share/doc/qsx/copyright \
             usr/share/doc/qsx/changelog.gz; do
   [ -f "$work/root/$file" ] || fail "the package lacks $file"
 done

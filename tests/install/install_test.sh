@@ -16,7 +16,11 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip > "$stage/instal
 root="$stage/usr"
 for file in bin/qsx lib/mozilla/plugins/libnpqsx.so share/man/man1/qsx.1.gz \
             share/bash-completion/completions/qsx share/mime/packages/qsx.xml \
-            share/thumbnailers/qsx.thumbnailer share/doc/qsx/copyright share/doc/qsx/changelog.gz; do
+            share/thumbnailers/qsx.thumbnailer lib/qsx/libqsx-view.so \
+            share/applications/com.ondrix.qsx.desktop share/metainfo/com.ondrix.qsx.metainfo.xml \
+            share/icons/hicolor/scalable/apps/com.ondrix.qsx.svg \
+            share/icons/hicolor/48x48/apps/com.ondrix.qsx.png share/doc/qsx/copyright \
+            share/doc/qsx/changelog.gz; do
   [ -f "$root/$file" ] || fail "the installation lacks $file"
 done
 for program in bin/qsx lib/mozilla/plugins/libnpqsx.so; do
@@ -75,4 +79,25 @@ command_line=${command_line//%o/$stage/thumb.png}
 PATH="$root/bin:$PATH" eval "$command_line" || fail "thumbnailer: $command_line"
 file "$stage/thumb.png" | grep -q "PNG image data, 128 x 96" \
   || fail "the thumbnail is $(file -b "$stage/thumb.png")"
+# The desktop: the entry and the metainfo are valid, the icon's sizes are what
+# their folders say, and the desktop entry is what opens a show.
+desktop="$root/share/applications/com.ondrix.qsx.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/share/metainfo/com.ondrix.qsx.metainfo.xml" \
+  > "$stage/appstream.log" || fail "appstreamcli validate: $(cat "$stage/appstream.log")"
+for size in 16 32 48 128 256; do
+  file "$root/share/icons/hicolor/${size}x${size}/apps/com.ondrix.qsx.png" \
+    | grep -q "PNG image data, $size x $size" || fail "the ${size}x${size} icon"
+done
+grep -q "^Exec=qsx view %F$" "$desktop" || fail "the desktop entry does not run qsx view"
+update-desktop-database "$root/share/applications" 2> /dev/null
+default=$(XDG_DATA_DIRS="$root/share" XDG_DATA_HOME="$stage/none" XDG_CONFIG_HOME="$stage/none" \
+  XDG_CONFIG_DIRS="$stage/none" XDG_CURRENT_DESKTOP=X-Generic \
+  xdg-mime query default application/x-QSX-viewer)
+[ "$default" = "com.ondrix.qsx.desktop" ] || fail "xdg-mime names '$default' for a show"
+# The installed qsx finds the installed viewer library (../lib/qsx) and says
+# so when there is no display to open windows on.
+view_err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QSX_VIEW_LIBRARY "$qsx" view "$stage/tour.qsx" 2>&1) \
+  && fail "qsx view without a display succeeded"
+grep -q "no display" <<< "$view_err" || fail "qsx view without a display: $view_err"
 echo "installation complete and working"

@@ -156,6 +156,60 @@ TEST_F(PluginTest, ShortBrowserTableIsTakenAsWithoutAnAllocator) {
   EXPECT_EQ(host->Count().memAllocCalls, 0);
 }
 
+// As a browser of the X window system starts a plug-in: NP_Initialize with
+// both tables and no NP_GetEntryPoints before.
+TEST_F(PluginTest, InitializeWithThePluginTableFillsItAsTheseBrowsersExpect) {
+  ASSERT_EQ(host->InitializeWithTable(11), NPERR_NO_ERROR);
+  const NPPluginFuncs& table = host->PluginTable();
+  EXPECT_EQ(table.version, 9);
+  for (const auto* slot :
+       {reinterpret_cast<const void*>(table.newp), reinterpret_cast<const void*>(table.destroy),
+        reinterpret_cast<const void*>(table.setwindow),
+        reinterpret_cast<const void*>(table.newstream),
+        reinterpret_cast<const void*>(table.destroystream),
+        reinterpret_cast<const void*>(table.asfile),
+        reinterpret_cast<const void*>(table.writeready), reinterpret_cast<const void*>(table.write),
+        reinterpret_cast<const void*>(table.print), reinterpret_cast<const void*>(table.urlnotify),
+        reinterpret_cast<const void*>(table.getvalue)}) {
+    EXPECT_NE(slot, nullptr);
+  }
+  EXPECT_EQ(table.event, nullptr);
+  EXPECT_EQ(table.javaClass, nullptr);
+
+  // The instance answers what it is and that it wants no X socket from a
+  // browser that embeds none.
+  Instance* instance = host->NewInstance();
+  const char* name = nullptr;
+  ASSERT_EQ(table.getvalue(&instance->npp, NPPVpluginNameString, &name), NPERR_NO_ERROR);
+  EXPECT_STREQ(name, "Ondrix Slidewright Viewer Plugin");
+  NPBool wantsSocket = 1;
+  ASSERT_EQ(table.getvalue(&instance->npp, NPPVpluginNeedsXEmbed, &wantsSocket), NPERR_NO_ERROR);
+  EXPECT_EQ(wantsSocket, 0);
+
+  // And it shows a show as the Windows sequence does.
+  const ui::Hwnd window = host->CreateBrowserWindow(200, 100);
+  host->SetWindow(*instance, window);
+  const std::string path = dir->Write("one.qsx", ColourShow(2));
+  host->DeliverFile(*instance, path);
+  host->PumpMessages();
+  const ui::Hwnd view = host->FindPluginWindow(window);
+  ASSERT_NE(view, 0u);
+  auto picture = host->Windows().CaptureWindow(view);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->PixelAt(50, 50), SlideColour(0));
+}
+
+TEST_F(PluginTest, InitializeFillsNoSlotBeyondThePluginTablesSize) {
+  NPPluginFuncs& table = host->PluginTable();
+  table = NPPluginFuncs{};
+  table.size = offsetof(NPPluginFuncs, getvalue);  // a table that ends before the value slot
+  table.getvalue = kSentinelGetValue;
+  ASSERT_EQ(host->Initialize(11), NPERR_NO_ERROR);
+  ASSERT_EQ(host->Initialize(&host->BrowserTable(), &table), NPERR_NO_ERROR);
+  EXPECT_NE(table.newp, nullptr);
+  EXPECT_EQ(table.getvalue, kSentinelGetValue);
+}
+
 TEST_F(PluginTest, BrowsersOnLinuxReadTheRegistrationStrings) {
   EXPECT_STREQ(host->MimeDescription(), "application/x-QSX-viewer:qsx:Ondrix Slidewright(*.qsx)");
   const std::string fromRegistration = std::string(FindVersionString("MIMEType")) + ":" +

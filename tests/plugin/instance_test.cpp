@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "support/plugin_fixture.h"
 
@@ -287,6 +289,41 @@ TEST_F(SetWindowTest, UnusableWindowDeletesTheViewAndKeepsTheFile) {
     EXPECT_EQ(PixelAt(back, 10, 10), SlideColour(0));
     view = back;
   }
+}
+
+}  // namespace
+}  // namespace qsx::test
+
+namespace qsx::test {
+namespace {
+
+// A browser that is not qsx show's host hands over its windows with display
+// information of its own (an X browser: a Display*, a Visual*), which the
+// library must never take for anything of its own: the view is made without
+// touching it (it used to be called as the library's window manager, and the
+// library crashed).
+TEST_F(PluginTest, ADisplayOfTheBrowsersIsNeverReadAsTheLibrarysOwn) {
+  StartWithInstance();
+  host->AnswerWindowServer(false);
+  // Bytes that crash whoever reads them as an object with a table of calls.
+  std::vector<uint64_t> foreign(64, 0xABABABABABABABABu);
+  NPSetWindowCallbackStruct& info = host->DisplayInfo();
+  info.display = foreign.data();
+  info.visual = foreign.data() + 8;
+  info.colormap = ~0ul;
+  info.depth = 24;
+  EXPECT_EQ(host->SetWindow(*instance, browser), NPERR_NO_ERROR);
+  host->DeliverFile(*instance, WriteShow("x.qsx", 2));
+  host->PumpMessages();
+  // The browser embeds nothing, so the view lives in the library's own
+  // window manager: none of the host's windows is the library's.
+  const RecordFields record = Record(instance);
+  ASSERT_NE(record.view, nullptr);
+  EXPECT_EQ(ViewIn(browser), 0u);
+  EXPECT_TRUE(std::all_of(foreign.begin(), foreign.end(),
+                          [](uint64_t v) { return v == 0xABABABABABABABABu; }));
+  EXPECT_EQ(host->Destroy(instance), NPERR_NO_ERROR);
+  instance = nullptr;
 }
 
 }  // namespace

@@ -70,8 +70,53 @@ function updateRules() {
 chrome.runtime.onInstalled.addListener(updateRules);
 chrome.runtime.onStartup.addListener(updateRules);
 
+// Whether `host` is on this machine or a private network (loopback, private
+// and link-local ranges, .local names).
+function isPrivateHost(host) {
+  const h = host.replace(/^\[|\]$/g, '').toLowerCase();
+  if (h === 'localhost' || h.endsWith('.localhost') || h.endsWith('.local') || h === '::1' || h === '::') return true;
+  if (/^(fc|fd|fe[89ab])[0-9a-f]*:/.test(h)) return true;
+  const v4 = /^(\d+)\.(\d+)\.(\d+)\.(\d+)$/.exec(h);
+  if (!v4) return false;
+  const [a, b] = [Number(v4[1]), Number(v4[2])];
+  return a === 127 || a === 10 || a === 0 || (a === 172 && b >= 16 && b <= 31) || (a === 192 && b === 168) ||
+    (a === 169 && b === 254) || (a === 100 && b >= 64 && b <= 127);
+}
+
+// The embeds the content scripts found, by token, until their frame asks
+// (kept in session storage: the background may be stopped meanwhile).
+const kEmbedPrefix = 'embed:';
+
 chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
   if (!message || sender.id !== chrome.runtime.id) return false;
+  if (message.type === 'qsx-embed' && typeof message.token === 'string' && typeof message.url === 'string' &&
+      sender.tab) {
+    let allowed = false;
+    try {
+      // The frame may fetch the show itself only where the page could have
+      // reached it: a page on the internet cannot send it to a private host.
+      const page = new URL(sender.url);
+      const show = new URL(message.url);
+      allowed = /^https?:$/.test(show.protocol) && (!isPrivateHost(show.hostname) || isPrivateHost(page.hostname));
+    } catch (e) {
+      allowed = false;
+    }
+    const entry = { url: message.url, key: String(message.key), tab: sender.tab.id, allowed };
+    chrome.storage.session.set({ [kEmbedPrefix + message.token]: entry }).then(() => sendResponse(true), () => sendResponse(false));
+    return true;
+  }
+  // (asked only by the extension's own frame, never by a content script)
+  if (message.type === 'qsx-embed-show' && typeof message.token === 'string' && !/^https?:/i.test(String(sender.url)) &&
+      new URL(String(sender.url)).pathname === '/embed.html') {
+    const k = kEmbedPrefix + message.token;
+    chrome.storage.session.get(k).then(async (all) => {
+      const entry = all[k];
+      await chrome.storage.session.remove(k);
+      // Only a frame in the tab whose content script found the embed.
+      sendResponse(entry && sender.tab && sender.tab.id === entry.tab ? entry : null);
+    }, () => sendResponse(null));
+    return true;
+  }
   if (message.type === 'qsx-enabled') {
     // A frame goes by the site of its tab, the one the popup switches.
     const url = sender.frameId === 0 || !sender.tab || !sender.tab.url ? sender.url : sender.tab.url;

@@ -6,27 +6,12 @@
 // page's own policy allows; the page sees a frame it cannot look into.
 (() => {
   'use strict';
-  const kMimeType = 'application/x-qsx-viewer';
   const frameUrl = chrome.runtime.getURL('embed.html');
   const frameOrigin = new URL(frameUrl).origin;
   const seen = new WeakSet();
 
-  // The absolute URL of the show `el` embeds ('' for none), or null when it
-  // is not a show; as the page script decides.
-  function showSource(el) {
-    const tag = el.tagName;
-    if (tag !== 'EMBED' && tag !== 'OBJECT') return null;
-    const src = tag === 'EMBED' ? el.getAttribute('src') : el.getAttribute('data');
-    const type = (el.getAttribute('type') || '').trim().toLowerCase();
-    const path = src ? src.split(/[?#]/)[0].toLowerCase() : '';
-    if (type !== kMimeType && !path.endsWith('.qsx')) return null;
-    if (!src) return '';
-    try {
-      return new URL(src, document.baseURI).href;
-    } catch (e) {
-      return '';
-    }
-  }
+  // (qsxShowSource, the page script's embed detector, comes with show-source.js)
+  const showSource = qsxShowSource;
 
   // As the page script sizes its viewers: the attribute, the style, else what
   // the page's style sheets make of the element (a box of the browser's
@@ -55,9 +40,16 @@
     }
   }
 
+  // The frame is told which show to take by the extension itself: the
+  // background keeps the address this script found under a token, and the
+  // frame, named by the token, asks for it. The page, which can read the
+  // frame's address, can at most show the same show again; it can never hand
+  // the frame an address. The bytes fetched here go to the frame with a key
+  // that only the background and this script know.
   function replace(el, url) {
+    const token = crypto.randomUUID();
+    const key = crypto.randomUUID();
     const frame = document.createElement('iframe');
-    frame.src = frameUrl;
     frame.title = 'qsx viewer';
     if (el.id) frame.id = el.id;
     if (el.className) frame.className = el.className;
@@ -68,12 +60,16 @@
     frame.style.verticalAlign = 'bottom';
     frame.dataset.qsxSource = url;
     let bytes = url ? fetchShow(url) : Promise.resolve(null);
+    const registered = chrome.runtime.sendMessage({ type: 'qsx-embed', token, key, url }).catch(() => false);
     // The bytes go over once; should the frame load again, it fetches the show.
     frame.addEventListener('load', async () => {
       const data = await bytes;
       bytes = Promise.resolve(null);
       if (!frame.contentWindow) return;
-      frame.contentWindow.postMessage({ type: 'qsx-show', url, data }, frameOrigin, data ? [data] : []);
+      frame.contentWindow.postMessage({ type: 'qsx-show', key, data }, frameOrigin, data ? [data] : []);
+    });
+    registered.then(() => {
+      frame.src = frameUrl + '#' + token;
     });
     el.replaceWith(frame);
   }

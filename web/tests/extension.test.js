@@ -102,9 +102,10 @@ const site = (host) => `http://${host}:${port}`;
 // The extension's viewer frames of `page` (nested ones too), by the id of the
 // element each replaced, once every one has loaded and painted its show.
 async function viewerFrames(page, count) {
-  const embed = extensionOrigin + '/embed.html';
+  // (the frame's address is the extension's dynamic one, with its token)
+  const isEmbed = (url) => /^chrome-extension:\/\/[^/]+\/embed\.html#[0-9a-f-]{36}$/.test(url);
   for (let attempt = 0; attempt < 300; ++attempt) {
-    const frames = page.frames().filter((f) => f.url() === embed);
+    const frames = page.frames().filter((f) => isEmbed(f.url()));
     if (frames.length >= count) {
       const states = await Promise.all(frames.map((f) => f.evaluate(() => {
         const v = window.Qsx && Qsx.viewers[0];
@@ -124,7 +125,6 @@ async function viewerFrames(page, count) {
 // The viewer's canvas in `frame` as the page shows it, without its counter.
 async function canvasShot(frame) {
   await frame.evaluate(async () => {
-    document.querySelector('.qsx-counter').style.visibility = 'hidden';
     for (let i = 0; i < 3; ++i) await new Promise((r) => requestAnimationFrame(r));
   });
   return decodePng(await frame.locator('canvas.qsx-canvas').screenshot());
@@ -185,9 +185,34 @@ test('every show on a page without a script becomes a viewer that draws as nativ
   await assertDrawnAsNatively(all.late, 'figures.qsx', 'late, from another host');
   assert.deepEqual(downloads, []);
   assert.deepEqual(requests.filter((r) => r.dest === 'embed' || r.dest === 'object'), []);
-  const ours = new RegExp(`^((blob:)?${extensionOrigin}/|http://(127\\.0\\.0\\.1|localhost):${port}/(pages|shows|download)/)`);
-  assert.ok(fetched.some((u) => u.startsWith(extensionOrigin + '/qsx-core.wasm')), 'requests of the frames are seen');
+  const ours = new RegExp(`^((blob:)?chrome-extension://[^/]+/|http://(127\\.0\\.0\\.1|localhost):${port}/(pages|shows|download)/)`);
+  assert.ok(fetched.some((u) => /^chrome-extension:\/\/[^/]+\/qsx-core\.wasm/.test(u)), 'requests of the frames are seen');
   assert.deepEqual(fetched.filter((u) => !ours.test(u)), []);
+
+  // The page cannot make a viewer frame fetch an address it chose: not a
+  // frame of its own with a made-up token, nor one with the token of a frame
+  // the extension made (read from that frame's address), nor by posting an
+  // address or bytes of its own; the static address of the frame's page is
+  // not open to pages at all.
+  requests.length = 0;
+  const frameUrl = await page.evaluate(() => document.getElementById('first').src);
+  await page.evaluate(({ frameUrl, secret, staticUrl }) => {
+    for (const [id, src] of [['copy', frameUrl], ['madeup', frameUrl.replace(/#.*/, '#' + crypto.randomUUID())],
+      ['static', staticUrl]]) {
+      const f = document.createElement('iframe');
+      f.id = id;
+      f.src = src;
+      f.addEventListener('load', () => {
+        for (const key of ['', 'guess']) f.contentWindow.postMessage({ type: 'qsx-show', url: secret, key }, '*');
+      });
+      document.body.append(f);
+    }
+    document.getElementById('first').contentWindow.postMessage({ type: 'qsx-show', url: secret, key: 'x' }, '*');
+  }, { frameUrl, secret: site('127.0.0.1') + '/shows/secret.qsx', staticUrl: extensionOrigin + '/embed.html#x' });
+  await page.waitForTimeout(1500);
+  assert.deepEqual(requests.filter((r) => r.url.includes('secret')), [], 'no request for the address the page chose');
+  assert.equal(await page.evaluate(async (url) => fetch(url).then(() => 'read', () => 'refused'), extensionOrigin + '/embed.html'),
+    'refused', 'the static address of the frame is not open to pages');
   await page.close();
 });
 
@@ -303,7 +328,7 @@ async function assertNothingReplaced(page, label) {
   // As the page has them, sources and all.
   assert.deepEqual(await pluginElements(page), {
     page: ['first /shows/tour.qsx', 'second /shows/faces.qsx'], frame: ['third /shows/figures.qsx'] }, label);
-  assert.deepEqual(page.frames().filter((f) => f.url().startsWith(extensionOrigin)), [], label);
+  assert.deepEqual(page.frames().filter((f) => f.url().startsWith('chrome-extension:')), [], label);
 }
 
 // Whether navigating to `url` downloads it (rather than opening the viewer).

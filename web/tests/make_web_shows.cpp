@@ -8,6 +8,12 @@
 // sibling.qsx    a compound file whose root entry has a sibling (refused)
 // hostile.qsx    three slides; the second asks far more work than a slide may take
 // slow.qsx       three slides; the second takes nearly all the work a slide may
+// bitmaps.qsx    four slides, each naming five times one figure that holds an
+//                8192 x 8192 bitmap (the largest a slide may draw), in 231 bytes
+//                of packed rows
+// paper.qsx      a PDF's first bytes: a file that is not a show
+// lost.qsx       three slides; the second names a figure the show does not hold
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -177,6 +183,26 @@ Format1Figure Format1Slide() {
   return f;
 }
 
+// A bitmap of 8192 x 8192 pixels, 8 bits each, that packs into a few
+// hundred bytes: one row of runs, repeated down; four bands of colour.
+Format1Figure BigBitmapFigure() {
+  constexpr uint16_t kSide = 8192;
+  Format1Figure f;
+  f.Extent(1000, 750);
+  f.ColorMap(16, {{0x20, 0x60, 0xC0}, {0xF0, 0xC0, 0x30}, {0x30, 0xA0, 0x50}, {0xC0, 0x30, 0x30}});
+  std::vector<uint8_t> packed;
+  for (uint8_t band = 0; band < 4; ++band) {
+    for (int run = 0; run < 16; ++run) packed.insert(packed.end(), {0xFF, static_cast<uint8_t>(16 + band)});
+    packed.insert(packed.end(), {0x80 | 16, static_cast<uint8_t>(16 + band)});  // 16 x 127 + 16 = 2048
+  }
+  for (int rows = kSide - 1; rows > 0; rows -= 255) {
+    packed.insert(packed.end(), {0x00, static_cast<uint8_t>(std::min(rows, 255))});
+  }
+  f.Bitmap({50, 50}, {950, 700}, kSide, kSide, 8, packed);
+  f.End();
+  return f;
+}
+
 // A slide whose one polygon has so many edges, each crossing most of the
 // others, that drawing it takes far longer than any slide should.
 Format2Figure HeavySlide() {
@@ -304,5 +330,26 @@ int main(int argc, char** argv) {
   Slide2(slow, SlowSlide());
   Slide2(slow, PlainSlide(Rgb(0xFF, 0xE0, 0xE0), Rgb(0xA0, 0x40, 0x40)));
   ok &= Write(dir + "/slow.qsx", slow.Build());
+
+  qsx::test::ShowBuilder bitmaps;
+  {
+    const int32_t n = bitmaps.AddFigure(
+        ShowTableId::kFigures7, qsx::test::Figure(BigBitmapFigure().Records(), qsx::kFormat1Records));
+    for (int slide = 0; slide < 4; ++slide) {
+      qsx::test::Slide s;
+      for (int name = 0; name < 5; ++name) s.Figure7(static_cast<int16_t>(n));
+      bitmaps.AddSlide(s);
+    }
+  }
+  ok &= Write(dir + "/bitmaps.qsx", bitmaps.Build());
+
+  qsx::test::ShowBuilder lost;
+  Slide2(lost, PlainSlide(Rgb(0xE0, 0xE0, 0xFF), Rgb(0x40, 0x40, 0xA0)));
+  lost.AddSlide(qsx::test::Slide().Figure7(99));
+  Slide2(lost, PlainSlide(Rgb(0xFF, 0xFF, 0xE0), Rgb(0xA0, 0xA0, 0x40)));
+  ok &= Write(dir + "/lost.qsx", lost.Build());
+
+  const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj << /Type /Catalog >> endobj\n";
+  ok &= Write(dir + "/paper.qsx", Bytes(pdf.begin(), pdf.end()));
   return ok ? 0 : 1;
 }

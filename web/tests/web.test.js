@@ -103,7 +103,6 @@ async function showSlide(page, k, handle = 'window.viewer') {
 async function canvasPng(page, selector = '#host') {
   const box = await page.evaluate((selector) => {
     const host = document.querySelector(selector);
-    host.querySelector('.qsx-counter').style.visibility = 'hidden';
     const r = host.querySelector('canvas.qsx-canvas').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   }, selector);
@@ -257,37 +256,39 @@ test('the text layer holds each slide\'s text as qsx text gives it, and the page
   await page.close();
 });
 
-// What a load found, natively: the status and failure `qsx info` reports, the
-// container, the slides and the problems of the load.
+// What a load found, natively: the status and failure `qsx info` reports
+// (with the words of its message), the container, the slides and the
+// problems (those found by drawing aside: the viewer finds them when it draws).
 function nativeSummary(file) {
-  const loadKinds = ['index-outside-data', 'table-outside-data', 'bad-table-count', 'bad-entry-size',
-    'entries-outside-data', 'item-outside-data', 'item-too-short'];
   const n = nativeStatus(file);
   if (n.loaded) {
     return { status: 0, container: n.info.container, slideCount: n.info.slideCount,
-      problems: n.info.problems.filter((p) => loadKinds.includes(p.kind)).map((p) => p.kind),
+      problems: n.info.problems.filter((p) => p.kind !== 'slide-work-budget')
+        .map((p) => ({ kind: p.kind, message: p.message })),
       problemsNotListed: n.info.problemsNotListed };
   }
+  const message = n.message.replace(/^qsx: [^:]*: /, '');
   const reasons = [[/not a show file/, 1, 'none'], [/encrypted/, 4, 'none'], [/no show data/, 2, 'none'],
     [/limit of show data|memory for it ran out/, 5, 'none'], [/damaged compound file/, 3, 'damaged-container'],
     [/compound file without/, 3, 'no-stream'], [/cannot be read whole/, 3, 'cannot-read']];
-  for (const [pattern, status, failure] of reasons) if (pattern.test(n.message)) return { status, failure };
-  return { status: 3, failure: 'cannot-open', message: n.message };
+  for (const [pattern, status, failure] of reasons) if (pattern.test(message)) return { status, failure, message };
+  return { status: 3, failure: 'cannot-open', message };
 }
 
-test('compound-file and damaged shows load as natively: same status, same problems', async () => {
+test('compound-file and damaged shows load as natively: same status, same problems, the same words', async () => {
   const page = await newPage('/pages/blank.html');
-  for (const show of ['compound.qsx', 'cut.qsx', 'sibling.qsx', 'damaged.qsx', 'tour.qsx']) {
+  for (const show of ['compound.qsx', 'cut.qsx', 'sibling.qsx', 'damaged.qsx', 'paper.qsx', 'tour.qsx']) {
     const expected = nativeSummary(path.join(shows, show));
     const { summary } = await openViewer(page, show);
     assert.equal(summary.status, expected.status, show);
     if (expected.status === 0) {
       assert.equal(summary.container, expected.container, show);
       assert.equal(summary.slideCount, expected.slideCount, show);
-      assert.deepEqual(summary.problems.map((p) => p.kind), expected.problems, show);
+      assert.deepEqual(summary.problems, expected.problems, show);
       assert.equal(summary.problemsNotListed, expected.problemsNotListed, show);
     } else {
       assert.equal(summary.failure, expected.failure, show);
+      assert.equal(summary.message, expected.message, show);
     }
     await page.evaluate(() => window.viewer.destroy());
   }
@@ -295,6 +296,7 @@ test('compound-file and damaged shows load as natively: same status, same proble
   assert.equal(nativeSummary(path.join(shows, 'compound.qsx')).container, 'compound');
   assert.equal(nativeSummary(path.join(shows, 'sibling.qsx')).failure, 'damaged-container');
   assert.equal(nativeSummary(path.join(shows, 'cut.qsx')).failure, 'cannot-read');
+  assert.equal(nativeSummary(path.join(shows, 'paper.qsx')).message, 'not a show file');
   await page.close();
 });
 
@@ -323,16 +325,17 @@ for (const c of kStoppedSlides) {
       const host = document.getElementById('host');
       window.failedSlides = [];
       host.addEventListener('qsx-slidefailed', (e) => failedSlides.push(e.detail.slide));
-      const printReady = new Promise((resolve) => host.addEventListener('qsx-printready', resolve, { once: true }));
-      window.viewer = Qsx.create(host, { url: '/shows/' + show });
+      const texts = new Promise((resolve) => host.addEventListener('qsx-text', resolve, { once: true }));
+      // (slide 2 painted ahead would be drawn with the viewer's own budget)
+      window.viewer = Qsx.create(host, { url: '/shows/' + show, paintAhead: !budgetMs });
       await viewer.ready;
       if (budgetMs) {
         // The short budget holds only for slide 2's paint: a busy machine may
         // take longer than it for any slide, most of all for a new worker's
-        // first text and print pages. So the viewer first makes those with
-        // its own budget, and gets that back when slide 2 is stopped (the
-        // event comes before the worker is started again).
-        await printReady;
+        // first text layers. So the viewer first makes those with its own
+        // budget, and gets that back when slide 2 is stopped (the event comes
+        // before the worker is started again).
+        await texts;
         const own = viewer.options.slideBudgetMs;
         viewer.options.slideBudgetMs = budgetMs;
         host.addEventListener('qsx-slidefailed', () => (viewer.options.slideBudgetMs = own), { once: true });
@@ -369,36 +372,26 @@ test('the standalone viewer opens a file the reader picks', async () => {
   const loaded = page.evaluate(() => new Promise((resolve) => {
     document.getElementById('view').addEventListener('qsx-load', (e) => resolve(e.detail), { once: true });
   }));
-  await page.setInputFiles('#open', path.join(shows, 'faces.qsx'));
+  // The Open button asks for the file.
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#open')]);
+  await chooser.setFiles(path.join(shows, 'faces.qsx'));
   const detail = await loaded;
   assert.equal(detail.status, 0);
   assert.equal(detail.slideCount, 3);
   assert.match(await page.textContent('#status'), /3 slides/);
   // The keys move the show at once, and a second file takes the first one's place.
   await page.keyboard.press('PageDown');
-  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 3');
+  await page.waitForFunction(() => document.getElementById('slide').value === '2' &&
+    document.getElementById('count').textContent === 'of 3');
   const second = page.evaluate(() => new Promise((resolve) => {
     document.getElementById('view').addEventListener('qsx-load', (e) => resolve(e.detail), { once: true });
   }));
-  await page.setInputFiles('#open', path.join(shows, 'figures.qsx'));
+  await page.setInputFiles('#open-file', path.join(shows, 'figures.qsx'));
   assert.equal((await second).slideCount, 2);
   await page.keyboard.press('PageDown');
-  await page.waitForFunction(() => document.querySelector('.qsx-counter').textContent === '2 / 2');
+  await page.waitForFunction(() => document.getElementById('slide').value === '2' &&
+    document.getElementById('count').textContent === 'of 2');
   assert.equal(await page.evaluate(() => Qsx.viewers.length), 1);
   assert.deepEqual(page.errors, []);
-  await page.close();
-});
-
-test('printing the viewer gives one page per slide', async () => {
-  const page = await newPage('/viewer.html?file=/shows/tour.qsx');
-  const pages = await page.evaluate(() => new Promise((resolve) => {
-    document.getElementById('view').addEventListener('qsx-printready', (e) => resolve(e.detail.pages));
-  }));
-  const slides = run(['trace', path.join(shows, 'tour.qsx'), '-s', '8x6']).split('\n').filter((l) => l.startsWith('# slide')).length;
-  assert.equal(pages, slides);
-  const pdf = (await page.pdf({ width: '10in', height: '7.5in', margin: { top: 0, bottom: 0, left: 0, right: 0 } })).toString('latin1');
-  const pageObjects = pdf.match(/\/Type\s*\/Page(?![s\w])/g) || [];
-  assert.equal(pageObjects.length, slides);
-  assert.ok((pdf.match(/\/Subtype\s*\/Image/g) || []).length >= slides, 'every page holds its slide');
   await page.close();
 });

@@ -8,7 +8,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 DIST=${DIST:-$here/dist}
 SRC=${SRC:-$here/../src/web}
 mkdir -p "$DIST/fonts"
-cp "$SRC/qsx.js" "$DIST/qsx.js"
+# The page script with the embed detector it shares with the extension.
+awk -v detector="$SRC/show_source.js" '
+  /\/\* show-source\.js \*\// { while ((getline line < detector) > 0) print "  " line; next }
+  { print }' "$SRC/qsx.js" > "$DIST/qsx.js"
 cp "$SRC/worker.js" "$DIST/qsx-worker.js"
 cp "$SRC/viewer.html" "$DIST/viewer.html"
 cp "$SRC/viewer.js" "$DIST/viewer.js"

@@ -9,6 +9,8 @@ OUT=${OUT:-$here/dist-extension}
 rm -rf "$OUT"
 mkdir -p "$OUT"
 cp "$here"/extension/* "$OUT/"
+# The embed detector the page script has too.
+cp "${SRC:-$here/../src/web}/show_source.js" "$OUT/show-source.js"
 for f in qsx.js qsx-worker.js qsx-core.js qsx-core.wasm cfb.min.js cfb.LICENSE viewer.html viewer.js; do
   cp "$DIST/$f" "$OUT/$f"
 done

@@ -32,8 +32,8 @@ uint16_t ToWord(int32_t v) {
 }  // namespace
 
 BrowserHost::BrowserHost() {
+  // A window system of no display: the plug-in asks for the window manager.
   display_.type = NP_SETWINDOW;
-  display_.display = static_cast<ui::WindowServer*>(&windows_);
   // The host's own window code (its browser windows) works on this window system too.
   ui::UseServer(&windows_);
 }
@@ -82,21 +82,33 @@ NPError BrowserHost::GetEntryPoints() {
 
 NPError BrowserHost::GetEntryPoints(NPPluginFuncs* table) { return getEntryPoints_(table); }
 
-NPError BrowserHost::Initialize(uint16_t version) {
+void BrowserHost::FillBrowserTable(uint16_t version) {
   browserTable_ = NPNetscapeFuncs{};
   browserTable_.size = sizeof(NPNetscapeFuncs);
   browserTable_.version = version;
   browserTable_.memalloc = &BrowserHost::MemAlloc;
   browserTable_.memfree = &BrowserHost::MemFree;
   browserTable_.getJavaEnv = &BrowserHost::GetJavaEnv;
+  browserTable_.getvalue = &BrowserHost::GetBrowserValue;
+}
+
+NPError BrowserHost::Initialize(uint16_t version) {
+  FillBrowserTable(version);
   return Initialize(&browserTable_);
 }
 
-NPError BrowserHost::Initialize(NPNetscapeFuncs* table) {
-  const NPError result = initialize_(table);
+NPError BrowserHost::Initialize(NPNetscapeFuncs* table, NPPluginFuncs* pluginTable) {
+  const NPError result = initialize_(table, pluginTable);
   // The library keeps the table even when it refuses its version.
   if (table != nullptr) initialized_ = true;
   return result;
+}
+
+NPError BrowserHost::InitializeWithTable(uint16_t version) {
+  pluginTable_ = NPPluginFuncs{};
+  pluginTable_.size = sizeof(NPPluginFuncs);
+  FillBrowserTable(version);
+  return Initialize(&browserTable_, &pluginTable_);
 }
 
 NPError BrowserHost::Shutdown() {
@@ -294,6 +306,23 @@ void BrowserHost::MemFree(void* ptr) {
 JRIEnv* BrowserHost::GetJavaEnv() {
   if (activeHost) ++activeHost->counters_.javaEnvCalls;
   return nullptr;
+}
+
+NPError BrowserHost::GetBrowserValue(NPP instance, NPNVariable variable, void* value) {
+  (void)instance;
+  if (activeHost == nullptr || value == nullptr) return NPERR_INVALID_PARAM;
+  switch (variable) {
+    case NPNVqsxWindowServer:
+      if (!activeHost->answerWindowServer_) return NPERR_GENERIC_ERROR;
+      *static_cast<ui::WindowServer**>(value) = &activeHost->windows_;
+      return NPERR_NO_ERROR;
+    case NPNVSupportsXEmbedBool:
+      // Its windows are on no X display.
+      *static_cast<NPBool*>(value) = 0;
+      return NPERR_NO_ERROR;
+    default:
+      return NPERR_GENERIC_ERROR;
+  }
 }
 
 std::optional<std::string> BrowserHost::FileLocation(const std::string& path) {

@@ -5,9 +5,9 @@
 // through the library's plug-in table.
 //
 // The library carries its own copy of the window layer; it reaches the
-// browser's windows through the window manager that comes with every window the
-// host hands over (the display information of NPWindow), so both sides work on
-// the same windows while the library exports nothing but its entry points.
+// browser's windows through the window manager the host answers to the value
+// NPNVqsxWindowServer of its services, so both sides work on the same windows
+// while the library exports nothing but its entry points.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +55,15 @@ class BrowserHost {
   // Into the host's own plug-in table (its size set, its slots cleared).
   NPError GetEntryPoints();
   NPError GetEntryPoints(NPPluginFuncs* table);
-  // The host's browser table with this version (major in the high byte).
+  // The host's browser table with this version (major in the high byte), as
+  // Windows' browsers hand it over: after GetEntryPoints, without the
+  // plug-in's table.
   NPError Initialize(uint16_t version);
-  NPError Initialize(NPNetscapeFuncs* table);
+  // NP_Initialize with these tables; a plug-in table only for the other browsers' sequence.
+  NPError Initialize(NPNetscapeFuncs* table, NPPluginFuncs* pluginTable = nullptr);
+  // As the other browsers start a plug-in: NP_Initialize with the host's
+  // browser table and its plug-in table (size set, slots cleared) to fill.
+  NPError InitializeWithTable(uint16_t version);
   NPError Shutdown();
   const char* MimeDescription() const;
   NPError GetValue(NPPVariable variable, void* value) const;
@@ -101,6 +107,12 @@ class BrowserHost {
 
   // --- the browser services ----------------------------------------------------
   Counters& Count() { return counters_; }
+  // Whether NPN_GetValue answers NPNVqsxWindowServer (by default it does);
+  // without it the host is a browser that hands over only its windows and
+  // their display information.
+  void AnswerWindowServer(bool answer) { answerWindowServer_ = answer; }
+  // The display information every NPWindow of the host points to.
+  NPSetWindowCallbackStruct& DisplayInfo() { return display_; }
   // The next `n` allocations succeed, later ones fail (-1: all succeed).
   void LimitAllocations(int32_t n) { allocationsLeft_ = n; }
 
@@ -115,10 +127,12 @@ class BrowserHost {
 
  private:
   BrowserHost();
+  void FillBrowserTable(uint16_t version);
 
   static void* MemAlloc(uint32_t size);
   static void MemFree(void* ptr);
   static JRIEnv* GetJavaEnv();
+  static NPError GetBrowserValue(NPP instance, NPNVariable variable, void* value);
 
   void* library_ = nullptr;
   NP_GetEntryPointsFunc getEntryPoints_ = nullptr;
@@ -135,6 +149,7 @@ class BrowserHost {
   std::vector<std::unique_ptr<Instance>> instances_;
   Counters counters_;
   int32_t allocationsLeft_ = -1;
+  bool answerWindowServer_ = true;
 };
 
 }  // namespace qsx::npapi

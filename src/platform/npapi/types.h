@@ -58,10 +58,27 @@ enum NPVersion : uint16_t {
   NP_VERSION_MINOR = 9,
 };
 
-// What NP_GetValue can be asked.
+// What NP_GetValue and NPP_GetValue can be asked.
 enum NPPVariable : int32_t {
   NPPVpluginNameString = 1,
   NPPVpluginDescriptionString = 2,
+  // An NPBool: whether the instance wants its window as an XEmbed socket.
+  NPPVpluginNeedsXEmbed = 14,
+};
+
+// What the plug-in can ask the browser (NPN_GetValue).
+enum NPNVariable : int32_t {
+  NPNVxDisplay = 1,  // the browser's X Display*
+  NPNVToolkit = 13,  // an NPNToolkitType: the toolkit whose main loop runs
+  NPNVSupportsXEmbedBool = 14,
+  // Not the API's: the window manager of the browser host of `qsx show`
+  // (a ui::WindowServer*), which a browser of the API answers as unknown.
+  NPNVqsxWindowServer = 0x51535801,
+};
+
+enum NPNToolkitType : int32_t {
+  NPNVGtk12 = 1,
+  NPNVGtk2 = 2,
 };
 
 // One instance of the plug-in: `pdata` is the plug-in's, `ndata` the browser's.
@@ -84,9 +101,10 @@ enum NPWindowType : int32_t {
 };
 
 // The window the browser gives an instance. `window` holds the native window
-// handle; `ws_info` the display information of the window system, which the
-// API has only where windows belong to a window system apart from the
-// platform (not on Windows, whose browsers hand over the record without it).
+// handle (on X, the window's id); `ws_info` the display information of the
+// window system, which the API has only where windows belong to a window
+// system apart from the platform (not on Windows, whose browsers hand over the
+// record without it).
 struct NPWindow {
   void* window = nullptr;
   int32_t x = 0;
@@ -100,28 +118,25 @@ struct NPWindow {
   NPWindowType type = NPWindowTypeWindow;
 };
 
-// The display information `ws_info` points to: `display` is the connection to
-// the window system the window belongs to.
+// The display information `ws_info` points to, as an X browser hands it over:
+// `display` is its X Display*, `visual` its Visual*, `colormap` an X Colormap
+// (an XID, as wide as a long). None of them is anything of the library's.
 enum NPCallbackType : int32_t { NP_SETWINDOW = 1 };
 struct NPSetWindowCallbackStruct {
   int32_t type = NP_SETWINDOW;
   void* display = nullptr;
   void* visual = nullptr;
-  uint32_t colormap = 0;
-  uint32_t depth = 0;
+  unsigned long colormap = 0;  // NOLINT(runtime/int): the width of an XID
+  unsigned int depth = 0;
 };
 
-// The connection to the window system that comes with `window`; null when it
-// brings none (always on Windows: the platform's windows are everyone's).
-inline void* DisplayOf(const NPWindow& window) {
-#if defined(_WIN32)
-  (void)window;
-  return nullptr;
-#else
+#if !defined(_WIN32)
+// The display information of `window`; null when it brings none.
+inline const NPSetWindowCallbackStruct* DisplayInfoOf(const NPWindow& window) {
   const auto* info = static_cast<const NPSetWindowCallbackStruct*>(window.ws_info);
-  return info != nullptr && info->type == NP_SETWINDOW ? info->display : nullptr;
-#endif
+  return info != nullptr && info->type == NP_SETWINDOW ? info : nullptr;
 }
+#endif
 
 struct NPStream {
   void* pdata = nullptr;
@@ -218,6 +233,11 @@ using NPN_GetURLNotifyProcPtr = NPError (*)(NPP instance, const char* url, const
 using NPN_PostURLNotifyProcPtr = NPError (*)(NPP instance, const char* url, const char* target,
                                              uint32_t len, const char* buf, NPBool file,
                                              void* notifyData);
+using NPN_GetValueProcPtr = NPError (*)(NPP instance, NPNVariable variable, void* value);
+using NPN_SetValueProcPtr = NPError (*)(NPP instance, NPPVariable variable, void* value);
+using NPN_InvalidateRectProcPtr = void (*)(NPP instance, NPRect* rect);
+using NPN_InvalidateRegionProcPtr = void (*)(NPP instance, void* region);
+using NPN_ForceRedrawProcPtr = void (*)(NPP instance);
 
 struct NPNetscapeFuncs {
   uint16_t size = 0;
@@ -238,17 +258,39 @@ struct NPNetscapeFuncs {
   NPN_GetJavaPeerProcPtr getJavaPeer = nullptr;
   NPN_GetURLNotifyProcPtr geturlnotify = nullptr;
   NPN_PostURLNotifyProcPtr posturlnotify = nullptr;
+  NPN_GetValueProcPtr getvalue = nullptr;
+  NPN_SetValueProcPtr setvalue = nullptr;
+  NPN_InvalidateRectProcPtr invalidaterect = nullptr;
+  NPN_InvalidateRegionProcPtr invalidateregion = nullptr;
+  NPN_ForceRedrawProcPtr forceredraw = nullptr;
 };
 
 // Whether a table whose size field says `size` bytes holds the slot that ends
 // at `slotEnd` (offsetof + sizeof of the slot).
 constexpr bool TableHolds(uint16_t size, size_t slotEnd) { return size >= slotEnd; }
 
-// The exported entry points, as a browser finds them in the library.
+// The exported entry points, as a browser finds them in the library. On
+// Windows NP_Initialize takes the browser's table only (the plug-in's comes
+// from NP_GetEntryPoints before); elsewhere it takes both and fills the
+// plug-in's itself.
 using NP_GetEntryPointsFunc = NPError (*)(NPPluginFuncs* pluginFuncs);
+#if defined(_WIN32)
 using NP_InitializeFunc = NPError (*)(NPNetscapeFuncs* browserFuncs);
+#else
+using NP_InitializeFunc = NPError (*)(NPNetscapeFuncs* browserFuncs, NPPluginFuncs* pluginFuncs);
+#endif
 using NP_ShutdownFunc = NPError (*)();
 using NP_GetMIMEDescriptionFunc = const char* (*)();
 using NP_GetValueFunc = NPError (*)(void* future, NPPVariable variable, void* value);
+
+#if !defined(_WIN32) && defined(__LP64__)
+// The records as the X browsers of a 64-bit system lay them out.
+static_assert(sizeof(NPWindow) == 48 && offsetof(NPWindow, ws_info) == 32 &&
+              offsetof(NPWindow, type) == 40);
+static_assert(sizeof(NPSetWindowCallbackStruct) == 40 &&
+              offsetof(NPSetWindowCallbackStruct, display) == 8 &&
+              offsetof(NPSetWindowCallbackStruct, colormap) == 24 &&
+              offsetof(NPSetWindowCallbackStruct, depth) == 32);
+#endif
 
 }  // namespace qsx::npapi

@@ -1,6 +1,9 @@
 // Modal dialogs built from a template: a pop-up window with static texts and
 // push buttons, run in a modal message loop until EndDialog. Escape, the Cancel
-// button and closing the window end the dialog as Cancel.
+// button and closing the window end the dialog as Cancel. The window manager
+// makes the dialog's window and controls and knows its keys
+// (WindowServer::CreateDialog, IsDialogMessage); the rest is the same on
+// every window system.
 #pragma once
 
 #include <memory>
@@ -8,43 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/window.h"
 
 namespace qsx::ui {
-
-enum class ControlKind : uint8_t { kStatic, kPushButton };
-
-// Positions and sizes in dialog units.
-struct DialogItemTemplate {
-  uint32_t id = 0;
-  ControlKind kind = ControlKind::kStatic;
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t cx = 0;
-  int16_t cy = 0;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  std::string text;
-};
-
-struct DialogTemplate {
-  std::string caption;
-  uint32_t style = 0;
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t cx = 0;
-  int16_t cy = 0;
-  std::string fontName;
-  uint16_t pointSize = 8;
-  std::vector<DialogItemTemplate> items;
-};
-
-// Dialog units of the template font ("MS Sans Serif", 8 points, at 96 pixels per
-// inch): a horizontal unit is a quarter of the average character width, a
-// vertical one an eighth of the character height.
-constexpr int32_t kDialogBaseUnitX = 6;
-constexpr int32_t kDialogBaseUnitY = 13;
-Rect DialogUnitsToPixels(int32_t x, int32_t y, int32_t cx, int32_t cy);
 
 class Dialog : public Window {
  public:
@@ -64,8 +34,9 @@ class Dialog : public Window {
   Hwnd GetDlgItem(uint32_t id) const;
   bool SetDlgItemText(uint32_t id, std::string_view text);
   std::string GetDlgItemText(uint32_t id) const;
-  // Escape → Cancel, Return → the default button, for messages of the dialog
-  // and its controls; false for anything else.
+  // A key of the dialog's keyboard interface (Escape → Cancel, Return → the
+  // default button, and the window system's own), for messages of the dialog
+  // and its controls: handled, true; false for anything else.
   bool IsDialogMessage(const Msg& msg);
 
   const DialogTemplate& Template() const { return template_; }
@@ -84,8 +55,6 @@ class Dialog : public Window {
   LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override;
 
  private:
-  uint32_t DefaultButtonId() const;
-
   DialogTemplate template_;
   Hwnd owner_;
   std::unique_ptr<gdi::Font> font_;

@@ -179,4 +179,51 @@ void ScrollView::OnHScroll(uint32_t code, uint32_t pos) {
   OnScroll(kSbHorz, code, true);
 }
 
+LResult ScrollView::WindowProc(uint32_t message, WParam wParam, LParam lParam) {
+  if (message == kWmKeyDown) {
+    uint32_t code = 0;
+    switch (wParam) {
+      case kVkPrior:
+        code = kSbPageUp;
+        break;
+      case kVkNext:
+        code = kSbPageDown;
+        break;
+      case kVkUp:
+        code = kSbLineUp;
+        break;
+      case kVkDown:
+        code = kSbLineDown;
+        break;
+      case kVkHome:
+        code = kSbTop;
+        break;
+      case kVkEnd:
+        code = kSbBottom;
+        break;
+      default:
+        return Window::WindowProc(message, wParam, lParam);
+    }
+    SendMessage(kWmVScroll, MakeWParam(code, 0), 0);
+    return 0;
+  }
+  if (message == kWmMouseWheel) {
+    // Forwards (away from the user) scrolls up.
+    const auto turn = static_cast<int16_t>(HiWord(wParam));
+    // A turn the other way starts afresh.
+    if ((turn > 0 && wheelRest_ < 0) || (turn < 0 && wheelRest_ > 0)) wheelRest_ = 0;
+    wheelRest_ += turn;
+    while (wheelRest_ >= kWheelDelta) {
+      wheelRest_ -= kWheelDelta;
+      SendMessage(kWmVScroll, MakeWParam(kSbLineUp, 0), 0);
+    }
+    while (wheelRest_ <= -kWheelDelta) {
+      wheelRest_ += kWheelDelta;
+      SendMessage(kWmVScroll, MakeWParam(kSbLineDown, 0), 0);
+    }
+    return 0;
+  }
+  return Window::WindowProc(message, wParam, lParam);
+}
+
 }  // namespace qsx::ui

@@ -2,7 +2,10 @@
 // client area and is moved under it by the window's scroll bars. Sizes are in
 // the device units of MM_TEXT, the one mapping mode the system uses. Each paint
 // prepares the device context (OnPrepareDC, which applies the scroll position as
-// the viewport origin) and then draws (OnDraw).
+// the viewport origin) and then draws (OnDraw). The keys and the wheel scroll it
+// as its vertical bar would: Page Up and Page Down by a page, the arrows up and
+// down by a line, Home and End to the top and the bottom, the wheel a line for
+// each notch (the small turns of a touchpad add up to a notch first).
 #pragma once
 
 #include "platform/ui/window.h"
@@ -46,6 +49,7 @@ class ScrollView : public Window {
   void OnSize(uint32_t kind, int32_t cx, int32_t cy) override;
   void OnVScroll(uint32_t code, uint32_t pos) override;
   void OnHScroll(uint32_t code, uint32_t pos) override;
+  LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override;
   void UpdateBars();
 
  private:
@@ -56,6 +60,7 @@ class ScrollView : public Window {
   Size page_;
   Size line_;
   bool insideUpdate_ = false;
+  int32_t wheelRest_ = 0;  // the wheel's turn not yet taken, below a notch
 };
 
 }  // namespace qsx::ui

@@ -43,6 +43,12 @@ enum Message : uint32_t {
   kWmCommand = 0x0111,
   kWmHScroll = 0x0114,
   kWmVScroll = 0x0115,
+  kWmMouseMove = 0x0200,
+  kWmLButtonDown = 0x0201,
+  kWmLButtonUp = 0x0202,
+  // wParam: the wheel's turn in its high word (signed, kWheelDelta a notch,
+  // forwards positive); lParam: the pointer in client coordinates.
+  kWmMouseWheel = 0x020A,
   // The first message number free for a window class's private messages.
   kWmUser = 0x0400,
 };
@@ -131,7 +137,22 @@ enum RedrawFlag : uint32_t {
 
 enum PeekFlag : uint32_t { kPmNoRemove = 0, kPmRemove = 1 };
 
-enum VirtualKey : uint32_t { kVkReturn = 0x0D, kVkEscape = 0x1B };
+enum VirtualKey : uint32_t {
+  kVkReturn = 0x0D,
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkPrior = 0x21,  // Page Up
+  kVkNext = 0x22,   // Page Down
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+};
+
+// One notch of a mouse wheel in WM_MOUSEWHEEL; a touchpad turns it by less.
+constexpr int32_t kWheelDelta = 120;
 
 // Results of dialogs and message boxes; also the ids of their standard buttons.
 enum DialogResult : int32_t {

@@ -61,6 +61,15 @@ Window::~Window() {
 bool Window::CreateEx(uint32_t exStyle, std::string_view className, std::string_view name,
                       uint32_t style, const Rect& rect, Hwnd parent, uint32_t id) {
   if (hwnd_ != 0) return false;
+  WindowServer& server = Server();
+  return Attach(server,
+                server.CreateWindow(SpecFor(exStyle, className, name, style, rect, parent, id)));
+}
+
+WindowSpec Window::SpecFor(uint32_t exStyle, std::string_view className, std::string_view name,
+                           uint32_t style, const Rect& rect, Hwnd parent, uint32_t id) {
+  // Messages sent while the window is being made reach this object through
+  // the procedure: it must know its window manager by then.
   server_ = &Server();
   WindowSpec params;
   params.exStyle = exStyle;
@@ -73,8 +82,12 @@ bool Window::CreateEx(uint32_t exStyle, std::string_view className, std::string_
   params.proc = &Window::Procedure;
   params.owner = this;
   params.background = background_;
-  const Hwnd hwnd = server_->CreateWindow(params);
-  hwnd_ = hwnd != 0 && server_->IsWindow(hwnd) ? hwnd : 0;
+  return params;
+}
+
+bool Window::Attach(WindowServer& server, Hwnd hwnd) {
+  server_ = &server;
+  hwnd_ = hwnd != 0 && server.IsWindow(hwnd) ? hwnd : 0;
   return hwnd_ != 0;
 }
 

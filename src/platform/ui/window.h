@@ -89,6 +89,13 @@ class Window {
   LResult Default();
   WindowServer& GetServer() const { return *server_; }
 
+  // What CreateEx asks the window manager for: a window bound to this object.
+  // For a window made some other way (a dialog's), then handed to Attach.
+  WindowSpec SpecFor(uint32_t exStyle, std::string_view className, std::string_view name,
+                     uint32_t style, const Rect& rect, Hwnd parent, uint32_t id);
+  // Takes `hwnd`, made by `server` from SpecFor; false (and no window) for 0.
+  bool Attach(WindowServer& server, Hwnd hwnd);
+
   // The class background that erasing paints (set before CreateEx).
   void SetClassBackground(ColorRef color) { background_ = color; }
 

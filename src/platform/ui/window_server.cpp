@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ui/headless_window_server.h"
+
 namespace qsx::ui {
 
 namespace {
@@ -9,6 +11,12 @@ namespace {
 WindowServer* handedOver = nullptr;
 
 }  // namespace
+
+WindowServer& OwnWindowServer() {
+  if (WindowServer* platform = PlatformWindowServer()) return *platform;
+  static HeadlessWindowServer server;
+  return server;
+}
 
 WindowServer& Server() { return handedOver ? *handedOver : OwnWindowServer(); }
 

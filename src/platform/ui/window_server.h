@@ -8,9 +8,9 @@
 // windows must still be shared, as they are between a browser and its plug-in:
 // a WindowServer is the one window manager of the thread, reached through this
 // interface of plain handles and values (never the module's own objects), and
-// handed from the module that made it to the others (the plug-in receives the
-// browser's through its window's display information). A module that was handed
-// none uses a window manager of its own.
+// handed from the module that made it to the others (the plug-in asks the
+// browser host of `qsx show` for its own through a value of the browser's
+// services). A module that was handed none uses a window manager of its own.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/types.h"
 
 namespace qsx::gdi {
+class Font;
 class Image;
 }
 
@@ -155,8 +157,24 @@ class WindowServer {
   // Milliseconds since an arbitrary start, wrapping at 2^32.
   virtual uint32_t GetTickCount() = 0;
 
+  // A window that is disabled takes no input from the user (kWsDisabled).
+  // Answers whether it was enabled before.
+  virtual bool EnableWindow(Hwnd hwnd, bool enable) = 0;
+
+  // --- dialogs -----------------------------------------------------------------
+  // Makes the window of a modal dialog (`spec`, of kDialogClass) with the
+  // controls of `dialogTemplate`, whose texts are drawn in `font` (null: the
+  // window system's), and sends it WM_INITDIALOG. 0 on failure.
+  virtual Hwnd CreateDialog(const WindowSpec& spec, const DialogTemplate& dialogTemplate,
+                            const gdi::Font* font) = 0;
+  // Handles `msg` when it is a key of the dialog's keyboard interface for
+  // `dialog` or one of its controls (Escape presses Cancel, Return the default
+  // button); false otherwise.
+  virtual bool IsDialogMessage(Hwnd dialog, const Msg& msg) = 0;
+
   // --- message boxes ---------------------------------------------------------
-  // Recorded and answered as configured (by default the first button).
+  // Shown and answered by the user (headless: recorded and answered as
+  // configured, by default the first button).
   virtual int32_t MessageBox(Hwnd owner, std::string_view text, std::string_view caption,
                              uint32_t style) = 0;
 
@@ -169,9 +187,13 @@ class WindowServer {
 // The window manager of this module: the one handed over with UseServer, or
 // else one of the module's own, made on first use.
 WindowServer& Server();
-// The module's own window manager: the headless one (own_window_server.cpp),
-// or the platform's where the backend has a window system of its own.
+// The module's own window manager: the platform's where the backend has a
+// window system of its own (PlatformWindowServer), else a headless one.
 WindowServer& OwnWindowServer();
+// What the backend provides: the window manager of the platform's own window
+// system, which every module of a process shares (Windows'); null where
+// windows belong to a window system that a program opens and hands over.
+WindowServer* PlatformWindowServer();
 // Hands this module a window manager to use from now on (null: back to its own).
 // Windows made before keep the manager they were made in.
 void UseServer(WindowServer* server);

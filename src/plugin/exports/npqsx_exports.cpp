@@ -11,8 +11,11 @@ QSX_EXPORT NPError NP_GetEntryPoints(qsx::npapi::NPPluginFuncs* pluginFuncs) {
   return qsx::NP_GetEntryPoints(pluginFuncs);
 }
 
-QSX_EXPORT NPError NP_Initialize(qsx::npapi::NPNetscapeFuncs* browserFuncs) {
-  return qsx::NP_Initialize(browserFuncs);
+// As browsers other than Windows' call it: with the plug-in's table to fill.
+// A null table leaves it to an NP_GetEntryPoints before, as on Windows.
+QSX_EXPORT NPError NP_Initialize(qsx::npapi::NPNetscapeFuncs* browserFuncs,
+                                 qsx::npapi::NPPluginFuncs* pluginFuncs) {
+  return qsx::NP_Initialize(browserFuncs, pluginFuncs);
 }
 
 QSX_EXPORT NPError NP_Shutdown() { return qsx::NP_Shutdown(); }

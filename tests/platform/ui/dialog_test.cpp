@@ -134,9 +134,47 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 kIdOk},
         EndCase{"ended_by_code", [](HeadlessWindowServer&, Dialog& d) { d.EndDialog(42); }, 42},
+        // The Cancel button lies at (171, 110)-(246, 132) of the dialog.
+        EndCase{"a_click_on_cancel",
+                [](HeadlessWindowServer& s, Dialog& d) {
+                  s.PointerDown(d.Handle(), Point{200, 120});
+                  s.PointerUp(d.Handle(), Point{201, 121});
+                },
+                kIdCancel},
+        EndCase{"a_click_that_leaves_the_button_then_return",
+                [](HeadlessWindowServer& s, Dialog& d) {
+                  s.PointerDown(d.Handle(), Point{200, 120});
+                  s.PointerUp(d.Handle(), Point{100, 10});
+                  s.PostMessage(d.Handle(), kWmKeyDown, kVkReturn, 0);
+                },
+                kIdOk},
         EndCase{"no_user_at_all", [](HeadlessWindowServer& s, Dialog&) { s.SetInputSource({}); },
                 kIdCancel}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiTest, TheOwnerTakesNoInputWhileTheDialogRuns) {
+  const Hwnd owner = TopLevel(300, 200);
+  DialogTemplate t = StatusTemplate();
+  class OwnedDialog : public Dialog {
+   public:
+    OwnedDialog(DialogTemplate t, Hwnd owner) : Dialog(std::move(t), owner) {}
+  } dialog(std::move(t), owner);
+  uint32_t styleDuring = 0;
+  Script(server, {[&] { styleDuring = server.GetStyle(owner); }});
+  dialog.DoModal();
+  EXPECT_NE(styleDuring & kWsDisabled, 0u);
+  EXPECT_EQ(server.GetStyle(owner) & kWsDisabled, 0u);
+}
+
+TEST_F(UiTest, AQuitEndsTheDialogAndGoesOnToTheLoopOutside) {
+  TestDialog dialog;
+  Script(server, {[&] { server.PostMessage(0, kWmQuit, 7, 0); }});
+  EXPECT_EQ(dialog.DoModal(), kIdCancel);
+  Msg msg;
+  ASSERT_TRUE(server.PeekMessage(&msg, 0, kPmRemove));
+  EXPECT_EQ(msg.message, static_cast<uint32_t>(kWmQuit));
+  EXPECT_EQ(msg.wParam, 7u);
+}
 
 TEST_F(UiTest, DialogRunsItsOwnMessagesAndStopsAfterTheOneThatEndsIt) {
   TestDialog dialog;

@@ -99,7 +99,8 @@ Module.qsxCanvas = (function () {
     image(c, rgbaPtr, w, h, mPtr, left, top, dw, dh, nearest) {
       const x = ctx(c);
       if (!x || w <= 0 || h <= 0) return;
-      const pixels = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, rgbaPtr, w * h * 4).slice(), w, h);
+      // (a view of the wasm memory, used at once: putImageData copies it)
+      const pixels = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, rgbaPtr, w * h * 4), w, h);
       const tmp = new OffscreenCanvas(w, h);
       tmp.getContext('2d').putImageData(pixels, 0, 0);
       this.drawPicture(x, tmp, mPtr, left, top, dw, dh, nearest);

@@ -353,16 +353,32 @@ class CanvasDevice final : public Device {
     const int32_t iy1 = clampTo(std::ceil(std::max(yt, yb)), height);
     if (ix1 <= ix0 || iy1 <= iy0) return;
     try {
-      const std::vector<uint8_t> rgba = ConvertDib(dib, ix0, iy0, ix1 - ix0, iy1 - iy0);
+      const int32_t w = ix1 - ix0, h = iy1 - iy0;
+      // A bitmap far larger than where it goes is handed over reduced to
+      // twice the pixels it covers (as PDF pages keep bitmaps): a show cannot
+      // make the page hold a copy of a huge bitmap for a small picture.
+      const auto factor = [](int32_t source, int64_t target) {
+        const int64_t room = std::max<int64_t>(1, 2 * std::abs(target));
+        return static_cast<int32_t>(std::max<int64_t>(1, source / room));
+      };
+      const int32_t fx = factor(w, Extent(dest.left, dest.right));
+      const int32_t fy = factor(h, Extent(dest.top, dest.bottom));
+      const bool nearest = s.stretchMode != kHalftone;
+      const std::vector<uint8_t> rgba =
+          fx == 1 && fy == 1 ? ConvertDib(dib, ix0, iy0, w, h)
+                             : ReduceDib(dib, ix0, iy0, w, h, fx, fy, nearest);
+      const int32_t rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
       const bool sameSize =
           std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
           std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
       double m[6];
-      if (!PictureMatrix(dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, m)) return;
+      if (!PictureMatrix(dest, (xl - ix0) / fx, (yt - iy0) / fy, (xr - ix0) / fx,
+                         (yb - iy0) / fy, m))
+        return;
       Scope scope(*this, s);
       const Box d = DestBox(dest);
-      qsx_cv_image(canvas_, rgba.data(), ix1 - ix0, iy1 - iy0, m, d.left, d.top, d.right - d.left,
-                   d.bottom - d.top, sameSize || s.stretchMode != kHalftone);
+      qsx_cv_image(canvas_, rgba.data(), rw, rh, m, d.left, d.top, d.right - d.left,
+                   d.bottom - d.top, sameSize || nearest);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -736,48 +752,101 @@ class CanvasDevice final : public Device {
     return out;
   }
 
+  // Row `row` (from the top) of a DIB from column x0 on, w pixels, as RGB.
+  static void DecodeRow(const DibView& dib, int32_t row, int32_t x0, int32_t w, uint8_t* px) {
+    const int bits = dib.header.bitCount;
+    const int64_t stride = ((static_cast<int64_t>(dib.header.width) * bits + 31) / 32) * 4;
+    const auto color = [&](uint32_t index, uint8_t* out) {
+      if (index >= dib.colors.size()) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+      }
+      const RgbQuad& q = dib.colors[index];
+      out[0] = q.red;
+      out[1] = q.green;
+      out[2] = q.blue;
+    };
+    const uint8_t* in = dib.bits.data() + (dib.header.height - 1 - row) * stride;
+    for (int32_t col = 0; col < w; ++col, px += 3) {
+      const int64_t x = x0 + col;
+      switch (bits) {
+        case 1:
+          color((in[x >> 3] >> (7 - (x & 7))) & 1, px);
+          break;
+        case 4:
+          color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F, px);
+          break;
+        case 8:
+          color(in[x], px);
+          break;
+        case 24:
+          px[0] = in[3 * x + 2];
+          px[1] = in[3 * x + 1];
+          px[2] = in[3 * x];
+          break;
+        default:
+          px[0] = px[1] = px[2] = 0;
+          break;
+      }
+    }
+  }
+
   // The part (x0, y0, w, h) of a DIB, in rows from the top, as opaque RGBA.
   static std::vector<uint8_t> ConvertDib(const DibView& dib, int32_t x0, int32_t y0, int32_t w,
                                          int32_t h) {
     std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    const int32_t height = dib.header.height;
-    const int bits = dib.header.bitCount;
-    const int64_t stride = ((static_cast<int64_t>(dib.header.width) * bits + 31) / 32) * 4;
-    const auto color = [&](uint32_t index, uint8_t* px) {
-      if (index >= dib.colors.size()) {
-        px[0] = px[1] = px[2] = 0;
-        return;
-      }
-      const RgbQuad& q = dib.colors[index];
-      px[0] = q.red;
-      px[1] = q.green;
-      px[2] = q.blue;
-    };
+    std::vector<uint8_t> line(static_cast<size_t>(w) * 3);
     for (int32_t row = 0; row < h; ++row) {
-      const int64_t dibRow = height - 1 - (y0 + row);
-      const uint8_t* in = dib.bits.data() + dibRow * stride;
+      DecodeRow(dib, y0 + row, x0, w, line.data());
       uint8_t* px = out.data() + static_cast<size_t>(row) * w * 4;
       for (int32_t col = 0; col < w; ++col, px += 4) {
-        const int64_t x = x0 + col;
-        switch (bits) {
-          case 1:
-            color((in[x >> 3] >> (7 - (x & 7))) & 1, px);
-            break;
-          case 4:
-            color((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F, px);
-            break;
-          case 8:
-            color(in[x], px);
-            break;
-          case 24:
-            px[0] = in[3 * x + 2];
-            px[1] = in[3 * x + 1];
-            px[2] = in[3 * x];
-            break;
-          default:
-            px[0] = px[1] = px[2] = 0;
-            break;
+        px[0] = line[3 * col];
+        px[1] = line[3 * col + 1];
+        px[2] = line[3 * col + 2];
+        px[3] = 255;
+      }
+    }
+    return out;
+  }
+
+  // The same part made fx times narrower and fy times lower: each pixel the
+  // mean of its block of the source, or with `nearest` the block's middle
+  // pixel (as a stretch without smoothing picks one). Only one source row is
+  // decoded at a time.
+  static std::vector<uint8_t> ReduceDib(const DibView& dib, int32_t x0, int32_t y0, int32_t w,
+                                        int32_t h, int32_t fx, int32_t fy, bool nearest) {
+    const int32_t rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
+    std::vector<uint8_t> out(static_cast<size_t>(rw) * static_cast<size_t>(rh) * 4);
+    std::vector<uint8_t> line(static_cast<size_t>(w) * 3);
+    std::vector<uint32_t> sums(static_cast<size_t>(rw) * 3);
+    for (int32_t by = 0; by < rh; ++by) {
+      const int32_t first = by * fy, last = std::min(h, first + fy);
+      uint8_t* px = out.data() + static_cast<size_t>(by) * rw * 4;
+      if (nearest) {
+        DecodeRow(dib, y0 + (first + last - 1) / 2, x0, w, line.data());
+        for (int32_t bx = 0; bx < rw; ++bx, px += 4) {
+          const int32_t x = (bx * fx + std::min(w, bx * fx + fx) - 1) / 2;
+          px[0] = line[3 * x];
+          px[1] = line[3 * x + 1];
+          px[2] = line[3 * x + 2];
+          px[3] = 255;
         }
+        continue;
+      }
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int32_t y = first; y < last; ++y) {
+        DecodeRow(dib, y0 + y, x0, w, line.data());
+        for (int32_t x = 0; x < w; ++x) {
+          uint32_t* sum = &sums[static_cast<size_t>(x / fx) * 3];
+          sum[0] += line[3 * x];
+          sum[1] += line[3 * x + 1];
+          sum[2] += line[3 * x + 2];
+        }
+      }
+      for (int32_t bx = 0; bx < rw; ++bx, px += 4) {
+        const uint32_t n =
+            static_cast<uint32_t>((std::min(w, bx * fx + fx) - bx * fx) * (last - first));
+        for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>((sums[bx * 3 + c] + n / 2) / n);
         px[3] = 255;
       }
     }

@@ -14,7 +14,6 @@ namespace qsx::ui {
 namespace {
 
 constexpr char kWindowClass[] = "QsxWindow";
-constexpr char kDialogClass[] = "#32770";
 // The property that ties a platform window to what the layer made it with.
 constexpr char kRecordProperty[] = "QsxWindowRecord";
 
@@ -76,6 +75,7 @@ bool IsLayerMessage(UINT message) {
     case kWmCommand:
     case kWmHScroll:
     case kWmVScroll:
+    case kWmMouseWheel:
       return true;
     default:
       // The private messages of a window class.
@@ -232,25 +232,13 @@ Hwnd Win32WindowServer::CreateWindow(const WindowSpec& params) {
   auto* record = new (std::nothrow)
       WindowRecord{params.proc, params.owner, params.hasBackground, params.background, false};
   if (record == nullptr) return 0;
-  HWND hwnd = nullptr;
   const Rect r = params.rect.Normalized();
+  const bool child = (params.style & kWsChild) != 0;
+  const auto menu = child ? reinterpret_cast<HMENU>(static_cast<uintptr_t>(params.id)) : nullptr;
   untaken = record;
-  if (params.className == kDialogClass) {
-    record->dialog = true;
-    DialogTemplate fallback;
-    fallback.caption = params.name;
-    const DialogTemplate& t = pendingDialog_ != nullptr ? *pendingDialog_ : fallback;
-    TemplateWriter writer;
-    WriteTemplate(writer, t, params.style);
-    hwnd = CreateDialogIndirectParamA(ThisModule(), writer.Get(), H(params.parent),
-                                      &LayerDialogProc, reinterpret_cast<LPARAM>(record));
-  } else {
-    const bool child = (params.style & kWsChild) != 0;
-    const auto menu = child ? reinterpret_cast<HMENU>(static_cast<uintptr_t>(params.id)) : nullptr;
-    hwnd =
-        CreateWindowExA(params.exStyle, kWindowClass, params.name.c_str(), params.style, r.left,
-                        r.top, r.Width(), r.Height(), H(params.parent), menu, ThisModule(), record);
-  }
+  HWND hwnd =
+      CreateWindowExA(params.exStyle, kWindowClass, params.name.c_str(), params.style, r.left,
+                      r.top, r.Width(), r.Height(), H(params.parent), menu, ThisModule(), record);
   // A window refused before it took its record leaves it here; one refused
   // later (WM_CREATE answering -1) was destroyed and dropped it then.
   if (untaken == record) {
@@ -258,6 +246,40 @@ Hwnd Win32WindowServer::CreateWindow(const WindowSpec& params) {
     delete record;
   }
   return Of(hwnd);
+}
+
+Hwnd Win32WindowServer::CreateDialog(const WindowSpec& spec, const DialogTemplate& dialogTemplate,
+                                     const gdi::Font* font) {
+  // The dialog manager makes the controls' font from the template's name and size.
+  (void)font;
+  auto* record = new (std::nothrow)
+      WindowRecord{spec.proc, spec.owner, spec.hasBackground, spec.background, true};
+  if (record == nullptr) return 0;
+  TemplateWriter writer;
+  WriteTemplate(writer, dialogTemplate, spec.style);
+  untaken = record;
+  HWND hwnd = CreateDialogIndirectParamA(ThisModule(), writer.Get(), H(spec.parent),
+                                         &LayerDialogProc, reinterpret_cast<LPARAM>(record));
+  if (untaken == record) {
+    untaken = nullptr;
+    delete record;
+  }
+  return Of(hwnd);
+}
+
+bool Win32WindowServer::IsDialogMessage(Hwnd dialog, const Msg& msg) {
+  MSG m{};
+  m.hwnd = H(msg.hwnd);
+  m.message = msg.message;
+  m.wParam = msg.wParam;
+  m.lParam = msg.lParam;
+  m.time = msg.time;
+  return IsDialogMessageA(H(dialog), &m) != FALSE;
+}
+
+bool Win32WindowServer::EnableWindow(Hwnd hwnd, bool enable) {
+  // The platform answers whether the window was disabled before.
+  return ::EnableWindow(H(hwnd), enable ? TRUE : FALSE) == FALSE;
 }
 
 bool Win32WindowServer::DestroyWindow(Hwnd hwnd) { return ::DestroyWindow(H(hwnd)) != FALSE; }
@@ -532,5 +554,7 @@ Win32WindowServer& PlatformServer() {
   static Win32WindowServer server;
   return server;
 }
+
+WindowServer* PlatformWindowServer() { return &PlatformServer(); }
 
 }  // namespace qsx::ui

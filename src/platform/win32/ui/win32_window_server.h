@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/dialog.h"
 #include "platform/ui/window_server.h"
 
 namespace qsx::ui {
@@ -19,10 +18,6 @@ class Win32WindowServer final : public WindowServer {
   Win32WindowServer();
   // Unregisters the window class: a library may be unloaded and loaded again.
   ~Win32WindowServer() override;
-
-  // The template the next window of the dialog class ("#32770") is made
-  // from, for the dialog being created; null: none.
-  void SetPendingDialog(const DialogTemplate* dialogTemplate) { pendingDialog_ = dialogTemplate; }
 
   Hwnd CreateWindow(const WindowSpec& params) override;
   bool DestroyWindow(Hwnd hwnd) override;
@@ -44,6 +39,7 @@ class Win32WindowServer final : public WindowServer {
   bool IsWindowVisible(Hwnd hwnd) const override;
   Hwnd SetFocus(Hwnd hwnd) override;
   Hwnd GetFocus() const override;
+  bool EnableWindow(Hwnd hwnd, bool enable) override;
 
   bool InvalidateRect(Hwnd hwnd, const Rect* rect, bool erase) override;
   bool ValidateRect(Hwnd hwnd, const Rect* rect) override;
@@ -67,6 +63,12 @@ class Win32WindowServer final : public WindowServer {
   bool WaitForInput() override;
   uint32_t GetTickCount() override;
 
+  // The platform's dialog manager makes the dialog from the template (in
+  // dialog units of its font) and translates its keys (Escape, Return, Tab).
+  Hwnd CreateDialog(const WindowSpec& spec, const DialogTemplate& dialogTemplate,
+                    const gdi::Font* font) override;
+  bool IsDialogMessage(Hwnd dialog, const Msg& msg) override;
+
   int32_t MessageBox(Hwnd owner, std::string_view text, std::string_view caption,
                      uint32_t style) override;
 
@@ -76,7 +78,6 @@ class Win32WindowServer final : public WindowServer {
 
  private:
   std::map<Hwnd, std::unique_ptr<Paint>> paints_;
-  const DialogTemplate* pendingDialog_ = nullptr;
 };
 
 // The window manager of this module (the Windows backend's).
