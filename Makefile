@@ -174,10 +174,10 @@ web-extension: web
 	cd web/dist-extension && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ ../qsx-extension.zip
 	@echo "wrote web/qsx-extension.zip"
 
-# The viewer and the extension in Debian's Chromium, checked against the
-# native build.
+# The viewer and the extension in the browsers (Chromium, Firefox, WebKit),
+# checked against the native build.
 web-test: build web-extension
-	QSX_BUILD=$(abspath $(BUILD)) $(RECORD) node "web build in Chromium" -C web -- node --test tests/
+	QSX_BUILD=$(abspath $(BUILD)) $(RECORD) node "web build in the browsers" -C web -- node --test tests/
 
 # The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.
 win: win-deps
