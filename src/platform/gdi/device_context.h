@@ -136,6 +136,12 @@ struct DeviceContextOptions {
 constexpr int64_t kPixelBudget = int64_t{64} * 1024 * 1024;
 // Largest side in pixels of a surface (cairo's limit).
 constexpr int32_t kMaxSurfaceSide = 32767;
+// Whether a bitmap or surface of width x height may be made: positive sides
+// of at most kMaxSurfaceSide, at most kPixelBudget pixels.
+inline bool SurfaceSizeAllowed(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
+         static_cast<int64_t>(width) * height <= kPixelBudget;
+}
 
 class DeviceContext {
  public:

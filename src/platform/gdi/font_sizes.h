@@ -13,12 +13,19 @@ namespace qsx::gdi {
 // no larger, and every device keeps every font's em square at or below it.
 constexpr double kMaxFontPixels = 16384.0;
 
-// A face's metrics in font units (the cell's are OS/2 winAscent/winDescent).
+// A face's metrics in font units: the cell's are the ones the platform's text
+// metrics use (OS/2 winAscent/winDescent), so cell heights come out the same;
+// the underline's position is that of its middle, below the baseline when
+// negative.
 struct FaceMetrics {
   double unitsPerEm = 2048;
   double ascent = 1854;
   double descent = 434;
   double avgCharWidth = 0;
+  double underlinePosition = -217;
+  double underlineThickness = 150;
+  double strikeoutPosition = 530;
+  double strikeoutSize = 102;
 };
 
 // The em in pixels: -height for a negative height, the em whose cell is

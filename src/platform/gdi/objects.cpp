@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numbers>
+#include <utility>
 
 #include "platform/gdi/device_context.h"
 
@@ -55,6 +57,19 @@ void AppendArc(std::vector<Point>& out, double cx, double cy, double rx, double 
 }  // namespace
 
 GdiObject::GdiObject() : id_(nextObjectId.fetch_add(1, std::memory_order_relaxed)) {}
+
+// --- Font ------------------------------------------------------------------------
+
+Font::Font(LogFont logFont, ViewLayout layout) : params_(std::move(logFont)), layout_(layout) {
+  if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
+}
+
+Font::~Font() = default;
+
+const Font& DefaultFont() {
+  static const Font font{LogFont{}};
+  return font;
+}
 
 Region::~Region() = default;
 
@@ -184,5 +199,15 @@ Bitmap::Bitmap(int32_t width, int32_t height, std::unique_ptr<Storage> storage)
     : width_(width), height_(height), storage_(std::move(storage)) {}
 
 Bitmap::~Bitmap() = default;
+
+std::unique_ptr<Bitmap> Bitmap::Make(int32_t width, int32_t height,
+                                     std::unique_ptr<Storage> storage) {
+  if (storage == nullptr) return nullptr;
+  try {
+    return std::make_unique<Bitmap>(width, height, std::move(storage));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 }  // namespace qsx::gdi

@@ -58,8 +58,11 @@ struct LogFont {
   uint32_t clipPrecision = 0;
   uint32_t quality = 0;
   uint32_t pitchAndFamily = 0;
-  std::string faceName;  // as asked; at most 31 characters are kept
+  std::string faceName;  // as asked; at most kMaxFaceName characters are kept
 };
+
+// The longest face name a font keeps.
+constexpr size_t kMaxFaceName = 31;
 
 // How a font made for a printed page lays its text out: by the metrics of the
 // same font on the view (its whole-pixel advances and line height), enlarged
@@ -84,7 +87,9 @@ class Font final : public GdiObject {
   // "Liberation Serif" for "Times New Roman"); also what the trace shows.
   const std::string& ResolvedFamily() const;
 
-  struct Resolved;  // the loaded face, kept by the layer's face cache
+  // The face the backend chose, kept by its face cache (defined by the
+  // backend's font engine).
+  struct Resolved;
   const Resolved& Face() const;
 
  private:
@@ -92,6 +97,9 @@ class Font final : public GdiObject {
   ViewLayout layout_;
   mutable const Resolved* resolved_ = nullptr;
 };
+
+// The font of a device context none is selected into.
+const Font& DefaultFont();
 
 // A region in the logical coordinates of the device context it is used with.
 // (Unlike the platform, a region made from logical points stays in logical
@@ -180,6 +188,10 @@ class Bitmap final : public GdiObject {
   };
   Storage* GetStorage() const { return storage_.get(); }
   Bitmap(int32_t width, int32_t height, std::unique_ptr<Storage> storage);
+  // A bitmap of the pixels `storage` holds; null when there is no storage or
+  // memory runs out (the storage is then released).
+  static std::unique_ptr<Bitmap> Make(int32_t width, int32_t height,
+                                      std::unique_ptr<Storage> storage);
 
  private:
   int32_t width_;

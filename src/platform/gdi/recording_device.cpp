@@ -254,9 +254,7 @@ class RecordingDevice final : public Device {
     }
   }
   std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
-    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
-        static_cast<int64_t>(width) * height > kPixelBudget)
-      return nullptr;
+    if (!SurfaceSizeAllowed(width, height)) return nullptr;
     return CreateRecordingBitmap(width, height);
   }
   void SelectBitmap(Bitmap* bitmap) override {

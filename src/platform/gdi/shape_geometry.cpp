@@ -1,7 +1,10 @@
 #include "platform/gdi/shape_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "platform/gdi/objects.h"
 
 namespace qsx::gdi {
 
@@ -13,6 +16,7 @@ constexpr double kDotPattern[] = {3, 3};
 constexpr double kDashDotPattern[] = {9, 6, 3, 6};
 constexpr double kDashDotDotPattern[] = {9, 3, 3, 3, 3, 3};
 constexpr double kAlternatePattern[] = {1, 1};
+constexpr double kPi = std::numbers::pi;
 
 }  // namespace
 
@@ -105,6 +109,147 @@ double CounterClockwiseSweep(double a0, double a1) {
   if (sweep < 0) sweep += 2 * std::numbers::pi;
   if (sweep < 1e-9) sweep = 2 * std::numbers::pi;
   return -sweep;
+}
+
+void AppendArc(PathSink& path, double cx, double cy, double rx, double ry, double a0, double sweep,
+               bool moveFirst) {
+  const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
+  const double step = sweep / n;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  double a = a0;
+  const double x0 = cx + rx * std::cos(a), y0 = cy + ry * std::sin(a);
+  if (moveFirst) {
+    path.MoveTo(x0, y0);
+  } else {
+    path.LineTo(x0, y0);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double b = a + step;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    path.CurveTo(cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
+                 cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
+    a = b;
+  }
+}
+
+void AppendRoundRect(PathSink& path, Rect r, const PenSpec& pen, int32_t cornerWidth,
+                     int32_t cornerHeight) {
+  const Box b = OutlineBox(r, pen);
+  const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
+  const double ry = std::min(std::abs(static_cast<double>(cornerHeight)) / 2, b.Ry());
+  if (rx <= 0 || ry <= 0) {
+    path.Rectangle(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    return;
+  }
+  AppendArc(path, b.right - rx, b.top + ry, rx, ry, -kPi / 2, kPi / 2, true);
+  AppendArc(path, b.right - rx, b.bottom - ry, rx, ry, 0, kPi / 2, false);
+  AppendArc(path, b.left + rx, b.bottom - ry, rx, ry, kPi / 2, kPi / 2, false);
+  AppendArc(path, b.left + rx, b.top + ry, rx, ry, kPi, kPi / 2, false);
+  path.Close();
+}
+
+void AppendEllipse(PathSink& path, Rect r, const PenSpec& pen) {
+  const Box b = OutlineBox(r, pen);
+  AppendArc(path, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
+  path.Close();
+}
+
+namespace {
+
+// The arc of an Arc or Pie call: from the start radial counter-clockwise to
+// the end radial, starting with a move or a line.
+void AppendRadialArc(PathSink& path, const Box& b, Point start, Point end, const PenSpec& pen,
+                     bool moveFirst) {
+  const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
+  const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
+  AppendArc(path, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), moveFirst);
+}
+
+}  // namespace
+
+void AppendArcOutline(PathSink& path, Rect r, Point start, Point end, const PenSpec& pen) {
+  AppendRadialArc(path, OutlineBox(r, pen), start, end, pen, true);
+}
+
+void AppendPieOutline(PathSink& path, Rect r, Point start, Point end, const PenSpec& pen) {
+  const Box b = OutlineBox(r, pen);
+  path.MoveTo(b.Cx(), b.Cy());
+  AppendRadialArc(path, b, start, end, pen, false);
+  path.Close();
+}
+
+void AppendLines(PathSink& path, std::span<const double> xy, bool closed) {
+  path.MoveTo(xy[0], xy[1]);
+  for (size_t i = 2; i + 1 < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
+  if (closed) path.Close();
+}
+
+void AppendBeziers(PathSink& path, std::span<const double> xy) {
+  path.MoveTo(xy[0], xy[1]);
+  for (size_t i = 2; i + 5 < xy.size(); i += 6)
+    path.CurveTo(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+}
+
+void AppendPathData(PathSink& path, const PathData& data, double offset) {
+  const auto x = [offset](const Point& p) { return Coord(p.x) + offset; };
+  const auto y = [offset](const Point& p) { return Coord(p.y) + offset; };
+  bool open = false;
+  for (const auto& e : data.elements) {
+    switch (e.op) {
+      case PathData::Op::kMoveTo:
+        path.MoveTo(x(e.p[0]), y(e.p[0]));
+        open = true;
+        break;
+      case PathData::Op::kLineTo:
+        if (open) path.LineTo(x(e.p[0]), y(e.p[0]));
+        break;
+      case PathData::Op::kCurveTo:
+        if (open) path.CurveTo(x(e.p[0]), y(e.p[0]), x(e.p[1]), y(e.p[1]), x(e.p[2]), y(e.p[2]));
+        break;
+      case PathData::Op::kClose:
+        if (open) path.Close();
+        break;
+    }
+  }
+}
+
+size_t AppendRegionOutline(PathSink& path, const Region& region) {
+  size_t points = 0;
+  for (const auto& polygon : region.Outline()) {
+    if (polygon.points.empty()) continue;
+    path.MoveTo(Coord(polygon.points[0].x), Coord(polygon.points[0].y));
+    for (size_t i = 1; i < polygon.points.size(); ++i)
+      path.LineTo(Coord(polygon.points[i].x), Coord(polygon.points[i].y));
+    path.Close();
+    points += polygon.points.size();
+  }
+  return points;
+}
+
+DibSource DibSourceOf(const BitmapInfoHeader& header, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                      int32_t srcHeight) {
+  DibSource d;
+  const int32_t width = header.width;
+  const int32_t height = header.height;
+  if (width <= 0 || height <= 0 || srcWidth == 0 || srcHeight == 0) return d;
+  Box& e = d.edges;
+  e.left = srcX;
+  e.right = static_cast<double>(srcX) + srcWidth;
+  e.top = height - (static_cast<double>(srcY) + srcHeight);
+  e.bottom = static_cast<double>(height) - srcY;
+  const auto within = [](double v, int32_t high) {
+    return static_cast<int32_t>(std::clamp(v, 0.0, static_cast<double>(high)));
+  };
+  d.pixels = Rect{within(std::floor(std::min(e.left, e.right)), width),
+                  within(std::floor(std::min(e.top, e.bottom)), height),
+                  within(std::ceil(std::max(e.left, e.right)), width),
+                  within(std::ceil(std::max(e.top, e.bottom)), height)};
+  return d;
+}
+
+bool KeepsSize(Rect dest, int64_t srcWidth, int64_t srcHeight) {
+  return std::abs(Extent(dest.left, dest.right)) == std::abs(srcWidth) &&
+         std::abs(Extent(dest.top, dest.bottom)) == std::abs(srcHeight);
 }
 
 std::vector<double> OffsetPoints(std::span<const Point> points, double offset) {

@@ -1,7 +1,9 @@
 // How the shapes of the drawing calls sit on the pixel grid, whatever device
 // draws them: coordinates held in range, the pen as a device strokes it
 // (cosmetic one-pixel pens, dash patterns, where an outline runs inside a
-// shape's box), and the radials and counter-clockwise sweeps of arcs and pies.
+// shape's box), the radials and counter-clockwise sweeps of arcs and pies,
+// the outlines of the shapes as the paths a device fills and strokes (arcs as
+// curves), and where a bitmap call's source lies.
 #pragma once
 
 #include <algorithm>
@@ -82,6 +84,66 @@ double RadialAngle(const Box& b, double px, double py);
 // Counter-clockwise sweep (negative, y down) from a0 to a1; equal angles give a
 // whole turn, as the platform draws a full ellipse for them.
 double CounterClockwiseSweep(double a0, double a1);
+
+// Where a device builds the path of a shape: the outlines below are lowered
+// to these calls, so that every device draws the same curves. Coordinates are
+// the device's.
+class PathSink {
+ public:
+  virtual void MoveTo(double x, double y) = 0;
+  virtual void LineTo(double x, double y) = 0;
+  virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+  virtual void Close() = 0;
+  // A closed rectangle, as the device makes one (from its top left corner,
+  // along the top first).
+  virtual void Rectangle(double x, double y, double width, double height) = 0;
+
+ protected:
+  ~PathSink() = default;
+};
+
+// An elliptic arc as cubic Béziers of at most a quarter turn each: centre
+// (cx, cy), radii (rx, ry), from parametric angle a0 through the signed sweep
+// (y down: a negative sweep runs counter-clockwise on screen); it starts with
+// a move, or with a line from the current point.
+void AppendArc(PathSink& path, double cx, double cy, double rx, double ry, double a0, double sweep,
+               bool moveFirst);
+// The outlines of the shape calls on the rectangle `r`, along the box the
+// pen's outline runs on (OutlineBox): a rounded rectangle whose corner ellipse
+// is cornerWidth by cornerHeight (a plain one without corners), an ellipse,
+// and the arc and the pie from the radial through `start` counter-clockwise
+// to the radial through `end` (the pie closed through the centre), the radial
+// points moved by the pen's offset as the outline is.
+void AppendRoundRect(PathSink& path, Rect r, const PenSpec& pen, int32_t cornerWidth,
+                     int32_t cornerHeight);
+void AppendEllipse(PathSink& path, Rect r, const PenSpec& pen);
+void AppendArcOutline(PathSink& path, Rect r, Point start, Point end, const PenSpec& pen);
+void AppendPieOutline(PathSink& path, Rect r, Point start, Point end, const PenSpec& pen);
+// Points as x, y pairs (two or more) joined by lines, closed or open; and as
+// Bézier curves (a start point and three points a curve).
+void AppendLines(PathSink& path, std::span<const double> xy, bool closed);
+void AppendBeziers(PathSink& path, std::span<const double> xy);
+// A path of the device context, held in range and moved by `offset`; a line,
+// curve or close before the first move is left out.
+void AppendPathData(PathSink& path, const PathData& data, double offset);
+// The closed polygons of a region's outline, held in range; answers how many
+// points they have.
+size_t AppendRegionOutline(PathSink& path, const Region& region);
+
+// Where a bitmap call's source lies in a DIB of its header's size, whose y
+// runs up from its bottom row: its edges in pixels counted from the left and
+// from the top row (a reversed pair mirrors), and the whole pixels of the DIB
+// they reach. Empty for a DIB or source of no size, or one wholly outside.
+struct DibSource {
+  Box edges{};
+  Rect pixels;
+  bool Empty() const { return pixels.IsEmpty(); }
+};
+DibSource DibSourceOf(const BitmapInfoHeader& header, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                      int32_t srcHeight);
+// Whether a blit of a source `srcWidth` by `srcHeight` into `dest` keeps its
+// size (mirrored or not): then it is never smoothed.
+bool KeepsSize(Rect dest, int64_t srcWidth, int64_t srcHeight);
 
 // The points as x, y pairs, held in range and moved by `offset` (a pen's
 // offset onto pixel centres).

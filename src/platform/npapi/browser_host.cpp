@@ -1,11 +1,10 @@
 #include "platform/npapi/browser_host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "platform/ui/window.h"
 
@@ -43,14 +42,11 @@ std::unique_ptr<BrowserHost> BrowserHost::Load(const std::string& libraryPath, s
     if (error) *error = std::move(reason);
     return nullptr;
   };
-  void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* reason = dlerror();
-    return fail(reason ? reason : "cannot be loaded");
-  }
+  std::string reason = "cannot be loaded";
+  std::unique_ptr<PluginLibrary> library = LoadPluginLibrary(libraryPath, &reason);
+  if (library == nullptr) return fail(std::move(reason));
   std::unique_ptr<BrowserHost> host(new BrowserHost());
-  host->library_ = library;
-  auto find = [&](const char* name) { return dlsym(library, name); };
+  auto find = [&](const char* name) { return library->EntryPoint(name); };
   host->getEntryPoints_ = reinterpret_cast<NP_GetEntryPointsFunc>(find("NP_GetEntryPoints"));
   host->initialize_ = reinterpret_cast<NP_InitializeFunc>(find("NP_Initialize"));
   host->shutdown_ = reinterpret_cast<NP_ShutdownFunc>(find("NP_Shutdown"));
@@ -60,6 +56,7 @@ std::unique_ptr<BrowserHost> BrowserHost::Load(const std::string& libraryPath, s
   if (!host->getEntryPoints_ || !host->initialize_ || !host->shutdown_) {
     return fail("not a plug-in library: an entry point is missing");
   }
+  host->library_ = std::move(library);
   activeHost = host.get();
   return host;
 }
@@ -69,7 +66,7 @@ BrowserHost::~BrowserHost() {
   if (initialized_) Shutdown();
   if (activeHost == this) activeHost = nullptr;
   ui::UseServer(nullptr);
-  if (library_) dlclose(library_);
+  library_.reset();
 }
 
 // --- exports -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // A browser for the plug-in library, as the tests and the qsx command need one:
-// it loads the library as a browser does (dlopen, the exported entry points),
+// it loads the library as a browser does (the backend's loader, plugin_library.h;
+// the exported entry points),
 // offers its own table of browser services, keeps a window system of its own
 // (a headless window manager) with browser windows in it, and drives instances
 // through the library's plug-in table.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/npapi/plugin_library.h"
 #include "platform/npapi/types.h"
 #include "platform/ui/headless_window_server.h"
 
@@ -134,7 +136,7 @@ class BrowserHost {
   static JRIEnv* GetJavaEnv();
   static NPError GetBrowserValue(NPP instance, NPNVariable variable, void* value);
 
-  void* library_ = nullptr;
+  std::unique_ptr<PluginLibrary> library_;
   NP_GetEntryPointsFunc getEntryPoints_ = nullptr;
   NP_InitializeFunc initialize_ = nullptr;
   NP_ShutdownFunc shutdown_ = nullptr;

@@ -8,23 +8,12 @@
 #include <string>
 
 #include "platform/gdi/font_engine.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QSX_TEST_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QSX_TEST_LEAK_CHECKS 1
-#endif
-#endif
-
-#ifdef QSX_TEST_LEAK_CHECKS
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "platform/gdi/leak_checks.h"
 
 namespace qsx::gdi {
 namespace {
 
-#ifdef QSX_TEST_LEAK_CHECKS
+#if QSX_LEAK_CHECKS
 TEST(FontLeaks, ACheckAfterTextIsMeasuredFindsNothing) {
   // The system configuration and a pattern of its own, so that the
   // configuration surely holds a pattern (fontconfig keeps a pattern's elements

@@ -1,11 +1,13 @@
-// The backend-free shape geometry: one-unit pens at every resolution, and the
-// cut of outlines to what can be seen before they are stroked.
+// The backend-free shape geometry: one-unit pens at every resolution, the
+// outlines of the shapes as every device builds their paths, and the cut of
+// outlines to what can be seen before they are stroked.
 #include "platform/gdi/shape_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qsx::gdi {
@@ -42,6 +44,152 @@ TEST(PenOf, OneUnitPensAreOnePixelOfTheViewWithDashesAlike) {
       EXPECT_DOUBLE_EQ(drawn.insetHigh, c.deviceWidth / 2);
     }
   }
+}
+
+// A path as a device receives it: one letter per call (M, L, C, Z, R) and the
+// points, the end point of each curve last.
+struct RecordedPath final : PathSink {
+  std::string ops;
+  std::vector<std::vector<double>> points;
+  void MoveTo(double x, double y) override { Add('M', {x, y}); }
+  void LineTo(double x, double y) override { Add('L', {x, y}); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Add('C', {x1, y1, x2, y2, x3, y3});
+  }
+  void Close() override { Add('Z', {}); }
+  void Rectangle(double x, double y, double w, double h) override { Add('R', {x, y, w, h}); }
+  void Add(char op, std::vector<double> xy) {
+    ops += op;
+    points.push_back(std::move(xy));
+  }
+};
+
+// How far the point (x, y) lies off the ellipse of the box, in radii.
+double OffEllipse(const Box& b, double x, double y) {
+  return std::abs(std::hypot((x - b.Cx()) / b.Rx(), (y - b.Cy()) / b.Ry()) - 1);
+}
+
+// Every curve of the path starts and ends on the ellipse of `b`, and its
+// middle (t = 1/2) stays within 0.03 % of it (the error of a quarter turn
+// drawn as one cubic curve).
+void ExpectCurvesOnTheEllipse(const RecordedPath& path, const Box& b) {
+  double x = 0, y = 0;
+  for (size_t i = 0; i < path.ops.size(); ++i) {
+    const std::vector<double>& p = path.points[i];
+    if (path.ops[i] == 'C') {
+      EXPECT_LT(OffEllipse(b, x, y), 1e-9);
+      EXPECT_LT(OffEllipse(b, p[4], p[5]), 1e-9);
+      const double mx = (x + 3 * p[0] + 3 * p[2] + p[4]) / 8;
+      const double my = (y + 3 * p[1] + 3 * p[3] + p[5]) / 8;
+      EXPECT_LT(OffEllipse(b, mx, my), 3e-4) << "curve " << i;
+    }
+    if (p.size() >= 2) {
+      x = p[p.size() - 2];
+      y = p[p.size() - 1];
+    }
+  }
+}
+
+TEST(ShapeOutlines, ArcsBecomeQuarterCurvesCounterClockwiseFromRadialToRadial) {
+  const Pen pen(kPsNull, 1, 0);  // no outline inset: the box is the rectangle
+  DrawState s;
+  s.pen = &pen;
+  const PenSpec none = PenOf(s);
+  const Rect r{0, 0, 100, 50};
+  const Box b{0, 0, 100, 50};
+  struct Case {
+    const char* name;
+    std::function<void(PathSink&)> append;
+    std::string ops;
+    std::vector<double> first;  // the first call's point
+    std::vector<double> last;   // where the last curve ends
+  };
+  const Case cases[] = {
+      // From the right, over the top (up on screen), round to the right again.
+      {"ellipse", [&](PathSink& p) { AppendEllipse(p, r, none); }, "MCCCCZ", {100, 25}, {100, 25}},
+      // Right to top is a quarter turn counter-clockwise; top to right three.
+      {"arc right to top",
+       [&](PathSink& p) {
+         AppendArcOutline(p, r, {100, 25}, {50, -40}, none);
+       },
+       "MC",
+       {100, 25},
+       {50, 0}},
+      {"arc top to right",
+       [&](PathSink& p) {
+         AppendArcOutline(p, r, {50, -40}, {100, 25}, none);
+       },
+       "MCCC",
+       {50, 0},
+       {100, 25}},
+      // The same radial twice is the whole ellipse.
+      {"arc all round",
+       [&](PathSink& p) {
+         AppendArcOutline(p, r, {0, 25}, {-10, 25}, none);
+       },
+       "MCCCC",
+       {0, 25},
+       {0, 25}},
+      // A pie runs from the centre out along the start radial and closes there.
+      {"pie",
+       [&](PathSink& p) {
+         AppendPieOutline(p, r, {50, 100}, {100, 25}, none);
+       },
+       "MLCZ",
+       {50, 25},
+       {100, 25}},
+      {"round rectangle",
+       [&](PathSink& p) { AppendRoundRect(p, r, none, 20, 10); },
+       "MCLCLCLCZ",
+       {90, 0},
+       {10, 0}},
+      // No corner ellipse: a plain rectangle, as the device makes one.
+      {"square corners",
+       [&](PathSink& p) { AppendRoundRect(p, r, none, 0, 10); },
+       "R",
+       {0, 0, 100, 50},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedPath path;
+    c.append(path);
+    EXPECT_EQ(path.ops, c.ops);
+    if (path.ops != c.ops) continue;
+    for (size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_NEAR(path.points[0][i], c.first[i], 1e-9) << i;
+    const size_t lastCurve = path.ops.rfind('C');
+    if (lastCurve != std::string::npos) {
+      EXPECT_NEAR(path.points[lastCurve][4], c.last[0], 1e-9);
+      EXPECT_NEAR(path.points[lastCurve][5], c.last[1], 1e-9);
+    }
+    if (std::string(c.name) != "round rectangle" && path.ops != "R")
+      ExpectCurvesOnTheEllipse(path, b);
+  }
+}
+
+TEST(ShapeOutlines, PathsAndRegionsKeepTheirSubpathsInRange) {
+  PathData data;
+  using Op = PathData::Op;
+  // A line before the first move has nowhere to start from: it is left out.
+  data.elements = {{Op::kLineTo, {{5, 5}}},
+                   {Op::kMoveTo, {{1, 2}}},
+                   {Op::kCurveTo, {{3, 4}, {5, 6}, {7, 8}}},
+                   {Op::kLineTo, {{100000000, -100000000}}},
+                   {Op::kClose, {}}};
+  RecordedPath path;
+  AppendPathData(path, data, 0.5);
+  EXPECT_EQ(path.ops, "MCLZ");
+  EXPECT_EQ(path.points[0], (std::vector<double>{1.5, 2.5}));
+  EXPECT_EQ(path.points[1], (std::vector<double>{3.5, 4.5, 5.5, 6.5, 7.5, 8.5}));
+  EXPECT_EQ(path.points[2], (std::vector<double>{kCoordLimit + 0.5, -kCoordLimit + 0.5}));
+
+  const std::vector<Region::Polygon> polygons = {
+      {{{0, 0}, {10, 0}, {10, 10}}}, {}, {{{20, 20}, {30, 20}, {30, 30}, {20, 30}}}};
+  const auto region = Region::FromOutline(polygons, kWinding);
+  RecordedPath outline;
+  EXPECT_EQ(AppendRegionOutline(outline, *region), 7u);
+  EXPECT_EQ(outline.ops, "MLLZMLLLZ");
 }
 
 struct Piece {

@@ -81,8 +81,7 @@ TEST_P(ShippedFontTest, AdvancesAndCellsEqualTheNativeMeasurement) {
   ASSERT_FALSE(bytes.empty()) << f.file;
   const auto tables = FontTables::Read(bytes);
   ASSERT_TRUE(tables.has_value()) << f.file;
-  const FaceMetrics metrics{tables->unitsPerEm, tables->ascent, tables->descent,
-                            tables->avgCharWidth};
+  const FaceMetrics& metrics = tables->metrics;
   int differences = 0;
   for (const int32_t width : {0, 5, 40}) {
     for (const int32_t height : Heights()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <numbers>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +30,6 @@ constexpr int32_t kMaxPaddedSide = 16384;
 constexpr int kMaxReplayDepth = 8;
 // Pixels of the image FillRows paints a band of clipped rows into (a megabyte).
 constexpr int64_t kRowImagePixels = int64_t{1} << 18;
-constexpr double kPi = std::numbers::pi;
 
 cairo_antialias_t ShapeAntialias(const DrawState& s) {
   return s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
@@ -91,29 +89,23 @@ void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule,
   cairo_fill_preserve(cr);
 }
 
-// Appends an elliptic arc as cubic Béziers: centre (cx, cy), radii (rx, ry),
-// from parametric angle a0 through the signed sweep (y down: a negative sweep
-// runs counter-clockwise on screen).
-void AppendArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a0, double sweep,
-               bool moveFirst) {
-  const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
-  const double step = sweep / n;
-  const double k = 4.0 / 3.0 * std::tan(step / 4);
-  double a = a0;
-  const double x0 = cx + rx * std::cos(a), y0 = cy + ry * std::sin(a);
-  if (moveFirst) {
-    cairo_move_to(cr, x0, y0);
-  } else {
-    cairo_line_to(cr, x0, y0);
+// Builds the path of a shape on a cairo context.
+class CairoPath final : public PathSink {
+ public:
+  explicit CairoPath(cairo_t* cr) : cr_(cr) {}
+  void MoveTo(double x, double y) override { cairo_move_to(cr_, x, y); }
+  void LineTo(double x, double y) override { cairo_line_to(cr_, x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    cairo_curve_to(cr_, x1, y1, x2, y2, x3, y3);
   }
-  for (int i = 0; i < n; ++i) {
-    const double b = a + step;
-    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    cairo_curve_to(cr, cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
-                   cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
-    a = b;
+  void Close() override { cairo_close_path(cr_); }
+  void Rectangle(double x, double y, double width, double height) override {
+    cairo_rectangle(cr_, x, y, width, height);
   }
-}
+
+ private:
+  cairo_t* cr_;
+};
 
 std::string Base64(std::string_view bytes) {
   static constexpr char kDigits[] =
@@ -198,8 +190,8 @@ class CairoDevice final : public Device {
       Scope scope(*this, s, ShapeAntialias(s));
       std::vector<double> xy = OffsetPoints(points, pen.offset);
       if (pen.hairline) ExcludeLastPixel(xy, pen.width);
-      cairo_move_to(cr_, xy[0], xy[1]);
-      for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
+      CairoPath path(cr_);
+      AppendLines(path, xy, false);
       Stroke(cr_, s, pen, Crowded(points.size()).get());
     } catch (const std::bad_alloc&) {
     }
@@ -210,10 +202,8 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s, ShapeAntialias(s));
-      const std::vector<double> xy = OffsetPoints(points, pen.offset);
-      cairo_move_to(cr_, xy[0], xy[1]);
-      for (size_t i = 2; i < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
-      cairo_close_path(cr_);
+      CairoPath path(cr_);
+      AppendLines(path, OffsetPoints(points, pen.offset), true);
       const auto crowded = Crowded(points.size());
       FillPreserve(cr_, s, FillRule(s.polyFillMode), crowded.get());
       if (pen.visible) Stroke(cr_, s, pen, crowded.get());
@@ -226,10 +216,8 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
       Scope scope(*this, s, ShapeAntialias(s));
-      const std::vector<double> xy = OffsetPoints(points, pen.offset);
-      cairo_move_to(cr_, xy[0], xy[1]);
-      for (size_t i = 2; i + 5 < xy.size(); i += 6)
-        cairo_curve_to(cr_, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+      CairoPath path(cr_);
+      AppendBeziers(path, OffsetPoints(points, pen.offset));
       Stroke(cr_, s, pen, Crowded(0).get());
     } catch (const std::bad_alloc&) {
     }
@@ -255,19 +243,8 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
-    const Box b = OutlineBox(r, pen);
-    // The corner ellipse is cornerWidth by cornerHeight.
-    const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
-    const double ry = std::min(std::abs(static_cast<double>(cornerHeight)) / 2, b.Ry());
-    if (rx <= 0 || ry <= 0) {
-      cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
-    } else {
-      AppendArc(cr_, b.right - rx, b.top + ry, rx, ry, -kPi / 2, kPi / 2, true);
-      AppendArc(cr_, b.right - rx, b.bottom - ry, rx, ry, 0, kPi / 2, false);
-      AppendArc(cr_, b.left + rx, b.bottom - ry, rx, ry, kPi / 2, kPi / 2, false);
-      AppendArc(cr_, b.left + rx, b.top + ry, rx, ry, kPi, kPi / 2, false);
-      cairo_close_path(cr_);
-    }
+    CairoPath path(cr_);
+    AppendRoundRect(path, r, pen, cornerWidth, cornerHeight);
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
   }
@@ -276,9 +253,8 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
-    const Box b = OutlineBox(r, pen);
-    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
-    cairo_close_path(cr_);
+    CairoPath path(cr_);
+    AppendEllipse(path, r, pen);
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
   }
@@ -287,10 +263,8 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible || r.IsEmpty()) return;
     Scope scope(*this, s, ShapeAntialias(s));
-    const Box b = OutlineBox(r, pen);
-    const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
-    const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
-    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), true);
+    CairoPath path(cr_);
+    AppendArcOutline(path, r, start, end, pen);
     Stroke(cr_, s, pen);
   }
 
@@ -298,12 +272,8 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || r.IsEmpty()) return;
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
-    const Box b = OutlineBox(r, pen);
-    const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
-    const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
-    cairo_move_to(cr_, b.Cx(), b.Cy());
-    AppendArc(cr_, b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), false);
-    cairo_close_path(cr_);
+    CairoPath path(cr_);
+    AppendPieOutline(path, r, start, end, pen);
     FillPreserve(cr_, s, CAIRO_FILL_RULE_WINDING);
     if (pen.visible) Stroke(cr_, s, pen);
   }
@@ -388,7 +358,8 @@ class CairoDevice final : public Device {
   void FillPath(const DrawState& s, const PathData& path) override {
     if (cr_ == nullptr) return;
     Scope scope(*this, s, ShapeAntialias(s));
-    AppendPath(path, 0);
+    CairoPath sink(cr_);
+    AppendPathData(sink, path, 0);
     FillPreserve(cr_, s, FillRule(s.polyFillMode), Crowded(0).get());
   }
 
@@ -396,7 +367,8 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr) return;
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     Scope scope(*this, s, ShapeAntialias(s));
-    AppendPath(path, pen.offset);
+    CairoPath sink(cr_);
+    AppendPathData(sink, path, pen.offset);
     const auto crowded = Crowded(0);
     FillPreserve(cr_, s, FillRule(s.polyFillMode), crowded.get());
     if (pen.visible) Stroke(cr_, s, pen, crowded.get());
@@ -406,7 +378,8 @@ class CairoDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     if (cr_ == nullptr || !pen.visible) return;
     Scope scope(*this, s, ShapeAntialias(s));
-    AppendPath(path, pen.offset);
+    CairoPath sink(cr_);
+    AppendPathData(sink, path, pen.offset);
     Stroke(cr_, s, pen, Crowded(0).get());
   }
 
@@ -418,32 +391,20 @@ class CairoDevice final : public Device {
     if (cr_ == nullptr || Extent(dest.left, dest.right) == 0 ||
         Extent(dest.top, dest.bottom) == 0 || srcWidth == 0 || srcHeight == 0)
       return;
-    const int32_t width = dib.header.width;
-    const int32_t height = dib.header.height;
-    if (width <= 0 || height <= 0) return;
-    // Edges of the source in image rows counted from the top: the DIB's y runs
-    // up from its bottom row.
-    const double xl = srcX, xr = static_cast<double>(srcX) + srcWidth;
-    const double yt = height - (static_cast<double>(srcY) + srcHeight);
-    const double yb = static_cast<double>(height) - srcY;
-    const int32_t ix0 =
-        static_cast<int32_t>(std::clamp(std::floor(std::min(xl, xr)), 0.0, double(width)));
-    const int32_t ix1 =
-        static_cast<int32_t>(std::clamp(std::ceil(std::max(xl, xr)), 0.0, double(width)));
-    const int32_t iy0 =
-        static_cast<int32_t>(std::clamp(std::floor(std::min(yt, yb)), 0.0, double(height)));
-    const int32_t iy1 =
-        static_cast<int32_t>(std::clamp(std::ceil(std::max(yt, yb)), 0.0, double(height)));
-    if (ix1 <= ix0 || iy1 <= iy0) return;
-    cairo_surface_t* image = ConvertDib(dib, ix0, iy0, ix1 - ix0, iy1 - iy0);
+    const DibSource d = DibSourceOf(dib.header, srcX, srcY, srcWidth, srcHeight);
+    if (d.Empty()) return;
+    const Rect& p = d.pixels;
+    cairo_surface_t* image = ConvertDib(dib, p.left, p.top, p.Width(), p.Height());
     if (image == nullptr) return;
-    const bool sameSize = std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
-                          std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
+    const bool sameSize = KeepsSize(dest, srcWidth, srcHeight);
     const bool nearest = sameSize || s.stretchMode != kHalftone;
+    const Box& e = d.edges;
+    const double sl = e.left - p.left, st = e.top - p.top;
+    const double sr = e.right - p.left, sb = e.bottom - p.top;
     if (target_.raster) {
-      PaintSurface(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest);
+      PaintSurface(s, image, dest, sl, st, sr, sb, nearest);
     } else {
-      PaintOnPage(s, image, dest, xl - ix0, yt - iy0, xr - ix0, yb - iy0, nearest, sameSize);
+      PaintOnPage(s, image, dest, sl, st, sr, sb, nearest, sameSize);
     }
     cairo_surface_destroy(image);
   }
@@ -467,9 +428,7 @@ class CairoDevice final : public Device {
       if (copy == nullptr) return;
       pixels = copy;
     }
-    const bool sameSize =
-        std::abs(Extent(dest.left, dest.right)) == std::abs(Extent(src.left, src.right)) &&
-        std::abs(Extent(dest.top, dest.bottom)) == std::abs(Extent(src.top, src.bottom));
+    const bool sameSize = KeepsSize(dest, Extent(src.left, src.right), Extent(src.top, src.bottom));
     PaintSurface(s, pixels, dest, src.left, src.top, src.right, src.bottom,
                  sameSize || s.stretchMode != kHalftone);
     if (copy != nullptr) cairo_surface_destroy(copy);
@@ -480,23 +439,9 @@ class CairoDevice final : public Device {
   void TextOut(const DrawState& s, Point at, std::string_view text) override {
     if (cr_ == nullptr) return;
     try {
-      auto font = SizeFont(s.font);
-      const double width = font->Layout(text, &glyphs_);
-      double dx = 0, dy = 0;
-      if ((s.textAlign & kTaCenter) == kTaCenter) {
-        dx = -std::floor(width / 2);
-      } else if (s.textAlign & kTaRight) {
-        dx = -width;
-      }
-      if ((s.textAlign & kTaBaseline) == kTaBaseline) {
-        dy = 0;
-      } else if (s.textAlign & kTaBottom) {
-        dy = -font->LayoutDescent();
-      } else {
-        dy = font->LayoutAscent();
-      }
+      const PlacedLine line = PlaceTextOut(s, at, text, positions_);
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
-      ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
+      ShowText(s, line, text);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -504,31 +449,14 @@ class CairoDevice final : public Device {
   void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
     if (cr_ == nullptr) return;
     try {
-      auto font = SizeFont(s.font);
-      const double width = font->Layout(text, &glyphs_);
-      const double height = font->LayoutAscent() + font->LayoutDescent();
-      const double left = Coord(r.left), right = Coord(r.right);
-      const double top = Coord(r.top), bottom = Coord(r.bottom);
-      double x = left;
-      if (format & kDtCenter) {
-        x = left + std::trunc((right - left - width) / 2);
-      } else if (format & kDtRight) {
-        x = right - width;
-      }
-      double y = top;
-      if (format & kDtSingleLine) {
-        if (format & kDtBottom) {
-          y = bottom - height;
-        } else if (format & kDtVCenter) {
-          y = top + std::trunc((bottom - top - height) / 2);
-        }
-      }
+      const PlacedLine line = PlaceDrawText(s, r, format, text, positions_);
       Scope scope(*this, s, CAIRO_ANTIALIAS_NONE);
       if (!(format & kDtNoClip)) {
-        cairo_rectangle(cr_, left, top, right - left, bottom - top);
+        const Box& b = line.box;
+        cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
         cairo_clip(cr_);
       }
-      ShowText(s, *font, x, y + font->LayoutAscent(), 0, 0, text, width);
+      ShowText(s, line, text);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -560,18 +488,9 @@ class CairoDevice final : public Device {
     if (!target_.raster) return CreateRecordingBitmap(width, height);
     cairo_surface_t* surface = CreateRgbSurface(width, height);
     if (surface == nullptr) return nullptr;
-    std::unique_ptr<CairoBitmap> storage;
-    try {
-      storage = std::make_unique<CairoBitmap>(surface);
-    } catch (const std::bad_alloc&) {
-      cairo_surface_destroy(surface);
-      return nullptr;
-    }
-    try {
-      return std::make_unique<Bitmap>(width, height, std::move(storage));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    std::unique_ptr<CairoBitmap> storage(new (std::nothrow) CairoBitmap(surface));
+    if (storage == nullptr) cairo_surface_destroy(surface);
+    return Bitmap::Make(width, height, std::move(storage));
   }
 
   void SelectBitmap(Bitmap* bitmap) override {
@@ -761,15 +680,8 @@ class CairoDevice final : public Device {
     cairo_save(cr_);
     cairo_new_path(cr_);
     cairo_set_antialias(cr_, ShapeAntialias(s));
-    size_t edges = 0;
-    for (const auto& polygon : clip->Outline()) {
-      if (polygon.points.empty()) continue;
-      cairo_move_to(cr_, Coord(polygon.points[0].x), Coord(polygon.points[0].y));
-      for (size_t i = 1; i < polygon.points.size(); ++i)
-        cairo_line_to(cr_, Coord(polygon.points[i].x), Coord(polygon.points[i].y));
-      cairo_close_path(cr_);
-      edges += polygon.points.size();
-    }
+    CairoPath path(cr_);
+    const size_t edges = AppendRegionOutline(path, *clip);
     // An empty region clips everything away.
     cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
     if (const auto crowded = Crowded(edges)) {
@@ -826,30 +738,6 @@ class CairoDevice final : public Device {
     target_.errors->first = std::string("the ") + target_.kind + " surface refused " +
                             (drawing_.empty() ? std::string("a drawing call") : drawing_) + " (" +
                             cairo_status_to_string(status) + ")";
-  }
-
-  void AppendPath(const PathData& path, double offset) {
-    bool open = false;
-    for (const auto& e : path.elements) {
-      switch (e.op) {
-        case PathData::Op::kMoveTo:
-          cairo_move_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
-          open = true;
-          break;
-        case PathData::Op::kLineTo:
-          if (open) cairo_line_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
-          break;
-        case PathData::Op::kCurveTo:
-          if (open)
-            cairo_curve_to(cr_, Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset,
-                           Coord(e.p[1].x) + offset, Coord(e.p[1].y) + offset,
-                           Coord(e.p[2].x) + offset, Coord(e.p[2].y) + offset);
-          break;
-        case PathData::Op::kClose:
-          if (open) cairo_close_path(cr_);
-          break;
-      }
-    }
   }
 
   // The part (x0, y0, w, h) of a DIB, in rows from the top, as an RGB image.
@@ -1084,19 +972,18 @@ class CairoDevice final : public Device {
     return out;
   }
 
-  // Draws the laid-out glyphs_ of `text` in the current scope: the frame turns
-  // by the font's escapement around (ax, ay); the baseline starts at (dx, dy) in
-  // that frame.
-  void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
-                std::string_view text, double width) {
-    const LogFont& logFont = s.font != nullptr ? s.font->Params() : DefaultFont().Params();
-    const double toUnits = font.Em() / font.Face().unitsPerEm;
-    cairo_translate(cr_, ax, ay);
-    const int32_t tenths = logFont.escapement % 3600;
-    if (tenths != 0) cairo_rotate(cr_, -tenths * kPi / 1800.0);
+  // Draws the placed line of `text` (laid out at positions_) in the current
+  // scope.
+  void ShowText(const DrawState& s, const PlacedLine& line, std::string_view text) {
+    const SizedFont& font = *line.font;
+    const SizedFont::Bands& bands = line.bands;
+    const double dx = line.x, dy = line.baseline;
+    cairo_translate(cr_, line.origin.x, line.origin.y);
+    const double turn = line.turn;
+    if (turn != 0) cairo_rotate(cr_, turn);
 
-    if (s.bkMode == kOpaque && width > 0) {
-      cairo_rectangle(cr_, dx, dy - font.Ascent(), width, font.Ascent() + font.Descent());
+    if (bands.background.shown) {
+      AppendBand(bands.background);
       SetColor(cr_, s.bkColor);
       cairo_fill(cr_);
     }
@@ -1105,22 +992,20 @@ class CairoDevice final : public Device {
     // cairo cannot make the font: the glyphs are left out.
     const bool drawable =
         font.Em() * std::max(1.0, font.XScale()) * target_.scale <= kMaxFontPixels;
-    if (font.Face().face != nullptr && !glyphs_.empty() && drawable) {
+    const FaceSource* source = font.Face().source;
+    if (source != nullptr && !text.empty() && drawable) {
       // Glyphs far outside any surface are dropped before cairo sees them.
-      size_t kept = 0;
-      for (size_t i = 0; i < glyphs_.size(); ++i) {
-        cairo_glyph_t g = glyphs_[i];
-        g.x += dx;
-        g.y = dy;
-        if (std::abs(g.x) > 2 * kCoordLimit) continue;
-        glyphs_[kept] = g;
-        keptText_.resize(kept + 1);
-        keptText_[kept] = text[i];
-        ++kept;
+      glyphs_.clear();
+      keptText_.clear();
+      for (size_t i = 0; i < text.size(); ++i) {
+        const double x = positions_[i] + dx;
+        if (std::abs(x) > 2 * kCoordLimit) continue;
+        glyphs_.push_back(cairo_glyph_t{source->glyphs[static_cast<uint8_t>(text[i])], x, dy});
+        keptText_.push_back(text[i]);
       }
-      glyphs_.resize(kept);
-      cairo_set_font_face(cr_, font.Face().face);
-      const cairo_matrix_t fm = font.FontMatrix();
+      const size_t kept = glyphs_.size();
+      cairo_set_font_face(cr_, source->face);
+      const cairo_matrix_t fm = FontMatrix(font);
       cairo_set_font_matrix(cr_, &fm);
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_antialias(options,
@@ -1141,21 +1026,16 @@ class CairoDevice final : public Device {
         }
       }
     }
-    if (logFont.underline != 0 || logFont.strikeOut != 0) {
-      cairo_set_antialias(cr_, tenths != 0 ? ShapeAntialias(s) : CAIRO_ANTIALIAS_NONE);
-      if (logFont.underline != 0) {
-        const double thickness =
-            std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
-        const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
-        cairo_rectangle(cr_, dx, top, width, thickness);
-      }
-      if (logFont.strikeOut != 0) {
-        const double size = std::max(1.0, std::round(font.Face().strikeoutSize * toUnits));
-        const double top = std::round(dy - font.Face().strikeoutPosition * toUnits);
-        cairo_rectangle(cr_, dx, top, width, size);
-      }
+    if (bands.underline.shown || bands.strikeout.shown) {
+      cairo_set_antialias(cr_, turn != 0 ? ShapeAntialias(s) : CAIRO_ANTIALIAS_NONE);
+      if (bands.underline.shown) AppendBand(bands.underline);
+      if (bands.strikeout.shown) AppendBand(bands.strikeout);
       cairo_fill(cr_);
     }
+  }
+
+  void AppendBand(const TextBand& band) {
+    cairo_rectangle(cr_, band.x, band.y, band.width, band.height);
   }
 
   // PDF and SVG keep the text itself with its glyphs, so that it can be
@@ -1189,7 +1069,9 @@ class CairoDevice final : public Device {
   // A crowded clip region as a mask, and where its top left pixel lies.
   cairo_surface_t* clipMask_ = nullptr;
   Point clipMaskAt_;
-  std::vector<cairo_glyph_t> glyphs_;  // scratch of the text calls
+  // Scratch of the text calls.
+  std::vector<double> positions_;
+  std::vector<cairo_glyph_t> glyphs_;
   std::string keptText_;
   // What the call being made draws, for the message of a failure ("an image
   // of 32692 x 2"); empty: a drawing call.
@@ -1262,9 +1144,7 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
 }
 
 cairo_surface_t* CreateRgbSurface(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-    return nullptr;
-  if (static_cast<int64_t>(width) * height > kPixelBudget) return nullptr;
+  if (!SurfaceSizeAllowed(width, height)) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);

@@ -1,89 +1,50 @@
-// Fonts: face names resolved through fontconfig, faces loaded once per file
-// and kept for the life of the process, metrics and advances from FreeType
-// through cairo. Fonts themselves are made and deleted per drawing step; only
-// what they resolve to is cached.
+// Fonts of the native backend (sized_font.h): face names resolved through
+// fontconfig, faces loaded once per file and kept for the life of the process,
+// metrics from the files' tables through FreeType, advances from FreeType
+// through cairo.
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-// GCC defines __SANITIZE_ADDRESS__; clang (before 15) only answers
-// __has_feature(address_sanitizer).
-#if defined(__SANITIZE_ADDRESS__)
-#define QSX_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QSX_LEAK_CHECKS 1
-#endif
-#endif
-#ifndef QSX_LEAK_CHECKS
-#define QSX_LEAK_CHECKS 0
-#endif
-#if QSX_LEAK_CHECKS
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "platform/gdi/cp1252.h"
-#include "platform/gdi/font_engine.h"
-#include "platform/gdi/font_sizes.h"
+#include "platform/gdi/leak_checks.h"
+#include "platform/gdi/sized_font.h"
 #include "platform/native/gdi/font_face.h"
 
 namespace qsx::gdi {
 
 namespace {
 
-constexpr size_t kMaxFaceName = 31;
-constexpr int32_t kBoldWeight = 600;
-// Face names looked up through fontconfig; names beyond this many (only a
-// hostile file has them) get the fallback face without a look-up.
-constexpr size_t kMaxResolvedNames = 1024;
-// Sized fonts kept at once; text sizes in a show are few, a hostile file may
-// ask for thousands.
-constexpr size_t kMaxSizedFonts = 256;
-
 // A loaded file face with what the layer reads from it once.
 struct LoadedFace {
-  cairo_font_face_t* face = nullptr;
-  Font::Resolved metrics;  // face, metrics and glyphs filled; names left empty
+  FaceSource source;
+  FaceMetrics metrics;
 };
 
+// Used under the layer's font lock (FindFace and MeasureFace are called under
+// it).
 struct Caches {
-  std::mutex mutex;
   FT_Library library = nullptr;
   bool fontconfigReady = false;
   // (file, index, synthesis flags) -> face.
   std::map<std::tuple<std::string, int, unsigned>, LoadedFace> faces;
-  // (face name as asked, bold, italic) -> resolution.
-  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Font::Resolved>> resolved;
-  // (resolution, em, stretch, em on the view (0: none), view pixel) -> sized font.
-  std::map<std::tuple<const Font::Resolved*, double, double, double, double, double>,
-           std::shared_ptr<SizedFont>>
-      sized;
 };
 
 // Never destroyed: cairo keeps references to the faces in its own caches until
-// exit, and the memory stays reachable from here. In a library that is unloaded
-// before exit (the plug-in) "here" goes with it, so the leak checker is told
-// that the caches are meant to live on.
+// exit, and the memory stays reachable from here (KeptUntilExit: also once the
+// plug-in holding "here" is unloaded).
 Caches& GetCaches() {
-  static Caches* caches = [] {
-    auto* c = new Caches();
-#if QSX_LEAK_CHECKS
-    __lsan_ignore_object(c);
-#endif
-    return c;
-  }();
+  static Caches* caches = KeptUntilExit(new Caches());
   return *caches;
 }
 
@@ -109,7 +70,7 @@ const LoadedFace* LoadFace(Caches& c, const std::string& file, int index, unsign
   FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
 
   LoadedFace loaded;
-  Font::Resolved& m = loaded.metrics;
+  FaceMetrics& m = loaded.metrics;
   m.unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -139,7 +100,7 @@ const LoadedFace* LoadFace(Caches& c, const std::string& file, int index, unsign
     m.underlineThickness = 0.05 * m.unitsPerEm;
   }
   for (unsigned b = 0; b < 256; ++b)
-    m.glyphs[b] = FT_Get_Char_Index(ft, Cp1252ToUnicode(static_cast<uint8_t>(b)));
+    loaded.source.glyphs[b] = FT_Get_Char_Index(ft, Cp1252ToUnicode(static_cast<uint8_t>(b)));
 
   cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
@@ -149,10 +110,7 @@ const LoadedFace* LoadFace(Caches& c, const std::string& file, int index, unsign
     return nullptr;
   }
   if (synth != 0) cairo_ft_font_face_set_synthesize(face, synth);
-  loaded.face = face;
-  m.face = face;
-  m.file = file;
-  m.index = index;
+  loaded.source.face = face;
   return &c.faces.emplace(key, std::move(loaded)).first->second;
 }
 
@@ -222,22 +180,8 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, Match& out) 
   return ok;
 }
 
-// A resolution that always exists: used when fontconfig finds nothing at all,
-// so that text still measures (and draws nothing).
-Font::Resolved& NoFace() {
-  static Font::Resolved none = [] {
-    Font::Resolved r;
-    r.family = "(none)";
-    return r;
-  }();
-  return none;
-}
-
-const Font::Resolved& ResolveLocked(Caches& c, std::string name, bool bold, bool italic) {
-  auto key = std::make_tuple(name, bold, italic);
-  if (auto it = c.resolved.find(key); it != c.resolved.end()) return *it->second;
-  if (c.resolved.size() >= kMaxResolvedNames && !name.empty())
-    return ResolveLocked(c, std::string(), bold, italic);
+// fontconfig's configuration, loaded once.
+bool FontconfigReady(Caches& c) {
   if (!c.fontconfigReady) {
     {
 #if QSX_LEAK_CHECKS
@@ -256,212 +200,80 @@ const Font::Resolved& ResolveLocked(Caches& c, std::string name, bool bold, bool
     // the exit-time leak check quiet.
     if (c.fontconfigReady) std::atexit([] { FcFini(); });
   }
-
-  Match m;
-  bool found = c.fontconfigReady && !name.empty() && MatchFamily(name, bold, italic, m) && m.borne;
-  // No installed font bears the name: a serif face, as the shows' own text face
-  // is a serif one.
-  if (!found) found = c.fontconfigReady && MatchFamily("serif", bold, italic, m);
-  const LoadedFace* face = found ? LoadFace(c, m.file, m.index, m.synth) : nullptr;
-  if (face == nullptr) return NoFace();
-  auto resolved = std::make_unique<Font::Resolved>(face->metrics);
-  resolved->family = m.family;
-  return *c.resolved.emplace(std::move(key), std::move(resolved)).first->second;
+  return c.fontconfigReady;
 }
 
-const Font::Resolved& Resolve(std::string name, bool bold, bool italic) {
-  if (name.size() > kMaxFaceName) name.resize(kMaxFaceName);
-  Caches& c = GetCaches();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  try {
-    return ResolveLocked(c, std::move(name), bold, italic);
-  } catch (const std::bad_alloc&) {
-    return NoFace();
+// Measures with a cairo font at the size: whole-pixel advances, as the
+// platform's text metrics give, and no hinting of outlines so that the layout
+// does not depend on the FreeType build.
+class ScaledFontMeasure final : public GlyphMeasure {
+ public:
+  ScaledFontMeasure(const FaceSource& source, cairo_scaled_font_t* scaled)
+      : source_(source), scaled_(scaled) {}
+  ~ScaledFontMeasure() override { cairo_scaled_font_destroy(scaled_); }
+  ScaledFontMeasure(const ScaledFontMeasure&) = delete;
+  ScaledFontMeasure& operator=(const ScaledFontMeasure&) = delete;
+
+  bool Advance(uint8_t byte, double& pixels) override {
+    cairo_glyph_t glyph{source_.glyphs[byte], 0, 0};
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(scaled_, &glyph, 1, &extents);
+    if (cairo_scaled_font_status(scaled_) != CAIRO_STATUS_SUCCESS) return false;
+    pixels = extents.x_advance;
+    return true;
   }
-}
 
-const Font::Resolved& Resolve(const LogFont& logFont) {
-  return Resolve(logFont.faceName, logFont.weight >= kBoldWeight, logFont.italic != 0);
-}
+ private:
+  const FaceSource& source_;
+  cairo_scaled_font_t* scaled_;
+};
 
-FaceMetrics MetricsOf(const Font::Resolved& face) {
-  return FaceMetrics{face.unitsPerEm, face.ascent, face.descent, face.avgCharWidth};
-}
-
-}  // namespace
-
-// --- Font ------------------------------------------------------------------------
-
-Font::Font(LogFont logFont, ViewLayout layout) : params_(std::move(logFont)), layout_(layout) {
-  if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
-}
-
-Font::~Font() = default;
-
-const Font::Resolved& Font::Face() const {
-  if (resolved_ == nullptr) resolved_ = &Resolve(params_);
-  return *resolved_;
-}
-
-const std::string& Font::ResolvedFamily() const { return Face().family; }
-
-const Font& DefaultFont() {
-  static const Font font{LogFont{}};
-  return font;
-}
-
-// --- SizedFont -------------------------------------------------------------------
-
-SizedFont::SizedFont(const Font::Resolved& face, double em, double xScale,
-                     std::shared_ptr<SizedFont> view, double unitsPerPixelX, double unitsPerPixelY)
-    : face_(face),
-      em_(em),
-      xScale_(xScale),
-      view_(std::move(view)),
-      unitsPerPixelX_(unitsPerPixelX),
-      unitsPerPixelY_(unitsPerPixelY) {
-  const CellMetrics cell = CellFor(MetricsOf(face), em);
-  ascent_ = cell.ascent;
-  descent_ = cell.descent;
-  if (face.face == nullptr) return;
-  const cairo_matrix_t matrix = FontMatrix();
-  cairo_matrix_t identity;
-  cairo_matrix_init_identity(&identity);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Whole-pixel advances, as the platform's text metrics give, and no hinting
-  // of outlines so that the layout does not depend on the FreeType build.
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  scaled_ = cairo_scaled_font_create(face.face, &matrix, &identity, options);
-  cairo_font_options_destroy(options);
-  if (cairo_scaled_font_status(scaled_) != CAIRO_STATUS_SUCCESS) {
-    cairo_scaled_font_destroy(scaled_);
-    scaled_ = nullptr;
-  }
-}
-
-SizedFont::~SizedFont() {
-  if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
-}
-
-cairo_matrix_t SizedFont::FontMatrix() const {
+cairo_matrix_t FontMatrixAt(double em, double xScale) {
   cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, em_ * xScale_, em_);
+  cairo_matrix_init_scale(&m, em * xScale, em);
   return m;
 }
 
-int32_t SizedFont::LineHeight() const {
-  if (view_) {
-    return static_cast<int32_t>(
-        std::lround((view_->Ascent() + view_->Descent()) * unitsPerPixelY_));
-  }
-  return ascent_ + descent_;
-}
-
-double SizedFont::LayoutAscent() const {
-  return view_ ? view_->Ascent() * unitsPerPixelY_ : ascent_;
-}
-
-double SizedFont::LayoutDescent() const {
-  return view_ ? view_->Descent() * unitsPerPixelY_ : descent_;
-}
-
-double SizedFont::Advance(uint8_t byte) {
-  // Laid out as on the view: the view's whole pixels, enlarged.
-  if (view_) return view_->Advance(byte) * unitsPerPixelX_;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!known_[byte]) {
-    double advance = std::round(em_ * xScale_ / 2);
-    if (scaled_ != nullptr) {
-      cairo_glyph_t glyph{face_.glyphs[byte], 0, 0};
-      cairo_text_extents_t extents;
-      cairo_scaled_font_glyph_extents(scaled_, &glyph, 1, &extents);
-      if (cairo_scaled_font_status(scaled_) == CAIRO_STATUS_SUCCESS)
-        advance = std::round(extents.x_advance);
-    }
-    advances_[byte] = advance;
-    known_[byte] = true;
-  }
-  return advances_[byte];
-}
-
-double SizedFont::Layout(std::string_view text, std::vector<cairo_glyph_t>* glyphs) {
-  if (glyphs != nullptr) {
-    glyphs->clear();
-    glyphs->reserve(text.size());
-  }
-  double x = 0;
-  for (unsigned char b : text) {
-    if (glyphs != nullptr) glyphs->push_back(cairo_glyph_t{face_.glyphs[b], x, 0});
-    x += Advance(b);
-  }
-  return x;
-}
-
-namespace {
-
-// The sized font of `face` at `em` and `xScale`, laid out by `view` enlarged
-// (none: by its own metrics), from the cache.
-std::shared_ptr<SizedFont> Sized(const Font::Resolved& face, double em, double xScale,
-                                 std::shared_ptr<SizedFont> view, double unitsPerPixelX,
-                                 double unitsPerPixelY) {
-  Caches& c = GetCaches();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  const auto key = std::make_tuple(&face, em, xScale, view ? view->Em() : 0.0,
-                                   view ? unitsPerPixelX : 1.0, view ? unitsPerPixelY : 1.0);
-  if (auto it = c.sized.find(key); it != c.sized.end()) return it->second;
-  auto sized = std::make_shared<SizedFont>(face, em, xScale, std::move(view), unitsPerPixelX,
-                                           unitsPerPixelY);
-  if (c.sized.size() >= kMaxSizedFonts) c.sized.clear();
-  c.sized.emplace(key, sized);
-  return sized;
-}
-
 }  // namespace
 
-std::shared_ptr<SizedFont> SizeFont(const Font* font) {
-  if (font == nullptr) font = &DefaultFont();
-  const Font::Resolved& face = font->Face();
-  const double em = EmFor(font->Params(), MetricsOf(face));
-  const double xScale = XScaleFor(font->Params(), MetricsOf(face), em);
-  std::shared_ptr<SizedFont> view;
-  const ViewLayout& layout = font->Layout();
-  if (layout.Active() && std::isfinite(layout.unitsPerPixelX) && layout.unitsPerPixelX > 0 &&
-      std::isfinite(layout.unitsPerPixelY) && layout.unitsPerPixelY > 0) {
-    LogFont onView = font->Params();
-    onView.height = layout.height;
-    const double viewEm = EmFor(onView, MetricsOf(face));
-    // The same stretch on the view: the width asked for is the device's.
-    view = Sized(face, viewEm, xScale, nullptr, 1.0, 1.0);
-  }
-  return Sized(face, em, xScale, std::move(view), layout.unitsPerPixelX, layout.unitsPerPixelY);
+bool FindFace(const std::string& name, bool bold, bool italic, Font::Resolved& face) {
+  Caches& c = GetCaches();
+  const bool ready = FontconfigReady(c);
+  Match m;
+  bool found = ready && !name.empty() && MatchFamily(name, bold, italic, m) && m.borne;
+  // No installed font bears the name: a serif face, as the shows' own text face
+  // is a serif one.
+  if (!found) found = ready && MatchFamily("serif", bold, italic, m);
+  const LoadedFace* loaded = found ? LoadFace(c, m.file, m.index, m.synth) : nullptr;
+  if (loaded == nullptr) return false;
+  face.family = m.family;
+  face.metrics = loaded->metrics;
+  face.source = &loaded->source;
+  return true;
 }
 
-// --- font_engine.h -----------------------------------------------------------------
-
-Size MeasureText(const Font* font, std::string_view text) {
+std::unique_ptr<GlyphMeasure> MeasureFace(const Font::Resolved& face, double em, double xScale) {
+  const cairo_matrix_t matrix = FontMatrixAt(em, xScale);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_scaled_font_t* scaled =
+      cairo_scaled_font_create(face.source->face, &matrix, &identity, options);
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(scaled);
+    return nullptr;
+  }
   try {
-    auto sized = SizeFont(font);
-    const double width = sized->Layout(text, nullptr);
-    return Size{static_cast<int32_t>(std::min<double>(std::round(width), INT32_MAX)),
-                sized->LineHeight()};
+    return std::make_unique<ScaledFontMeasure>(*face.source, scaled);
   } catch (const std::bad_alloc&) {
-    return Size{};
+    cairo_scaled_font_destroy(scaled);
+    throw;
   }
 }
 
-int32_t FontAscent(const Font* font) {
-  try {
-    return SizeFont(font)->Ascent();
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
-double EmPixels(const LogFont& logFont) {
-  LogFont cut = logFont;
-  if (cut.faceName.size() > kMaxFaceName) cut.faceName.resize(kMaxFaceName);
-  return EmFor(cut, MetricsOf(Resolve(cut)));
-}
+cairo_matrix_t FontMatrix(const SizedFont& font) { return FontMatrixAt(font.Em(), font.XScale()); }
 
 }  // namespace qsx::gdi

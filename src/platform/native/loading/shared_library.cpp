@@ -4,7 +4,8 @@
 
 namespace qsx::loading {
 
-SharedLibrary::SharedLibrary(const char* soname) {
+SharedLibrary::SharedLibrary(const char* soname, Lifetime lifetime)
+    : closed_(lifetime == Lifetime::kClosedWhenDestroyed) {
   handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = dlerror();
@@ -12,15 +13,19 @@ SharedLibrary::SharedLibrary(const char* soname) {
   }
 }
 
-void* SharedLibrary::Symbol(const char* name) {
+SharedLibrary::~SharedLibrary() {
+  if (closed_ && handle_ != nullptr) dlclose(handle_);
+}
+
+void* SharedLibrary::Symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
   dlerror();
-  void* symbol = dlsym(handle_, name);
-  if (symbol == nullptr && error_.empty()) {
-    const char* why = dlerror();
-    error_ = why != nullptr ? why : std::string(name) + ": not found";
-  }
-  return symbol;
+  return dlsym(handle_, name);
+}
+
+std::string SharedLibrary::LookupError(const char* name) {
+  const char* why = dlerror();
+  return why != nullptr ? why : std::string(name) + ": not found";
 }
 
 }  // namespace qsx::loading

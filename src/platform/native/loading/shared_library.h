@@ -8,12 +8,14 @@
 
 namespace qsx::loading {
 
-// A shared library opened by its soname, with its functions looked up by name.
-// Never closed: what it made (types registered with GLib, CUPS's state) lives
-// until exit.
+// A shared library opened by its soname (or path), with its functions looked
+// up by name. Kept open until exit unless asked otherwise: what libgsf and CUPS
+// made (types registered with GLib, CUPS's state) lives that long.
 class SharedLibrary {
  public:
-  explicit SharedLibrary(const char* soname);
+  enum class Lifetime { kUntilExit, kClosedWhenDestroyed };
+  explicit SharedLibrary(const char* soname, Lifetime lifetime = Lifetime::kUntilExit);
+  ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
@@ -27,12 +29,19 @@ class SharedLibrary {
   template <typename F>
   void Find(F*& function, const char* name) {
     function = reinterpret_cast<F*>(Symbol(name));
+    if (function == nullptr && error_.empty()) error_ = LookupError(name);
   }
 
+  // The address of `name` in the library; null when it has none (what is
+  // asked for this way may be missing: Ok() stays as it is).
+  void* Lookup(const char* name) const { return Symbol(name); }
+
  private:
-  void* Symbol(const char* name);
+  void* Symbol(const char* name) const;
+  static std::string LookupError(const char* name);
 
   void* handle_ = nullptr;
+  bool closed_ = false;  // closed when destroyed
   std::string error_;
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,44 +57,22 @@ namespace qsx::gdi {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // A path as the canvas side takes it: op codes followed by their points.
-class PathBuffer {
+class PathBuffer final : public PathSink {
  public:
   enum Op { kMove = 0, kLine = 1, kCurve = 2, kClose = 3 };
-  void MoveTo(double x, double y) { Push(kMove, {x, y}); }
-  void LineTo(double x, double y) { Push(kLine, {x, y}); }
-  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  void MoveTo(double x, double y) override { Push(kMove, {x, y}); }
+  void LineTo(double x, double y) override { Push(kLine, {x, y}); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
     Push(kCurve, {x1, y1, x2, y2, x3, y3});
   }
-  void Close() { ops_.push_back(kClose); }
-  void Rectangle(double x, double y, double w, double h) {
+  void Close() override { ops_.push_back(kClose); }
+  void Rectangle(double x, double y, double w, double h) override {
     MoveTo(x, y);
     LineTo(x + w, y);
     LineTo(x + w, y + h);
     LineTo(x, y + h);
     Close();
-  }
-  // An elliptic arc as cubic Béziers, as the native device appends it.
-  void Arc(double cx, double cy, double rx, double ry, double a0, double sweep, bool moveFirst) {
-    const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
-    const double step = sweep / n;
-    const double k = 4.0 / 3.0 * std::tan(step / 4);
-    double a = a0;
-    const double x0 = cx + rx * std::cos(a), y0 = cy + ry * std::sin(a);
-    if (moveFirst) {
-      MoveTo(x0, y0);
-    } else {
-      LineTo(x0, y0);
-    }
-    for (int i = 0; i < n; ++i) {
-      const double b = a + step;
-      const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-      CurveTo(cx + rx * (ca - k * sa), cy + ry * (sa + k * ca), cx + rx * (cb + k * sb),
-              cy + ry * (sb - k * cb), cx + rx * cb, cy + ry * sb);
-      a = b;
-    }
   }
   bool Empty() const { return ops_.empty(); }
   void SendTo(int canvas) const { qsx_cv_path(canvas, ops_.data(), static_cast<int>(ops_.size())); }
@@ -139,8 +116,7 @@ class CanvasDevice final : public Device {
       std::vector<double> xy = OffsetPoints(points, pen.offset);
       if (pen.hairline) ExcludeLastPixel(xy, pen.width);
       PathBuffer path;
-      path.MoveTo(xy[0], xy[1]);
-      for (size_t i = 2; i < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
+      AppendLines(path, xy, false);
       Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
     }
@@ -151,11 +127,8 @@ class CanvasDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
-      const std::vector<double> xy = OffsetPoints(points, pen.offset);
       PathBuffer path;
-      path.MoveTo(xy[0], xy[1]);
-      for (size_t i = 2; i < xy.size(); i += 2) path.LineTo(xy[i], xy[i + 1]);
-      path.Close();
+      AppendLines(path, OffsetPoints(points, pen.offset), true);
       Fill(s, path, s.polyFillMode != kWinding);
       if (pen.visible) Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
@@ -167,11 +140,8 @@ class CanvasDevice final : public Device {
     if (canvas_ < 0 || !pen.visible || points.size() < 4 || (points.size() - 1) % 3 != 0) return;
     try {
       Scope scope(*this, s);
-      const std::vector<double> xy = OffsetPoints(points, pen.offset);
       PathBuffer path;
-      path.MoveTo(xy[0], xy[1]);
-      for (size_t i = 2; i + 5 < xy.size(); i += 6)
-        path.CurveTo(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+      AppendBeziers(path, OffsetPoints(points, pen.offset));
       Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
     }
@@ -201,19 +171,8 @@ class CanvasDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
-      const Box b = OutlineBox(r, pen);
-      const double rx = std::min(std::abs(static_cast<double>(cornerWidth)) / 2, b.Rx());
-      const double ry = std::min(std::abs(static_cast<double>(cornerHeight)) / 2, b.Ry());
       PathBuffer path;
-      if (rx <= 0 || ry <= 0) {
-        path.Rectangle(b.left, b.top, b.right - b.left, b.bottom - b.top);
-      } else {
-        path.Arc(b.right - rx, b.top + ry, rx, ry, -kPi / 2, kPi / 2, true);
-        path.Arc(b.right - rx, b.bottom - ry, rx, ry, 0, kPi / 2, false);
-        path.Arc(b.left + rx, b.bottom - ry, rx, ry, kPi / 2, kPi / 2, false);
-        path.Arc(b.left + rx, b.top + ry, rx, ry, kPi, kPi / 2, false);
-        path.Close();
-      }
+      AppendRoundRect(path, r, pen, cornerWidth, cornerHeight);
       Fill(s, path, false);
       if (pen.visible) Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
@@ -225,10 +184,8 @@ class CanvasDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
-      const Box b = OutlineBox(r, pen);
       PathBuffer path;
-      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), 0, -2 * kPi, true);
-      path.Close();
+      AppendEllipse(path, r, pen);
       Fill(s, path, false);
       if (pen.visible) Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
@@ -240,11 +197,8 @@ class CanvasDevice final : public Device {
     if (canvas_ < 0 || !pen.visible || r.IsEmpty()) return;
     try {
       Scope scope(*this, s);
-      const Box b = OutlineBox(r, pen);
-      const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
-      const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
       PathBuffer path;
-      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), true);
+      AppendArcOutline(path, r, start, end, pen);
       Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
     }
@@ -255,13 +209,8 @@ class CanvasDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
-      const Box b = OutlineBox(r, pen);
-      const double a0 = RadialAngle(b, Coord(start.x) + pen.offset, Coord(start.y) + pen.offset);
-      const double a1 = RadialAngle(b, Coord(end.x) + pen.offset, Coord(end.y) + pen.offset);
       PathBuffer path;
-      path.MoveTo(b.Cx(), b.Cy());
-      path.Arc(b.Cx(), b.Cy(), b.Rx(), b.Ry(), a0, CounterClockwiseSweep(a0, a1), false);
-      path.Close();
+      AppendPieOutline(path, r, start, end, pen);
       Fill(s, path, false);
       if (pen.visible) Stroke(s, pen, path);
     } catch (const std::bad_alloc&) {
@@ -300,7 +249,8 @@ class CanvasDevice final : public Device {
     if (canvas_ < 0) return;
     try {
       Scope scope(*this, s);
-      const PathBuffer buffer = FromPathData(path, 0);
+      PathBuffer buffer;
+      AppendPathData(buffer, path, 0);
       Fill(s, buffer, s.polyFillMode != kWinding);
     } catch (const std::bad_alloc&) {
     }
@@ -311,7 +261,8 @@ class CanvasDevice final : public Device {
     const PenSpec pen = PenOf(s, caps_.logPixelsX);
     try {
       Scope scope(*this, s);
-      const PathBuffer buffer = FromPathData(path, pen.offset);
+      PathBuffer buffer;
+      AppendPathData(buffer, path, pen.offset);
       Fill(s, buffer, s.polyFillMode != kWinding);
       if (pen.visible) Stroke(s, pen, buffer);
     } catch (const std::bad_alloc&) {
@@ -323,7 +274,9 @@ class CanvasDevice final : public Device {
     if (canvas_ < 0 || !pen.visible) return;
     try {
       Scope scope(*this, s);
-      Stroke(s, pen, FromPathData(path, pen.offset));
+      PathBuffer buffer;
+      AppendPathData(buffer, path, pen.offset);
+      Stroke(s, pen, buffer);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -336,24 +289,11 @@ class CanvasDevice final : public Device {
     if (canvas_ < 0 || Extent(dest.left, dest.right) == 0 || Extent(dest.top, dest.bottom) == 0 ||
         srcWidth == 0 || srcHeight == 0)
       return;
-    const int32_t width = dib.header.width;
-    const int32_t height = dib.header.height;
-    if (width <= 0 || height <= 0) return;
-    // Edges of the source in rows from the top: the DIB's y runs up from its
-    // bottom row.
-    const double xl = srcX, xr = static_cast<double>(srcX) + srcWidth;
-    const double yt = height - (static_cast<double>(srcY) + srcHeight);
-    const double yb = static_cast<double>(height) - srcY;
-    const auto clampTo = [](double v, double high) {
-      return static_cast<int32_t>(std::clamp(v, 0.0, high));
-    };
-    const int32_t ix0 = clampTo(std::floor(std::min(xl, xr)), width);
-    const int32_t ix1 = clampTo(std::ceil(std::max(xl, xr)), width);
-    const int32_t iy0 = clampTo(std::floor(std::min(yt, yb)), height);
-    const int32_t iy1 = clampTo(std::ceil(std::max(yt, yb)), height);
-    if (ix1 <= ix0 || iy1 <= iy0) return;
+    const DibSource d = DibSourceOf(dib.header, srcX, srcY, srcWidth, srcHeight);
+    if (d.Empty()) return;
     try {
-      const int32_t w = ix1 - ix0, h = iy1 - iy0;
+      const Rect& p = d.pixels;
+      const int32_t w = p.Width(), h = p.Height();
       // A bitmap far larger than where it goes is handed over reduced to
       // twice the pixels it covers (as PDF pages keep bitmaps): a show cannot
       // make the page hold a copy of a huge bitmap for a small picture.
@@ -364,21 +304,19 @@ class CanvasDevice final : public Device {
       const int32_t fx = factor(w, Extent(dest.left, dest.right));
       const int32_t fy = factor(h, Extent(dest.top, dest.bottom));
       const bool nearest = s.stretchMode != kHalftone;
-      const std::vector<uint8_t> rgba =
-          fx == 1 && fy == 1 ? ConvertDib(dib, ix0, iy0, w, h)
-                             : ReduceDib(dib, ix0, iy0, w, h, fx, fy, nearest);
+      const std::vector<uint8_t> rgba = fx == 1 && fy == 1
+                                            ? ConvertDib(dib, p.left, p.top, w, h)
+                                            : ReduceDib(dib, p.left, p.top, w, h, fx, fy, nearest);
       const int32_t rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
-      const bool sameSize =
-          std::abs(Extent(dest.left, dest.right)) == std::abs(int64_t{srcWidth}) &&
-          std::abs(Extent(dest.top, dest.bottom)) == std::abs(int64_t{srcHeight});
+      const Box& e = d.edges;
       double m[6];
-      if (!PictureMatrix(dest, (xl - ix0) / fx, (yt - iy0) / fy, (xr - ix0) / fx,
-                         (yb - iy0) / fy, m))
+      if (!PictureMatrix(dest, (e.left - p.left) / fx, (e.top - p.top) / fy,
+                         (e.right - p.left) / fx, (e.bottom - p.top) / fy, m))
         return;
       Scope scope(*this, s);
-      const Box d = DestBox(dest);
-      qsx_cv_image(canvas_, rgba.data(), rw, rh, m, d.left, d.top, d.right - d.left,
-                   d.bottom - d.top, sameSize || nearest);
+      const Box to = DestBox(dest);
+      qsx_cv_image(canvas_, rgba.data(), rw, rh, m, to.left, to.top, to.right - to.left,
+                   to.bottom - to.top, KeepsSize(dest, srcWidth, srcHeight) || nearest);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -389,9 +327,7 @@ class CanvasDevice final : public Device {
         Extent(dest.top, dest.bottom) == 0 || Extent(src.left, src.right) == 0 ||
         Extent(src.top, src.bottom) == 0)
       return;
-    const bool sameSize =
-        std::abs(Extent(dest.left, dest.right)) == std::abs(Extent(src.left, src.right)) &&
-        std::abs(Extent(dest.top, dest.bottom)) == std::abs(Extent(src.top, src.bottom));
+    const bool sameSize = KeepsSize(dest, Extent(src.left, src.right), Extent(src.top, src.bottom));
     double m[6];
     if (!PictureMatrix(dest, src.left, src.top, src.right, src.bottom, m)) return;
     Scope scope(*this, s);
@@ -406,23 +342,9 @@ class CanvasDevice final : public Device {
   void TextOut(const DrawState& s, Point at, std::string_view text) override {
     if (canvas_ < 0) return;
     try {
-      auto font = SizeFont(s.font);
-      const double width = font->Layout(text, &positions_);
-      double dx = 0, dy = 0;
-      if ((s.textAlign & kTaCenter) == kTaCenter) {
-        dx = -std::floor(width / 2);
-      } else if (s.textAlign & kTaRight) {
-        dx = -width;
-      }
-      if ((s.textAlign & kTaBaseline) == kTaBaseline) {
-        dy = 0;
-      } else if (s.textAlign & kTaBottom) {
-        dy = -font->LayoutDescent();
-      } else {
-        dy = font->LayoutAscent();
-      }
+      const PlacedLine line = PlaceTextOut(s, at, text, positions_);
       Scope scope(*this, s);
-      ShowText(s, *font, Coord(at.x), Coord(at.y), dx, dy, text, width);
+      ShowText(s, line, text);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -430,33 +352,16 @@ class CanvasDevice final : public Device {
   void DrawText(const DrawState& s, Rect r, std::string_view text, uint32_t format) override {
     if (canvas_ < 0) return;
     try {
-      auto font = SizeFont(s.font);
-      const double width = font->Layout(text, &positions_);
-      const double height = font->LayoutAscent() + font->LayoutDescent();
-      const double left = Coord(r.left), right = Coord(r.right);
-      const double top = Coord(r.top), bottom = Coord(r.bottom);
-      double x = left;
-      if (format & kDtCenter) {
-        x = left + std::trunc((right - left - width) / 2);
-      } else if (format & kDtRight) {
-        x = right - width;
-      }
-      double y = top;
-      if (format & kDtSingleLine) {
-        if (format & kDtBottom) {
-          y = bottom - height;
-        } else if (format & kDtVCenter) {
-          y = top + std::trunc((bottom - top - height) / 2);
-        }
-      }
+      const PlacedLine line = PlaceDrawText(s, r, format, text, positions_);
       Scope scope(*this, s);
       if (!(format & kDtNoClip)) {
         PathBuffer clip;
-        clip.Rectangle(left, top, right - left, bottom - top);
+        const Box& b = line.box;
+        clip.Rectangle(b.left, b.top, b.right - b.left, b.bottom - b.top);
         clip.SendTo(canvas_);
         qsx_cv_clip(canvas_, 0);
       }
-      ShowText(s, *font, x, y + font->LayoutAscent(), 0, 0, text, width);
+      ShowText(s, line, text);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -478,23 +383,12 @@ class CanvasDevice final : public Device {
   }
 
   std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height) override {
-    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
-        static_cast<int64_t>(width) * height > kPixelBudget)
-      return nullptr;
+    if (!SurfaceSizeAllowed(width, height)) return nullptr;
     const int canvas = qsx_cv_new_canvas(width, height);
     if (canvas < 0) return nullptr;
-    std::unique_ptr<CanvasBitmap> storage;
-    try {
-      storage = std::make_unique<CanvasBitmap>(canvas);
-    } catch (const std::bad_alloc&) {
-      qsx_cv_free_canvas(canvas);
-      return nullptr;
-    }
-    try {
-      return std::make_unique<Bitmap>(width, height, std::move(storage));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    std::unique_ptr<CanvasBitmap> storage(new (std::nothrow) CanvasBitmap(canvas));
+    if (storage == nullptr) qsx_cv_free_canvas(canvas);
+    return Bitmap::Make(width, height, std::move(storage));
   }
 
   void SelectBitmap(Bitmap* bitmap) override {
@@ -537,13 +431,7 @@ class CanvasDevice final : public Device {
     if (clip == nullptr) return;
     qsx_cv_save(canvas_);
     PathBuffer path;
-    for (const auto& polygon : clip->Outline()) {
-      if (polygon.points.empty()) continue;
-      path.MoveTo(Coord(polygon.points[0].x), Coord(polygon.points[0].y));
-      for (size_t i = 1; i < polygon.points.size(); ++i)
-        path.LineTo(Coord(polygon.points[i].x), Coord(polygon.points[i].y));
-      path.Close();
-    }
+    AppendRegionOutline(path, *clip);
     // An empty region clips everything away.
     path.SendTo(canvas_);
     qsx_cv_clip(canvas_, clip->FillMode() != kWinding);
@@ -596,25 +484,24 @@ class CanvasDevice final : public Device {
     return true;
   }
 
-  void ShowText(const DrawState& s, SizedFont& font, double ax, double ay, double dx, double dy,
-                std::string_view text, double width) {
-    const LogFont& logFont = s.font != nullptr ? s.font->Params() : DefaultFont().Params();
-    const double toUnits = font.Em() / font.Face().unitsPerEm;
-    const int32_t tenths = logFont.escapement % 3600;
-    const double angle = tenths != 0 ? -tenths * kPi / 1800.0 : 0.0;
-    // Opaque background, glyphs, then underline and strikeout, in the frame
-    // turned by the escapement around (ax, ay).
+  // Draws the placed line of `text` (laid out at positions_): the opaque
+  // background, the glyphs, then underline and strikeout, in the line's frame.
+  void ShowText(const DrawState& s, const PlacedLine& line, std::string_view text) {
+    const SizedFont& font = *line.font;
+    const double dx = line.x, dy = line.baseline;
     text16_.clear();
     kept_.clear();
-    const FontTables* tables = font.Face().tables;
+    const FaceSource* source = font.Face().source;
+    const FontTables* tables = source != nullptr ? &source->tables : nullptr;
     PathBuffer missing;  // boxes of bytes the font has no glyph for
     for (size_t i = 0; i < text.size(); ++i) {
       const double x = dx + positions_[i];
       if (std::abs(x) > 2 * kCoordLimit) continue;
       const auto byte = static_cast<uint8_t>(text[i]);
       if (tables != nullptr && tables->glyphs[byte] == 0) {
-        AppendOutline(missing, tables->missingGlyph, font.Em() * font.XScale() / tables->unitsPerEm,
-                      font.Em() / tables->unitsPerEm, x, dy);
+        AppendOutline(missing, tables->missingGlyph,
+                      font.Em() * font.XScale() / tables->metrics.unitsPerEm,
+                      font.Em() / tables->metrics.unitsPerEm, x, dy);
         continue;
       }
       const uint16_t code = tables != nullptr ? tables->drawCodes[byte] : 0;
@@ -623,40 +510,24 @@ class CanvasDevice final : public Device {
       kept_.push_back(x);
     }
     const bool drawable = font.Em() * std::max(1.0, font.XScale()) <= kMaxFontPixels &&
-                          !font.Face().cssFamily.empty();
-    std::vector<double> decorations;  // x, y, w, h in the turned frame
-    if (s.bkMode == kOpaque && width > 0)
-      decorations.insert(decorations.end(), {dx, dy - font.Ascent(), width,
-                                             static_cast<double>(font.Ascent() + font.Descent())});
-    if (logFont.underline != 0) {
-      const double thickness = std::max(1.0, std::round(font.Face().underlineThickness * toUnits));
-      const double top = std::round(dy - font.Face().underlinePosition * toUnits - thickness / 2);
-      decorations.insert(decorations.end(), {dx, top, width, thickness});
-    }
-    if (logFont.strikeOut != 0) {
-      const double size = std::max(1.0, std::round(font.Face().strikeoutSize * toUnits));
-      const double top = std::round(dy - font.Face().strikeoutPosition * toUnits);
-      decorations.insert(decorations.end(), {dx, top, width, size});
-    }
-    const bool opaque = s.bkMode == kOpaque && width > 0;
-    TextFrame(ax, ay, angle, [&] {
-      size_t d = 0;
-      if (opaque) {
-        qsx_cv_fill_rect(canvas_, decorations[0], decorations[1], decorations[2], decorations[3],
-                         s.bkColor);
-        d = 4;
-      }
+                          source != nullptr && !source->cssFamily.empty();
+    const SizedFont::Bands& bands = line.bands;
+    TextFrame(line.origin.x, line.origin.y, line.turn, [&] {
+      if (bands.background.shown) FillBand(bands.background, s.bkColor);
       if (drawable && !missing.Empty()) {
         missing.SendTo(canvas_);
         qsx_cv_fill(canvas_, s.textColor, 0);
       }
       if (drawable && !text16_.empty())
-        qsx_cv_text(canvas_, font.Face().cssFamily.c_str(), font.Em(), font.XScale(), dy,
+        qsx_cv_text(canvas_, source->cssFamily.c_str(), font.Em(), font.XScale(), dy,
                     text16_.data(), kept_.data(), static_cast<int>(text16_.size()), s.textColor);
-      for (; d + 3 < decorations.size(); d += 4)
-        qsx_cv_fill_rect(canvas_, decorations[d], decorations[d + 1], decorations[d + 2],
-                         decorations[d + 3], s.textColor);
+      if (bands.underline.shown) FillBand(bands.underline, s.textColor);
+      if (bands.strikeout.shown) FillBand(bands.strikeout, s.textColor);
     });
+  }
+
+  void FillBand(const TextBand& band, ColorRef color) {
+    qsx_cv_fill_rect(canvas_, band.x, band.y, band.width, band.height, color);
   }
 
   // A glyph outline of TrueType contours (quadratic, y up, font units) at pen
@@ -724,32 +595,6 @@ class CanvasDevice final : public Device {
     qsx_cv_transform(canvas_, m);
     draw();
     qsx_cv_restore(canvas_);
-  }
-
-  static PathBuffer FromPathData(const PathData& path, double offset) {
-    PathBuffer out;
-    bool open = false;
-    for (const auto& e : path.elements) {
-      switch (e.op) {
-        case PathData::Op::kMoveTo:
-          out.MoveTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
-          open = true;
-          break;
-        case PathData::Op::kLineTo:
-          if (open) out.LineTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset);
-          break;
-        case PathData::Op::kCurveTo:
-          if (open)
-            out.CurveTo(Coord(e.p[0].x) + offset, Coord(e.p[0].y) + offset,
-                        Coord(e.p[1].x) + offset, Coord(e.p[1].y) + offset,
-                        Coord(e.p[2].x) + offset, Coord(e.p[2].y) + offset);
-          break;
-        case PathData::Op::kClose:
-          if (open) out.Close();
-          break;
-      }
-    }
-    return out;
   }
 
   // Row `row` (from the top) of a DIB from column x0 on, w pixels, as RGB.

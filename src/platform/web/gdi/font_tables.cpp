@@ -313,7 +313,7 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
   FontTables t;
   const auto upem = head->U16(18);
   if (!upem) return std::nullopt;
-  t.unitsPerEm = *upem > 0 ? *upem : 2048;
+  t.metrics.unitsPerEm = *upem > 0 ? *upem : 2048;
 
   GlyphTables g;
   g.hmtx = *hmtx;
@@ -330,36 +330,36 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> data) {
   const auto hheaAscent = hhea->I16(4), hheaDescent = hhea->I16(6);
   bool strikeout = false;
   if (winAscent && winDescent && *winAscent + *winDescent > 0) {
-    t.ascent = *winAscent;
-    t.descent = *winDescent;
-    t.avgCharWidth = std::max<double>(0, os2->I16(2).value_or(0));
+    t.metrics.ascent = *winAscent;
+    t.metrics.descent = *winDescent;
+    t.metrics.avgCharWidth = std::max<double>(0, os2->I16(2).value_or(0));
     const auto size = os2->I16(26), position = os2->I16(28);
     if (size && position && *size > 0) {
-      t.strikeoutSize = *size;
-      t.strikeoutPosition = *position;
+      t.metrics.strikeoutSize = *size;
+      t.metrics.strikeoutPosition = *position;
       strikeout = true;
     }
   } else if (hheaAscent && hheaDescent && *hheaAscent - *hheaDescent > 0) {
-    t.ascent = *hheaAscent;
-    t.descent = -*hheaDescent;
+    t.metrics.ascent = *hheaAscent;
+    t.metrics.descent = -*hheaDescent;
   } else {
-    t.ascent = 0.8 * t.unitsPerEm;
-    t.descent = 0.2 * t.unitsPerEm;
+    t.metrics.ascent = 0.8 * t.metrics.unitsPerEm;
+    t.metrics.descent = 0.2 * t.metrics.unitsPerEm;
   }
   if (!strikeout) {
-    t.strikeoutPosition = 0.25 * t.unitsPerEm;
-    t.strikeoutSize = 0.05 * t.unitsPerEm;
+    t.metrics.strikeoutPosition = 0.25 * t.metrics.unitsPerEm;
+    t.metrics.strikeoutSize = 0.05 * t.metrics.unitsPerEm;
   }
   const auto post = FindTable(file, Tag("post"));
   const auto underlinePosition = post ? post->I16(8) : std::nullopt;
   const auto underlineThickness = post ? post->I16(10) : std::nullopt;
   if (underlinePosition && underlineThickness && *underlineThickness > 0) {
     // FreeType moves the line's top edge to its middle.
-    t.underlinePosition = *underlinePosition - *underlineThickness / 2;
-    t.underlineThickness = *underlineThickness;
+    t.metrics.underlinePosition = *underlinePosition - *underlineThickness / 2;
+    t.metrics.underlineThickness = *underlineThickness;
   } else {
-    t.underlinePosition = -0.1 * t.unitsPerEm;
-    t.underlineThickness = 0.05 * t.unitsPerEm;
+    t.metrics.underlinePosition = -0.1 * t.metrics.unitsPerEm;
+    t.metrics.underlineThickness = 0.05 * t.metrics.unitsPerEm;
   }
 
   const auto unicode = UnicodeSubtable(*cmap);
@@ -396,7 +396,7 @@ double GlyphAdvancePixels(const FontTables& font, uint8_t byte, double em, doubl
   // scale to the font matrix; FreeType takes the size in 26.6 units.
   const double size = std::max(1.0, wanted);
   const auto size26 = static_cast<int64_t>(size * 64.0 + 0.5);
-  const int64_t scale = FreeTypeDivFix(size26, static_cast<int64_t>(font.unitsPerEm));
+  const int64_t scale = FreeTypeDivFix(size26, static_cast<int64_t>(font.metrics.unitsPerEm));
   const int64_t left = font.phantomLeft[byte];
   const int64_t advance26 =
       FreeTypeMulFix(left + font.advance[byte], scale) - FreeTypeMulFix(left, scale);

@@ -11,19 +11,14 @@
 #include <span>
 #include <vector>
 
+#include "platform/gdi/font_sizes.h"
+
 namespace qsx::gdi {
 
 struct FontTables {
   // Metrics in font units, as the native layer takes them (OS/2 winAscent and
   // winDescent for the cell; the post table's underline; OS/2 strikeout).
-  double unitsPerEm = 2048;
-  double ascent = 1854;
-  double descent = 434;
-  double avgCharWidth = 0;
-  double underlinePosition = -217;
-  double underlineThickness = 150;
-  double strikeoutPosition = 530;
-  double strikeoutSize = 102;
+  FaceMetrics metrics;
   // Glyph index of each Windows-1252 byte (0: the missing-glyph box).
   std::array<uint32_t, 256> glyphs{};
   // Per byte, in font units: where FreeType puts the glyph's left phantom

@@ -25,7 +25,6 @@ struct Font::Resolved {
 
 namespace {
 
-constexpr size_t kMaxFaceName = 31;
 // Faces looked up at once; a hostile file may name thousands.
 constexpr size_t kMaxResolvedNames = 1024;
 // Platform fonts kept at once by one user. A slide uses a few sizes; making a
@@ -213,12 +212,6 @@ HFONT PlatformFonts::Get(const Font* font, bool antialias) {
 }
 
 // --- Font ----------------------------------------------------------------------------
-
-Font::Font(LogFont params, ViewLayout layout) : params_(std::move(params)), layout_(layout) {
-  if (params_.faceName.size() > kMaxFaceName) params_.faceName.resize(kMaxFaceName);
-}
-
-Font::~Font() = default;
 
 const Font::Resolved& Font::Face() const {
   if (resolved_ != nullptr) return *resolved_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/row_raster.h"
+#include "platform/gdi/text_placement.h"
 #include "platform/win32/gdi/gdi_backend.h"
 
 namespace qsx::gdi {
@@ -527,19 +528,8 @@ class GdiDevice final : public Device {
         // The alignment is the layout's: along the baseline by its width,
         // across it by the view's ascent and descent, both turned with the
         // text; the platform then places each byte at the layout's spacing.
-        double along = 0, across = 0;
-        if ((s.textAlign & kTaCenter) == kTaCenter) {
-          along = -std::floor(laid.width / 2.0);
-        } else if (s.textAlign & kTaRight) {
-          along = -laid.width;
-        }
-        if ((s.textAlign & kTaBaseline) == kTaBaseline) {
-          across = 0;
-        } else if (s.textAlign & kTaBottom) {
-          across = -laid.descent;
-        } else {
-          across = laid.ascent;
-        }
+        const TextOffset offset = TextOutOffset(s.textAlign, laid.width, laid.ascent, laid.descent);
+        const double along = offset.along, across = offset.across;
         const double angle = TextAngle(s);
         const double x = at.x + along * std::cos(angle) + across * std::sin(angle);
         const double y = at.y - along * std::sin(angle) + across * std::cos(angle);
@@ -564,23 +554,10 @@ class GdiDevice final : public Device {
       if (LayOutAsOnView(s.font, text, Smooth(), laid)) {
         // Placed in the rectangle by the layout's width and line, as the
         // platform places text by its own.
-        const double height = laid.ascent + laid.descent;
-        double x = r.left;
-        if (format & kDtCenter) {
-          x = r.left + std::trunc((static_cast<double>(r.right) - r.left - laid.width) / 2);
-        } else if (format & kDtRight) {
-          x = static_cast<double>(r.right) - laid.width;
-        }
-        double y = r.top;
-        if (format & kDtSingleLine) {
-          if (format & kDtBottom) {
-            y = r.bottom - height;
-          } else if (format & kDtVCenter) {
-            y = r.top + std::trunc((static_cast<double>(r.bottom) - r.top - height) / 2);
-          }
-        }
-        DrawLaidOut(Point{Coord(static_cast<int32_t>(std::lround(x))),
-                          Coord(static_cast<int32_t>(std::lround(y + laid.ascent)))},
+        const TextOrigin origin = DrawTextOrigin(format, r.left, r.top, r.right, r.bottom,
+                                                 laid.width, laid.ascent + laid.descent);
+        DrawLaidOut(Point{Coord(static_cast<int32_t>(std::lround(origin.x))),
+                          Coord(static_cast<int32_t>(std::lround(origin.y + laid.ascent)))},
                     wide, laid, (format & kDtNoClip) ? nullptr : &rc);
         return;
       }
@@ -709,9 +686,9 @@ class GdiDevice final : public Device {
   bool Smooth() const { return target_.antialiasText; }
 
   // The angle of the text's baseline (counter-clockwise, in radians).
+  // The escapement counter-clockwise (the platform turns text that way).
   static double TextAngle(const DrawState& s) {
-    const int32_t tenths = (s.font != nullptr ? s.font->Params().escapement : 0) % 3600;
-    return tenths * 3.14159265358979323846 / 1800.0;
+    return s.font != nullptr ? 0.0 - TextTurn(s.font->Params()) : 0.0;
   }
 
   // Text laid out as on the view, its baseline's start at `origin`, clipped to
