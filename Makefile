@@ -10,8 +10,9 @@
 # rsvg-convert; the fonts are those the faces of shows resolve to, so that what
 # qsx draws looks as it should.
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config dpkg-dev \
-                  libcairo2-dev libdeflate-dev libfontconfig-dev libfreetype-dev libgsf-1-dev \
-                  libcups2-dev libssl-dev zlib1g-dev nlohmann-json3-dev libcli11-dev \
+                  libcairo2-dev libdeflate-dev libjpeg62-turbo-dev libfontconfig-dev \
+                  libfreetype-dev libgsf-1-dev libcups2-dev libssl-dev zlib1g-dev \
+                  nlohmann-json3-dev libcli11-dev \
                   libgtk-4-dev libx11-dev librsvg2-bin \
                   libgtest-dev libgmock-dev libbenchmark-dev scdoc \
                   fonts-liberation2 fonts-dejavu-core

@@ -13,6 +13,8 @@ set(QSX_LIBRARY_HEADERS
     cairo-version.h cairo-xcb.h cairo-xlib.h cairo-xlib-xrender.h
     # libdeflate
     libdeflate.h
+    # libjpeg-turbo
+    jpeglib.h jconfig.h jmorecfg.h jerror.h turbojpeg.h
     # fontconfig
     fontconfig/fontconfig.h fontconfig/fcfreetype.h fontconfig/fcprivate.h
     # FreeType (its headers are reached through the macros of ft2build.h)

@@ -126,9 +126,10 @@ std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& docu
     *pages = AllSlides(count);
     return std::nullopt;
   }
-  std::string error;
-  auto list = ParseSlideList(pagesText, count, &error);
+  std::string error, warning;
+  auto list = ParseSlideList(pagesText, count, &error, &warning);
   if (!list) return UsageError(command, "-p: " + error);
+  if (!warning.empty()) ReportError(path, "warning: " + warning);
   *pages = std::move(*list);
   return std::nullopt;
 }
@@ -144,13 +145,20 @@ std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high
 }
 
 std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
-                                                   std::string* error) {
+                                                   std::string* error, std::string* warning) {
   const std::string list(text);
   const std::string count = std::to_string(slideCount) + (slideCount == 1 ? " slide" : " slides");
-  auto slide = [&](std::string_view token, std::string_view item) -> std::optional<int32_t> {
+  const auto absent = [&](int32_t number) {
+    *error = "slide " + std::to_string(number) + " does not exist (the show has " + count + ")";
+  };
+  // A slide number of `item`: N is the last; `open` answers for an empty one
+  // (an open end of a range), and nullopt for none. Numbers past the last
+  // slide are answered as they are.
+  const auto slide = [&](std::string_view token, std::string_view item,
+                         std::optional<int32_t> open) -> std::optional<int32_t> {
     if (token.empty()) {
-      *error = "slide range '" + std::string(item) + "' lacks a slide (1-N: from 1 to the last)";
-      return std::nullopt;
+      if (!open) *error = "empty slide range '" + std::string(item) + "'";
+      return open;
     }
     if (token == "N") {
       if (slideCount < 1) {
@@ -164,8 +172,6 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
       *error = "'" + std::string(token) + "' in '" + list + "' is no slide number (1,3,5-7,N)";
     } else if (*number < 1) {
       *error = "slides count from 1";
-    } else if (*number > slideCount) {
-      *error = "slide " + std::to_string(*number) + " does not exist (the show has " + count + ")";
     } else {
       return number;
     }
@@ -177,6 +183,7 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
   }
   std::vector<int32_t> pages;
   std::set<int32_t> seen;
+  std::vector<std::string> clamped;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
@@ -186,22 +193,44 @@ std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_
       return std::nullopt;
     }
     const size_t dash = item.find('-');
-    const auto first = slide(item.substr(0, dash), item);
+    const bool range = dash != std::string_view::npos;
+    const bool bothOpen = range && item.size() == 1;
+    const auto first = slide(item.substr(0, dash), item,
+                             range && !bothOpen ? std::optional<int32_t>(1) : std::nullopt);
     if (!first) return std::nullopt;
+    if (*first > slideCount) {
+      absent(*first);
+      return std::nullopt;
+    }
     int32_t last = *first;
-    if (dash != std::string_view::npos) {
-      const auto to = slide(item.substr(dash + 1), item);
+    if (range) {
+      const auto to = slide(item.substr(dash + 1), item, std::max(slideCount, *first));
       if (!to) return std::nullopt;
       if (*to < *first) {
         *error = "slide range " + std::string(item) + " runs backwards";
         return std::nullopt;
       }
       last = *to;
+      // A range that runs past the last slide ends there.
+      if (last > slideCount) {
+        last = slideCount;
+        clamped.emplace_back(item);
+      }
     }
     for (int32_t p = *first; p <= last; ++p) {
       if (seen.insert(p).second) pages.push_back(p);
     }
     start = comma + 1;
+  }
+  if (warning != nullptr) {
+    warning->clear();
+    for (size_t i = 0; i < clamped.size(); ++i) {
+      *warning += (i == 0 ? "" : i + 1 == clamped.size() ? " and " : ", ") + clamped[i];
+    }
+    if (!clamped.empty()) {
+      *warning = "-p " + *warning + (clamped.size() == 1 ? " runs" : " run") +
+                 " past the last slide: the show has " + count;
+    }
   }
   return pages;
 }
@@ -238,23 +267,7 @@ std::optional<std::string> ImageSizeProblem(const gdi::Size& size) {
   return std::nullopt;
 }
 
-std::optional<OutputFormat> FormatNamed(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "png") return OutputFormat::kPng;
-  if (lower == "svg") return OutputFormat::kSvg;
-  if (lower == "pdf") return OutputFormat::kPdf;
-  return std::nullopt;
-}
-
-std::optional<OutputFormat> FormatOfPath(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return FormatNamed(path.substr(dot + 1));
-}
-
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace qsx::cli

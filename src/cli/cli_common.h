@@ -56,16 +56,22 @@ std::optional<int> ReportOverruns(const std::vector<WorkOverrun>& overruns, cons
                                   const LoadPolicy& policy);
 
 // LoadShow, then the slides `pagesText` names (every slide when it is empty)
-// into `pages`. A bad list is a usage error of `command`.
+// into `pages`. A bad list is a usage error of `command`; a range that runs
+// past the last slide gets a warning line.
 std::optional<int> LoadShowSlides(const std::string& command, ShowDocument& document,
                                   const std::string& path, const std::string& pagesText,
                                   const LoadPolicy& policy, std::vector<int32_t>* pages);
 
 // A slide list such as "1,3,5-7,N" over slides 1 to slideCount (N: the last).
-// Slides come in the order given, each once. Nullopt with `error` set for a
-// list that does not parse or names a slide that does not exist.
+// A range may be open at either end ("14-": to the last slide, "-3": from the
+// first), and one that runs past the last slide ends there ("14-20" of 15
+// slides is 14-15), which `warning` (when given) then says. Slides come in
+// the order given, each once. Nullopt with `error` set for a list that does
+// not parse or names a slide that does not exist (a slide, or the start of a
+// range, past the last).
 std::optional<std::vector<int32_t>> ParseSlideList(std::string_view text, int32_t slideCount,
-                                                   std::string* error);
+                                                   std::string* error,
+                                                   std::string* warning = nullptr);
 std::vector<int32_t> AllSlides(int32_t slideCount);
 
 // "WxH" with both sides from 1 to `maxSide`.
@@ -78,12 +84,9 @@ std::optional<int32_t> ParseInt(std::string_view text, int32_t low, int32_t high
 // image limit"), or nullopt when it can.
 std::optional<std::string> ImageSizeProblem(const gdi::Size& size);
 
-// The format of an output: from -F (any case) or from the name's extension.
-enum class OutputFormat { kPng, kSvg, kPdf };
-std::optional<OutputFormat> FormatNamed(std::string_view name);
-std::optional<OutputFormat> FormatOfPath(std::string_view path);
-
-// Whether stderr is a terminal (progress lines are shown only there).
+// Whether stderr is a terminal (progress lines are shown only there), and
+// whether stdout is one.
 bool StderrIsTerminal();
+bool StdoutIsTerminal();
 
 }  // namespace qsx::cli

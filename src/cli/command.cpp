@@ -125,6 +125,21 @@ int UsageError(const Command& command, const std::string& reason) {
   return kExitUsage;
 }
 
+// "unknown option --resolutoin (did you mean --resolution?)".
+std::string UnknownOption(const CLI::App& app, const std::string& given) {
+  std::string reason = "unknown option " + given;
+  if (given.rfind("--", 0) != 0) return reason;
+  // "--resolutoin=300": the name is before the value.
+  const std::string name = given.substr(0, given.find('='));
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+  }
+  const std::string closest = ClosestName(name, names);
+  if (!closest.empty()) reason += " (did you mean " + closest + "?)";
+  return reason;
+}
+
 // CLI11's reasons in the words of the other messages of qsx.
 std::string ParseErrorReason(const CLI::App& app, const CLI::ParseError& error) {
   const std::string what = error.what();
@@ -133,7 +148,7 @@ std::string ParseErrorReason(const CLI::App& app, const CLI::ParseError& error) 
   const std::vector<std::string> extra = app.remaining();
   if (!extra.empty()) {
     const std::string& first = extra.front();
-    if (first.size() > 1 && first[0] == '-' && first != "--") return "unknown option " + first;
+    if (first.size() > 1 && first[0] == '-' && first != "--") return UnknownOption(app, first);
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
       return "unexpected argument '" + first + "'";
     }
@@ -174,6 +189,14 @@ const Command* FindCommand(std::string_view name) {
   return found == Registry().end() ? nullptr : &found->second;
 }
 
+std::string UnknownCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& [known, command] : Registry()) names.push_back(known);
+  const std::string closest = ClosestName(name, names);
+  return "unknown command '" + name + "'" +
+         (closest.empty() ? "" : " (did you mean '" + closest + "'?)");
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args) {
   CommandRunner run;
   std::unique_ptr<CLI::App> app = DefinedApp(command, &run);
@@ -212,7 +235,10 @@ CLI::Option* AddShowFile(CLI::App& app, std::string* file) {
 CLI::Option* AddSlides(CLI::App& app, std::string* pages, const std::string& what) {
   return AddValue(
       app, "-p,--pages", pages, "SLIDES",
-      "the slides to " + what + ", in this order: a list such as 1,3,5-7,N (N: the last slide)",
+      "the slides to " + what +
+          ", in this order, each once: a list such as 1,3,5-7,N (N: the last slide); a range "
+          "may be open (9-: from 9 to the last, -3: from the first to 3), and one past the "
+          "last slide ends there",
       "every slide");
 }
 
@@ -228,6 +254,51 @@ CLI::Option* AddStrict(CLI::App& app, bool* strict) {
 
 CLI::Option* AddQuiet(CLI::App& app, bool* quiet) {
   return AddFlag(app, "-q,--quiet", quiet, "no progress line on the terminal");
+}
+
+std::string ClosestName(std::string_view word, const std::vector<std::string>& candidates) {
+  // Edits between two words: letters replaced, dropped or added, and two
+  // neighbours swapped, each one edit.
+  const auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      for (size_t j = 1; j <= b.size(); ++j) {
+        const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  // Long words take more slips: one edit up to 4 letters, two up to 8, three beyond.
+  const size_t letters = word.size() - std::min(word.size(), word.find_first_not_of('-'));
+  const size_t allowed = letters <= 4 ? 1 : letters <= 8 ? 2 : 3;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  bool tie = false;
+  std::vector<std::string> extending;  // the candidates that `word` begins
+  for (const std::string& candidate : candidates) {
+    if (candidate == word) continue;
+    if (candidate.size() > word.size() && candidate.compare(0, word.size(), word) == 0 &&
+        letters >= 2) {
+      extending.push_back(candidate);
+    }
+    const size_t d = distance(word, candidate);
+    if (d < bestDistance) {
+      best = candidate;
+      bestDistance = d;
+      tie = false;
+    } else if (d == bestDistance && candidate != best) {
+      tie = true;
+    }
+  }
+  if (!best.empty() && !tie) return best;
+  if (extending.size() == 1) return extending.front();
+  return "";
 }
 
 std::string Wrap(std::string_view text, size_t width, size_t firstIndent, size_t indent) {
@@ -316,7 +387,8 @@ std::string MainHelp() {
   out +=
       "\n"
       "Exit status: 0 done, 1 failed, 2 wrong command line, 3 a show with problems\n"
-      "under --strict, 130 interrupted.\n";
+      "under --strict, 4 a conversion stopped by a failure that may pass (a full\n"
+      "disk: --resume goes on), 130 interrupted.\n";
   return out;
 }
 

@@ -37,9 +37,12 @@ namespace qsx::cli {
 
 // Exit statuses, the same for every command.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;        // the work failed: a file, a destination, a write
-constexpr int kExitUsage = 2;          // the command line is wrong
-constexpr int kExitStrict = 3;         // --strict and the show has problems (or no slides)
+constexpr int kExitFailure = 1;  // the work failed: a file, a destination, a write
+constexpr int kExitUsage = 2;    // the command line is wrong
+constexpr int kExitStrict = 3;   // --strict and the show has problems (or no slides)
+// qsx convert stopped on a failure that may pass (a full disk, an I/O error on
+// the output): once it has passed, --resume goes on where it stopped.
+constexpr int kExitMayPass = 4;
 constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT, as shells report it
 
 // Lines are wrapped to fit this many columns.
@@ -69,6 +72,8 @@ class CommandRegistrar {
 // The registered commands, by name.
 const std::map<std::string, Command>& RegisteredCommands();
 const Command* FindCommand(std::string_view name);
+// "unknown command 'rendr' (did you mean 'render'?)".
+std::string UnknownCommand(const std::string& name);
 
 // Parses `args` (what follows the command's name) and runs the command. Usage
 // errors print one line, "qsx: REASON; try 'qsx NAME --help'", and answer
@@ -105,6 +110,11 @@ std::string MainHelp();
 // The COMMANDS section of the manual page in scdoc, and the bash completion.
 std::string ManualCommands();
 std::string BashCompletion();
+
+// Of `candidates`, the one `word` most likely mistypes: within a few edits
+// (a letter wrong, missing, added, or two swapped) of it, or the only one it
+// begins; "" when none is close enough to suggest.
+std::string ClosestName(std::string_view word, const std::vector<std::string>& candidates);
 
 // `text` wrapped to `width` columns, each line after the first indented by
 // `indent` blanks (the first by `firstIndent`).

@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/convert_run.h"
 #include "cli/convert_worker.h"
+#include "cli/output_format.h"
 
 namespace qsx::cli {
 namespace {
@@ -37,8 +38,11 @@ struct ConvertCommandOptions {
   std::string timeout;
   std::string memory;
   std::string shard;
+  std::string jpegQuality;
   bool noAntialias = false;
   bool resume = false;
+  bool retryTimeouts = false;
+  bool nulSeparated = false;
   bool list = false;
   bool quiet = false;
   bool strict = false;
@@ -96,13 +100,21 @@ std::optional<RenderSettings> ReadRender(const ConvertCommandOptions& o,
     if (!r) return std::nullopt;
     render.printDpi = *r;
   }
-  if (formats.count(ConvertFormat::kPng) || formats.count(ConvertFormat::kSvg)) {
+  if (formats.count(ConvertFormat::kPng) || formats.count(ConvertFormat::kJpeg) ||
+      formats.count(ConvertFormat::kSvg)) {
     if (const auto problem = ImageSizeProblem(render.ImageSize())) {
       *status =
           UsageError(kName, (render.imageDpi == kScreenDpi ? "-s: " : "-s and -r: ") + *problem);
       return std::nullopt;
     }
   }
+  if (!o.jpegQuality.empty() && !formats.count(ConvertFormat::kJpeg)) {
+    *status = UsageError(kName, "--jpeg-quality is for JPEG: give -F jpeg");
+    return std::nullopt;
+  }
+  const std::optional<int> quality = ParseJpegQuality(kName, o.jpegQuality, status);
+  if (!quality) return std::nullopt;
+  render.jpegQuality = *quality;
   render.antialias = !o.noAntialias;
   render.pages = o.pages;
   return render;
@@ -128,6 +140,7 @@ int RunConvertCommand(const ConvertCommandOptions& o) {
   ConvertOptions options;
   options.names = o.inputs;
   options.lists = o.from;
+  options.nulSeparated = o.nulSeparated;
   if (options.names.empty() && options.lists.empty()) {
     return UsageError(kName, "give the shows: files, directories or --from FILE");
   }
@@ -167,6 +180,10 @@ int RunConvertCommand(const ConvertCommandOptions& o) {
     if (!options.shard) return UsageError(kName, "--shard: " + error);
   }
   options.resume = o.resume;
+  if (o.retryTimeouts && o.timeout.empty()) {
+    return UsageError(kName, "--retry-timeouts needs --timeout SECONDS");
+  }
+  options.retryTimeouts = o.retryTimeouts;
   options.listOnly = o.list;
   options.quiet = o.quiet;
   options.strict = o.strict;
@@ -182,18 +199,24 @@ CommandRunner DefineConvert(CLI::App& app) {
   AddValue(app, "-O,--output-dir", &o->outDir, "OUTDIR",
            "where to write: a folder per show mirroring the input tree, and manifest.jsonl");
   app.add_option("--from", o->from,
-                 "read the inputs from FILE, one path a line; - is standard input")
+                 "read the inputs from FILE, one path a line (with -0 each ended by a NUL); - "
+                 "is standard input")
       ->type_name("FILE");
+  AddFlag(app, "-0,--null", &o->nulSeparated,
+          "names in --list and --from end with a NUL byte, not a line end, as find -print0 "
+          "and xargs -0 have them: a name may hold a line break");
   AddValue(app, "-F,--formats", &o->formats, "LIST",
            "what to write of each show beside info.json, in any case: png (slide-01.png ...), "
-           "svg (slide-01.svg ...), pdf (slides.pdf), txt (text.txt), json (text.json)",
+           "jpeg or jpg (slide-01.jpg ...), svg (slide-01.svg ...), pdf (slides.pdf), txt "
+           "(text.txt), json (text.json)",
            "png");
   AddSize(app, &o->size, "the slide's size in pixels at 96 ppi", "1024x768");
   AddSlides(app, &o->pages, "write");
   AddValue(app, "-r,--resolution", &o->resolution, "DPI",
-           "as for render: PNG and SVG are W*DPI/96 by H*DPI/96; PDF is drawn on a printing "
-           "device of DPI; 1 to 1200",
-           "96 for PNG and SVG, 300 for PDF");
+           "as for render: images (PNG, JPEG, SVG) are W*DPI/96 by H*DPI/96; PDF is drawn on a "
+           "printing device of DPI; 1 to 1200",
+           "96 for images, 300 for PDF");
+  AddJpegQuality(app, &o->jpegQuality);
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddValue(app, "-j,--jobs", &o->jobs, "N", "worker processes at once", "the cores");
   AddValue(app, "--timeout", &o->timeout, "SECONDS",
@@ -202,6 +225,9 @@ CommandRunner DefineConvert(CLI::App& app) {
            "the address space of each worker; a show that needs more is recorded as failed "
            "(64 or more)",
            "none");
+  AddFlag(app, "--retry-timeouts", &o->retryTimeouts,
+          "a timeout may pass (a busy machine): the show gets no line, the batch stops with "
+          "exit status 4 and --resume converts it again");
   AddFlag(app, "--resume", &o->resume,
           "keep the manifest and skip the shows whose line has the same path and SHA-256");
   AddValue(app, "--shard", &o->shard, "K/N",
@@ -231,14 +257,21 @@ const CommandRegistrar registrar({
         "written under a temporary name and renamed when complete.\n\n"
         "OUTDIR/manifest.jsonl has a JSON line per show: path, size, sha256, status (ok, "
         "problems, failed, timeout, crashed), slides, problems, outputs, seconds, error. A "
-        "summary goes to stderr at the end. Exit status 1 when a show failed, timed out or "
-        "crashed, also one whose line --resume kept.",
+        "line is written whole or not at all. A summary that counts every input goes to "
+        "stderr at the end. Exit status 1 when a show failed, timed out or crashed, also one "
+        "whose line --resume kept.\n\n"
+        "A failure that may pass (an output that cannot be written for a full disk or an I/O "
+        "error, or a timeout with --retry-timeouts) gives its show no line and stops the "
+        "batch: no show starts after it, and qsx exits with status 4. Once it has passed, "
+        "--resume converts the shows not done.",
     .examples = {{"qsx convert archive/ -O converted/ -F png,pdf,txt",
                   "every show under archive/, a folder each under converted/"},
                  {"qsx convert archive/ -O converted/ -F png,pdf,txt --resume",
                   "after a stop: only the shows not done"},
                  {"qsx convert --from list.txt -O out/ --shard 0/4 --timeout 60",
-                  "the first of four shares, each show at most a minute"}},
+                  "the first of four shares, each show at most a minute"},
+                 {"find archive -name '*.qsx' -print0 | qsx convert --from - -0 -O out/",
+                  "the shows find names, whatever their names hold"}},
     .define = DefineConvert,
 });
 

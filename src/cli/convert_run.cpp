@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +47,10 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
       "-s",          std::to_string(r.size.cx) + "x" + std::to_string(r.size.cy),
       "--image-dpi", std::to_string(r.imageDpi),
       "--print-dpi", std::to_string(r.printDpi)};
+  if (options.formats.count(ConvertFormat::kJpeg)) {
+    args.push_back("--jpeg-quality");
+    args.push_back(std::to_string(r.jpegQuality));
+  }
   if (!r.antialias) args.push_back("--no-antialias");
   if (!r.pages.empty()) {
     args.push_back("-p");
@@ -59,7 +64,8 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
 int RunConvert(const ConvertOptions& options) {
   std::vector<std::string> warnings;
   std::vector<ConvertInput> inputs =
-      CollectInputs(options.names, options.lists, &std::cin, &warnings, options.outDir);
+      CollectInputs(options.names, options.lists, &std::cin, &warnings, options.outDir,
+                    options.nulSeparated ? '\0' : '\n');
   for (const std::string& warning : warnings) std::fprintf(stderr, "qsx: %s\n", warning.c_str());
   // Folders are made unique over the whole list, so that every share agrees.
   std::set<std::string> reserved = {ManifestName(std::nullopt)};
@@ -68,8 +74,26 @@ int RunConvert(const ConvertOptions& options) {
   if (options.shard) inputs = InShard(inputs, *options.shard);
 
   if (options.listOnly) {
-    for (const ConvertInput& input : inputs) std::printf("%s\n", input.path.c_str());
-    return FinishStandardOutput(kExitOk);
+    // A name with a line break would read as two: it is listed only NUL-separated.
+    size_t unlisted = 0;
+    for (const ConvertInput& input : inputs) {
+      if (options.nulSeparated) {
+        std::fwrite(input.path.data(), 1, input.path.size(), stdout);
+        std::fputc('\0', stdout);
+      } else if (input.path.find('\n') != std::string::npos) {
+        ++unlisted;
+      } else {
+        std::printf("%s\n", input.path.c_str());
+      }
+    }
+    if (unlisted == 0) return FinishStandardOutput(kExitOk);
+    FinishStandardOutput(kExitOk);
+    std::fprintf(stderr,
+                 "qsx: %zu %s a line break in %s name and %s not listed: list the names "
+                 "NUL-separated with --list -0, and read them with --from FILE -0\n",
+                 unlisted, unlisted == 1 ? "input has" : "inputs have",
+                 unlisted == 1 ? "its" : "their", unlisted == 1 ? "is" : "are");
+    return kExitFailure;
   }
 
   BatchOptions batch;
@@ -81,15 +105,17 @@ int RunConvert(const ConvertOptions& options) {
   batch.timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   batch.memoryBytes = options.memoryBytes;
   batch.resume = options.resume;
+  batch.retryTimeouts = options.retryTimeouts;
   batch.progress = !options.quiet && isatty(STDERR_FILENO);
   const std::string self = options.self.empty() ? ThisBinary() : options.self;
   batch.workerCommand = [&](const ConvertInput& input, const std::string& folder) {
     return WorkerArguments(options, self, input, folder);
   };
   std::string error;
-  if (!MakeFolders(options.outDir, &error)) {
+  int cause = 0;
+  if (!MakeFolders(options.outDir, &error, &cause)) {
     std::fprintf(stderr, "qsx: %s\n", error.c_str());
-    return kExitFailure;
+    return cause == ENOSPC || cause == EDQUOT || cause == EIO ? kExitMayPass : kExitFailure;
   }
 
   struct sigaction action = {}, oldInt = {}, oldTerm = {};
@@ -102,11 +128,18 @@ int RunConvert(const ConvertOptions& options) {
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
 
+  for (const std::string& line : summary.retried) std::fprintf(stderr, "qsx: %s\n", line.c_str());
   if (!summary.error.empty()) std::fprintf(stderr, "qsx: %s\n", summary.error.c_str());
-  if (!options.quiet || summary.AnyFailed() || summary.interrupted) {
+  if (!options.quiet || summary.AnyFailed() || summary.interrupted || summary.mayPass) {
     std::fprintf(stderr, "qsx: %s\n", SummaryLine(summary).c_str());
   }
   if (summary.interrupted) return kExitSignalBase + gStopSignal;
+  if (summary.mayPass) {
+    std::fprintf(stderr,
+                 "qsx: the batch stopped on a failure that may pass; once it has, --resume "
+                 "converts what is not done\n");
+    return kExitMayPass;
+  }
   if (summary.AnyFailed() || !summary.error.empty()) return kExitFailure;
   const auto problems = summary.counts.find(ShowStatus::kProblems);
   if (options.strict && problems != summary.counts.end() && problems->second > 0) {

@@ -16,6 +16,7 @@ namespace qsx::cli {
 struct ConvertOptions {
   std::vector<std::string> names;  // files and directories
   std::vector<std::string> lists;  // --from FILE ("-": standard input)
+  bool nulSeparated = false;       // -0: --list writes, --from reads, names ended by NUL
   std::string outDir;              // -O
   std::set<ConvertFormat> formats{ConvertFormat::kPng};
   RenderSettings render;
@@ -23,6 +24,7 @@ struct ConvertOptions {
   double timeoutSeconds = 0;  // per show; 0: none
   uint64_t memoryBytes = 0;   // per worker; 0: none
   bool resume = false;
+  bool retryTimeouts = false;  // a timeout may pass: it stops the batch, --resume retries it
   std::optional<Shard> shard;
   bool listOnly = false;  // --list: print the inputs, convert nothing
   bool quiet = false;     // no progress line; the summary only when a show failed
@@ -41,8 +43,11 @@ std::vector<std::string> WorkerArguments(const ConvertOptions& options, const st
 
 // Exit status: 0 every show converted (some may have problems), 1 some show
 // failed, timed out or crashed, or the manifest could not be written; 3 with
-// --strict when none failed but some had problems; 130 or 143 when stopped by
-// SIGINT or SIGTERM.
+// --strict when none failed but some had problems; 4 (kExitMayPass) when the
+// batch stopped on a failure that may pass (a full disk, an I/O error on the
+// output, a timeout under --retry-timeouts), whose shows --resume converts
+// again; 130 or 143 when stopped by SIGINT or SIGTERM. --list: 0, or 1 when a
+// name holds a line break and -0 was not given (the name is left out).
 int RunConvert(const ConvertOptions& options);
 
 }  // namespace qsx::cli

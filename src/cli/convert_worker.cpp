@@ -1,10 +1,10 @@
 #include "cli/convert_worker.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/convert/output_folder.h"
+#include "cli/output_file.h"
 #include "cli/show_info.h"
 #include "cli/show_problems.h"
 #include "cli/show_text.h"
@@ -30,25 +31,18 @@ using Json = nlohmann::ordered_json;
 
 constexpr int32_t kScreenDpi = 96;
 
-struct FormatName {
+struct ConvertFormatName {
   ConvertFormat format;
   const char* name;
 };
-constexpr FormatName kFormatNames[] = {{ConvertFormat::kPng, "png"},
-                                       {ConvertFormat::kSvg, "svg"},
-                                       {ConvertFormat::kPdf, "pdf"},
-                                       {ConvertFormat::kTxt, "txt"},
-                                       {ConvertFormat::kJson, "json"}};
+constexpr ConvertFormatName kFormatNames[] = {
+    {ConvertFormat::kPng, "png"}, {ConvertFormat::kJpeg, "jpeg"}, {ConvertFormat::kSvg, "svg"},
+    {ConvertFormat::kPdf, "pdf"}, {ConvertFormat::kTxt, "txt"},   {ConvertFormat::kJson, "json"}};
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool HookNames(const char* variable, const std::string& input) {
-  const char* name = std::getenv(variable);
-  return name != nullptr && *name != '\0' && BaseName(input) == name;
-}
+// Failures of writing that may pass: the disk is full, or the quota
+// reached, or the output's device failed. The batch stops on them, and
+// --resume converts the show again.
+bool MayPass(int error) { return error == ENOSPC || error == EDQUOT || error == EIO; }
 
 // Why an image could not be made: within a memory limit (--memory) most
 // likely the limit, else its size.
@@ -77,12 +71,18 @@ class Writer {
   }
 
   bool Commit(const std::string& name) {
-    if (!CommitOutput(request_.folder + "/" + name, &error)) return false;
+    int cause = 0;
+    if (!CommitOutput(request_.folder + "/" + name, &error, &cause)) {
+      mayPass = MayPass(cause);
+      return false;
+    }
     outputs.push_back(name);
     return true;
   }
-  bool Fail(const std::string& name, const std::string& reason) {
-    error = name + ": " + reason;
+  // `out` failed, or (when it names no failure of its own) `otherwise` is why.
+  bool Fail(const std::string& name, const OutputFile& out, const std::string& otherwise) {
+    error = name + ": " + (out.Error() != 0 ? out.Reason() : otherwise);
+    mayPass = MayPass(out.Error());
     std::remove(Temporary(name).c_str());
     return false;
   }
@@ -91,16 +91,18 @@ class Writer {
   }
 
   // Slides are drawn as qsx render draws them: each from a new player, one
-  // image for all of them, cleared between slides.
-  bool Png(const std::vector<int32_t>& pages) {
+  // image for all of them, cleared between slides; written as PNG or JPEG.
+  bool Images(const std::vector<int32_t>& pages, ConvertFormat format) {
     const gdi::Size size = request_.render.ImageSize();
+    const bool jpeg = format == ConvertFormat::kJpeg;
     SlideDrawer drawer(document_);
     std::unique_ptr<gdi::Image> image;
     for (int32_t page : pages) {
-      const std::string name = SlideName(page, "png");
+      const std::string name = SlideName(page, jpeg ? "jpg" : "png");
+      OutputFile out(Temporary(name));
       if (!image) {
         image = gdi::Image::Create(size.cx, size.cy);
-        if (!image) return Fail(name, ImageRefusal(size));
+        if (!image) return Fail(name, out, ImageRefusal(size));
       } else {
         image->Fill(0xFFFFFF);
       }
@@ -108,9 +110,11 @@ class Writer {
         std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateImageDC(*image, Options());
         drawer.DrawSlide(*dc, page - 1, ImageRect());
         NoteOverrun(drawer, page);
-        NoteOverrun(drawer, page);
       }
-      if (!image->WritePng(Temporary(name))) return Fail(name, "cannot write the file");
+      const bool encoded =
+          out.Open() && (jpeg ? image->WriteJpeg(out.Sink(), request_.render.jpegQuality)
+                              : image->WritePng(out.Sink()));
+      if (!encoded || !out.Close()) return Fail(name, out, "no memory to encode the image");
       if (!Commit(name)) return false;
     }
     return true;
@@ -121,15 +125,19 @@ class Writer {
     SlideDrawer drawer(document_);
     for (int32_t page : pages) {
       const std::string name = SlideName(page, "svg");
+      OutputFile out(Temporary(name));
+      if (!out.Open()) return Fail(name, out, "");
       std::unique_ptr<gdi::VectorDocument> svg = gdi::VectorDocument::Create(
-          gdi::VectorDocument::Kind::kSvg, Temporary(name), size.cx, size.cy, Options());
+          gdi::VectorDocument::Kind::kSvg, out.Sink(), size.cx, size.cy, Options());
       gdi::DeviceContext* dc = svg ? svg->StartPage() : nullptr;
-      if (dc == nullptr) return Fail(name, "cannot write the file");
+      if (dc == nullptr) return Fail(name, out, "no memory for an SVG document");
       // An SVG page is transparent where nothing is drawn; a slide is white there.
       dc->FillRect(ImageRect(), gdi::Brush(0xFFFFFF));
       drawer.DrawSlide(*dc, page - 1, ImageRect());
+      NoteOverrun(drawer, page);
       svg->EndPage();
-      if (!svg->Close()) return Fail(name, "cannot write the file");
+      const bool closed = svg->Close();
+      if (!out.Close() || !closed) return Fail(name, out, svg->Error());
       if (!Commit(name)) return false;
     }
     return true;
@@ -148,29 +156,34 @@ class Writer {
     options.dpi = r.printDpi;
     // The document's pages are printed pages: text is sized for paper.
     options.printing = true;
+    OutputFile out(Temporary(name));
+    if (!out.Open()) return Fail(name, out, "");
     std::unique_ptr<gdi::VectorDocument> pdf = gdi::VectorDocument::Create(
-        gdi::VectorDocument::Kind::kPdf, Temporary(name), dots(widthInches), dots(heightInches),
-        options, widthInches * 72.0, heightInches * 72.0);
-    if (!pdf) return Fail(name, "cannot write the file");
+        gdi::VectorDocument::Kind::kPdf, out.Sink(), dots(widthInches), dots(heightInches), options,
+        widthInches * 72.0, heightInches * 72.0);
+    if (!pdf) return Fail(name, out, "no memory for a PDF document");
     SlideDrawer drawer(document_);
     for (int32_t page : pages) {
       gdi::DeviceContext* dc = pdf->StartPage();
-      if (dc == nullptr) return Fail(name, "cannot write the file");
+      if (dc == nullptr)
+        return Fail(name, out, "no memory for the page of slide " + std::to_string(page));
       drawer.PrintPage(*dc, page);
       NoteOverrun(drawer, page);
       pdf->EndPage();
+      // A file that cannot be written fails as a whole, at once.
+      if (out.Error() != 0) return Fail(name, out, "");
     }
-    if (!pdf->Close()) return Fail(name, "cannot write the file");
+    const bool closed = pdf->Close();
+    if (!out.Close() || !closed) return Fail(name, out, pdf->Error());
     return Commit(name);
   }
 
   // Writes file `name` with `write`, as it goes.
   bool WriteWith(const std::string& name, const std::function<void(std::FILE*)>& write) {
-    std::FILE* out = std::fopen(Temporary(name).c_str(), "wb");
-    if (out == nullptr) return Fail(name, "cannot write the file");
-    write(out);
-    const bool written = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written) return Fail(name, "cannot write the file");
+    OutputFile out(Temporary(name));
+    if (!out.Open()) return Fail(name, out, "");
+    write(out.Stream());
+    if (!out.Close()) return Fail(name, out, "");
     return Commit(name);
   }
 
@@ -195,6 +208,7 @@ class Writer {
   }
   std::vector<std::string> outputs;
   std::string error;
+  bool mayPass = false;  // the failure may pass (MayPass)
   // The slides drawn only in part, by slide, each once.
   std::vector<WorkOverrun> overruns;
 
@@ -241,14 +255,15 @@ std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::
     std::string name(text.substr(start, comma - start));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool known = false;
-    for (const FormatName& f : kFormatNames) {
+    if (name == "jpg") name = "jpeg";
+    for (const ConvertFormatName& f : kFormatNames) {
       if (name == f.name) {
         formats.insert(f.format);
         known = true;
       }
     }
     if (!known) {
-      *error = "unknown format '" + name + "' (png, svg, pdf, txt, json)";
+      *error = "unknown format '" + name + "' (png, jpeg, svg, pdf, txt, json)";
       return std::nullopt;
     }
     start = comma + 1;
@@ -258,7 +273,7 @@ std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::
 
 std::string FormatNames(const std::set<ConvertFormat>& formats) {
   std::string names;
-  for (const FormatName& f : kFormatNames) {
+  for (const ConvertFormatName& f : kFormatNames) {
     if (!formats.count(f.format)) continue;
     if (!names.empty()) names += ',';
     names += f.name;
@@ -294,7 +309,8 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
   bool written = writer.Info();
   if (written && !pages.empty()) {
     const auto& f = request.formats;
-    written = (!f.count(ConvertFormat::kPng) || writer.Png(pages)) &&
+    written = (!f.count(ConvertFormat::kPng) || writer.Images(pages, ConvertFormat::kPng)) &&
+              (!f.count(ConvertFormat::kJpeg) || writer.Images(pages, ConvertFormat::kJpeg)) &&
               (!f.count(ConvertFormat::kSvg) || writer.Svg(pages)) &&
               (!f.count(ConvertFormat::kPdf) || writer.Pdf(pages)) &&
               (!f.count(ConvertFormat::kTxt) || writer.Txt(pages)) &&
@@ -304,6 +320,7 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
   if (!written) {
     report.status = ShowStatus::kFailed;
     report.error = writer.error;
+    report.mayPass = writer.mayPass;
   } else if (report.problems > 0) {
     // The words of every command's warning line.
     report.status = ShowStatus::kProblems;
@@ -330,13 +347,7 @@ WorkerReport ConvertShow(const ConvertRequest& request) {
 }
 
 int RunConvertWorker(const ConvertRequest& request) {
-  if (HookNames(kAbortHook, request.input)) {
-    std::fprintf(stderr, "qsx: %s: aborting on purpose (%s)\n", request.input.c_str(), kAbortHook);
-    std::abort();
-  }
-  if (HookNames(kHangHook, request.input)) {
-    for (;;) pause();
-  }
+  RunWorkerTestHooks(request.input);
   WorkerReport report;
   try {
     report = ConvertShow(request);

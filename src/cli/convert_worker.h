@@ -14,19 +14,21 @@
 
 namespace qsx::cli {
 
-enum class ConvertFormat { kPng, kSvg, kPdf, kTxt, kJson };
+enum class ConvertFormat { kPng, kJpeg, kSvg, kPdf, kTxt, kJson };
 
-// "png,pdf,txt" in any case; nullopt with `error` set for an unknown name.
+// "png,pdf,txt" in any case (jpg for jpeg too); nullopt with `error` set for
+// an unknown name.
 std::optional<std::set<ConvertFormat>> ParseFormats(std::string_view text, std::string* error);
 std::string FormatNames(const std::set<ConvertFormat>& formats);  // "png,pdf"
 
-// How slides are drawn: the options `qsx render` takes. PNG and SVG images are
-// the slide's size at 96 ppi scaled by imageDpi / 96; PDF pages are drawn on a
-// printing device of printDpi.
+// How slides are drawn: the options `qsx render` takes. PNG, JPEG and SVG
+// images are the slide's size at 96 ppi scaled by imageDpi / 96; PDF pages are
+// drawn on a printing device of printDpi.
 struct RenderSettings {
   gdi::Size size{1024, 768};
   int32_t imageDpi = 96;
   int32_t printDpi = 300;
+  int jpegQuality = 90;
   bool antialias = true;
   std::string pages;  // a slide list; empty: every slide
 
@@ -40,12 +42,13 @@ struct ConvertRequest {
   RenderSettings render;
 };
 
-// Test hooks, named by a file name in the environment: the worker of a show of
-// that name hangs (QSX_TEST_HANG_ON) or aborts (QSX_TEST_ABORT_ON).
-inline constexpr const char* kHangHook = "QSX_TEST_HANG_ON";
-inline constexpr const char* kAbortHook = "QSX_TEST_ABORT_ON";
+// The worker's test hooks (convert_test_hooks.cpp): in the test build of the
+// command (qsx-test-hooks) the worker of a show named in the environment hangs
+// or aborts before it converts it; in qsx itself this does nothing.
+void RunWorkerTestHooks(const std::string& input);
 
-// Converts the show; the report says what came of it.
+// Converts the show; the report says what came of it, and of a failure to
+// write an output whether it may pass (a full disk, an I/O error).
 WorkerReport ConvertShow(const ConvertRequest& request);
 
 // The worker's whole run: the test hooks, ConvertShow, the report line on

@@ -33,7 +33,7 @@ int RunHelp(const HelpOptions& o) {
     return kExitOk;
   }
   const Command* command = FindCommand(o.command);
-  if (command == nullptr) return UsageError(kName, "unknown command '" + o.command + "'");
+  if (command == nullptr) return UsageError(kName, UnknownCommand(o.command));
   std::fputs(CommandHelp(*command).c_str(), stdout);
   return kExitOk;
 }

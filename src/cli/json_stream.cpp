@@ -1,28 +1,41 @@
 #include "cli/json_stream.h"
 
-#include <algorithm>
 #include <string>
 
 namespace qsx::cli {
 
 namespace {
 
-constexpr int kIndent = 2;
+constexpr unsigned kIndent = 2;
+// Gathered output goes to the file when it grows past this.
+constexpr size_t kFlushSize = 1 << 16;
 
-std::string DumpedText(const JsonStream::Json& value) {
-  return value.dump(kIndent, ' ', false, JsonStream::Json::error_handler_t::replace);
-}
+// Where the serializer writes: the stream's buffer.
+class BufferOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit BufferOutput(std::string& buffer) : buffer_(buffer) {}
+  void write_character(char c) override { buffer_ += c; }
+  void write_characters(const char* s, std::size_t length) override { buffer_.append(s, length); }
+
+ private:
+  std::string& buffer_;
+};
 
 }  // namespace
 
-void JsonStream::Indent(size_t depth) {
-  static const std::string spaces(64, ' ');
-  for (size_t left = depth * kIndent; left > 0;) {
-    const size_t n = std::min(left, spaces.size());
-    std::fwrite(spaces.data(), 1, n, out_);
-    left -= n;
-  }
+JsonStream::JsonStream(std::FILE* out)
+    : out_(out),
+      serializer_(std::make_unique<nlohmann::detail::serializer<Json>>(
+          std::make_shared<BufferOutput>(buffer_), ' ', Json::error_handler_t::replace)) {}
+
+JsonStream::~JsonStream() { Flush(); }
+
+void JsonStream::Flush() {
+  if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+  buffer_.clear();
 }
+
+void JsonStream::Indent(size_t depth) { buffer_.append(depth * kIndent, ' '); }
 
 void JsonStream::NextItem() {
   if (afterKey_) {
@@ -30,110 +43,33 @@ void JsonStream::NextItem() {
     return;
   }
   if (levels_.empty()) return;
-  if (levels_.back().items++ > 0) std::fputc(',', out_);
-  std::fputc('\n', out_);
+  if (levels_.back().items++ > 0) buffer_ += ',';
+  buffer_ += '\n';
   Indent(levels_.size());
 }
 
 void JsonStream::Key(std::string_view key) {
   NextItem();
-  std::fputs(DumpedText(Json(std::string(key))).c_str(), out_);
-  std::fputs(": ", out_);
+  serializer_->dump(Json(key), false, false, 0);
+  buffer_ += ": ";
   afterKey_ = true;
 }
 
-void JsonStream::Value(const Json& value) { Dumped(DumpedText(value)); }
-
-std::string JsonStream::Quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c >= 0x80) {
-      // A whole UTF-8 sequence is kept; anything else becomes U+FFFD, as
-      // dump's replacing handler does.
-      int length = 0;
-      if (c >= 0xC2 && c < 0xE0) {
-        length = 2;
-      } else if (c >= 0xE0 && c < 0xF0) {
-        length = 3;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-      }
-      bool whole = length > 0 && end - p >= length;
-      for (int i = 1; whole && i < length; ++i) whole = (p[i] & 0xC0) == 0x80;
-      if (whole && length == 3) {
-        whole = !(c == 0xE0 && p[1] < 0xA0) && !(c == 0xED && p[1] >= 0xA0);
-      }
-      if (whole && length == 4) whole = !(c == 0xF0 && p[1] < 0x90) && !(c == 0xF4 && p[1] >= 0x90);
-      if (whole) {
-        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
-        p += length;
-      } else {
-        out += "\xEF\xBF\xBD";
-        ++p;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++p;
-  }
-  out += '"';
-  return out;
-}
-
-void JsonStream::Dumped(std::string_view text) {
+void JsonStream::Value(const Json& value) {
   NextItem();
-  // The value's own lines move in to the depth it is written at; written in
-  // one piece, as listings are made of millions of small values.
-  const size_t indent = levels_.size() * kIndent;
-  buffer_.clear();
-  size_t from = 0;
-  for (size_t at; (at = text.find('\n', from)) != std::string_view::npos; from = at + 1) {
-    buffer_.append(text.substr(from, at + 1 - from));
-    buffer_.append(indent, ' ');
+  // The value's own lines are indented from the depth it is written at.
+  serializer_->dump(value, true, false, kIndent, static_cast<unsigned>(levels_.size() * kIndent));
+  if (levels_.empty()) {
+    buffer_ += '\n';
+    Flush();
+  } else if (buffer_.size() >= kFlushSize) {
+    Flush();
   }
-  buffer_.append(text.substr(from));
-  if (levels_.empty()) buffer_ += '\n';
-  std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }
 
 void JsonStream::Begin(char open) {
   NextItem();
-  std::fputc(open, out_);
+  buffer_ += open;
   levels_.push_back(Level{});
 }
 
@@ -142,11 +78,14 @@ void JsonStream::End(char close) {
   const bool empty = levels_.back().items == 0;
   levels_.pop_back();
   if (!empty) {
-    std::fputc('\n', out_);
+    buffer_ += '\n';
     Indent(levels_.size());
   }
-  std::fputc(close, out_);
-  if (levels_.empty()) std::fputc('\n', out_);
+  buffer_ += close;
+  if (levels_.empty()) {
+    buffer_ += '\n';
+    Flush();
+  }
 }
 
 }  // namespace qsx::cli

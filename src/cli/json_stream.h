@@ -1,7 +1,9 @@
 // JSON written as it is made, laid out as nlohmann's dump(2) lays out the same
 // value: a command's output can be as long as its show is large, and nothing
-// of it is kept. Names and strings from the file that are not UTF-8 are
-// replaced, not fatal.
+// of it is kept but the value being written. Every key and value is written
+// by nlohmann-json's serializer (one for the whole stream, each value at the
+// depth it is written at); names and strings from the file that are not UTF-8
+// are replaced, not fatal.
 //
 //   JsonStream out(stdout);
 //   out.BeginObject();
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -24,7 +27,10 @@ class JsonStream {
  public:
   using Json = nlohmann::ordered_json;
 
-  explicit JsonStream(std::FILE* out) : out_(out) {}
+  explicit JsonStream(std::FILE* out);
+  ~JsonStream();  // writes what is left of a value not ended
+  JsonStream(const JsonStream&) = delete;
+  JsonStream& operator=(const JsonStream&) = delete;
 
   void BeginObject() { Begin('{'); }
   void EndObject() { End('}'); }
@@ -34,12 +40,6 @@ class JsonStream {
   void Key(std::string_view key);
   // A whole value: a member's after Key, or the next item of an array.
   void Value(const Json& value);
-  // The same for a value already written out as dump(2) writes it (for the
-  // many small objects of a long listing, faster than making each a Json).
-  void Dumped(std::string_view text);
-  // `text` as a JSON string: quoted, escaped, bytes that are not UTF-8
-  // replaced.
-  static std::string Quoted(std::string_view text);
 
  private:
   void Begin(char open);
@@ -49,13 +49,19 @@ class JsonStream {
   void NextItem();
   void Indent(size_t depth);
 
+  // Writes what is gathered to the file.
+  void Flush();
+
   std::FILE* out_;
+  // What is written, gathered and handed to the file in large blocks: the
+  // serializer writes a value in many small pieces.
+  std::string buffer_;
+  std::unique_ptr<nlohmann::detail::serializer<Json>> serializer_;
   struct Level {
     size_t items = 0;
   };
   std::vector<Level> levels_;
   bool afterKey_ = false;
-  std::string buffer_;  // of Dumped
 };
 
 }  // namespace qsx::cli

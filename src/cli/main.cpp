@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   if (first.size() > 1 && first[0] == '-') return usage("unknown option " + first);
   const Command* command = FindCommand(first);
-  if (command == nullptr) return usage("unknown command '" + first + "'");
+  if (command == nullptr) return usage(UnknownCommand(first));
   const int exitCode = RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
   return FinishStandardOutput(exitCode);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "cli/command.h"
@@ -61,7 +62,12 @@ bool OutputFile::Close() {
     if (std::fflush(file_) != 0) Fail(errno != 0 ? errno : EIO);
     return !failed_;
   }
+  // A write through Stream() that failed left the stream's error flag; the
+  // flush meets the same cause again.
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) Fail(errno != 0 ? errno : EIO);
   std::FILE* file = file_;
+  errno = 0;
   if (std::fclose(file) != 0) Fail(errno != 0 ? errno : EIO);
   file_ = nullptr;
   if (failed_ && created_) std::remove(path_.c_str());
@@ -73,7 +79,13 @@ gdi::ByteSink OutputFile::Sink() {
   return [this](const uint8_t* data, size_t size) { return Write(data, size); };
 }
 
-std::string OutputFile::Reason() const { return failed_ ? std::strerror(error_) : ""; }
+std::string OutputFile::Reason() const {
+  if (!failed_) return "";
+  if (error_ == ENOENT && !IsStandardOutput()) {
+    if (const auto problem = OutputFolderProblem(path_)) return *problem;
+  }
+  return std::strerror(error_);
+}
 
 int OutputFile::ReportFailure() const {
   Progress::ClearLine();
@@ -84,6 +96,24 @@ int OutputFile::ReportFailure() const {
     std::fprintf(stderr, "qsx: %s: %s\n", path_.c_str(), reason.c_str());
   }
   return kExitFailure;
+}
+
+std::optional<std::string> OutputFolderProblem(const std::string& out) {
+  if (out == kStandardOutputName) return std::nullopt;
+  const size_t slash = out.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string folder = slash == 0 ? "/" : out.substr(0, slash);
+  // A folder named by a pattern differs from slide to slide.
+  if (folder.find('%') != std::string::npos) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return "the folder " + folder + " does not exist";
+  }
+  if (!error && status.type() != std::filesystem::file_type::directory) {
+    return folder + " is not a folder";
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/gdi/devices.h"
@@ -27,14 +28,21 @@ class OutputFile {
 
   bool Open();
   bool Write(const uint8_t* data, size_t size);
+  // The open file, for writers of text (null before Open). What fails through
+  // it is found by Close.
   // Flushes and closes (standard output is flushed only). False when any step
   // failed.
   bool Close();
   // The writer for the platform's PNG, PDF and SVG writers.
   gdi::ByteSink Sink();
 
-  // The system's text for the first failure ("" before one).
+  std::FILE* Stream() const { return file_; }
+
+  // The system's text for the first failure ("" before one), and its number
+  // (0 before one). A file that cannot be made for want of its folder is said
+  // to want it: "the folder out does not exist".
   std::string Reason() const;
+  int Error() const { return failed_ ? error_ : 0; }
   // Prints the failure's line, "qsx: PATH: REASON" or, on standard output,
   // "qsx: write error: REASON", and answers kExitFailure.
   int ReportFailure() const;
@@ -48,6 +56,11 @@ class OutputFile {
   bool failed_ = false;
   bool created_ = false;  // this object made the file: it removes it on failure
 };
+
+// Why `out` cannot be written into the folder it names, before anything is
+// drawn: "the folder all does not exist", "all is not a folder"; nullopt when
+// the folder is there (or `out` is standard output, or names none).
+std::optional<std::string> OutputFolderProblem(const std::string& out);
 
 // Flushes standard output now, as a line meant to be seen at once is; the
 // system's reason for a failure is kept for FinishStandardOutput, whose own

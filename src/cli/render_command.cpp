@@ -1,11 +1,11 @@
-// qsx render: slides to PNG or SVG images or to PDF.
+// qsx render: slides to PNG, JPEG or SVG images or to PDF.
 //
-// In the manner of pdftoppm and mutool draw. PNG and SVG show each slide as
-// the view does: a screen device context of 96 pixels per inch, the slide
+// In the manner of pdftoppm and mutool draw. PNG, JPEG and SVG show each slide
+// as the view does: a screen device context of 96 pixels per inch, the slide
 // alone in an image of W x H pixels at 96 ppi, scaled by DPI / 96. PDF draws
 // each slide as the print path draws it: on a printing device context of DPI
-// dots per inch, the page the slide's size at 96 pixels per inch. PNG and SVG
-// slides are drawn on several threads (-j), each slide as if drawn alone.
+// dots per inch, the page the slide's size at 96 pixels per inch. Images are
+// drawn on several threads (-j), each slide as if drawn alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "cli/progress.h"
 #include "cli/slide_jobs.h"
 #include "document/show_document.h"
@@ -35,9 +36,10 @@ constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kDefaultPrintDpi = 300;
 constexpr int32_t kMaxDpi = 1200;
 constexpr int32_t kMaxThreads = 1024;
-// Whether the platform's backend writes PDF and SVG documents (the Windows
-// build draws with the platform's GDI, which writes neither).
-constexpr bool kVectorDocuments = QSX_VECTOR_DOCUMENTS;
+// What render writes, in the order help lists them (each build writes what
+// it can of these).
+const std::vector<OutputFormat> kFormats = {OutputFormat::kPng, OutputFormat::kJpeg,
+                                            OutputFormat::kSvg, OutputFormat::kPdf};
 
 struct RenderOptions {
   std::string file;
@@ -47,6 +49,7 @@ struct RenderOptions {
   std::string format;
   std::string resolution;
   std::string threads;
+  std::string jpegQuality;
   bool noAntialias = false;
   bool quiet = false;
   bool strict = false;
@@ -56,8 +59,10 @@ struct RenderJob {
   const ShowDocument* document = nullptr;
   OutputPattern out;
   bool toStandardOutput = false;
-  gdi::Size size;   // the slide at 96 ppi
-  gdi::Size image;  // PNG and SVG: the image, the slide scaled by DPI / 96
+  gdi::Size size;     // the slide at 96 ppi
+  gdi::Size image;    // PNG, JPEG and SVG: the image, the slide scaled by DPI / 96
+  bool jpeg = false;  // images as JPEG, not PNG
+  int jpegQuality = 0;
   std::vector<int32_t> pages;
   gdi::CairoOptions options;
   int32_t dpi = 0;
@@ -135,7 +140,8 @@ class SharedProgress {
   int32_t started_ = 0;
 };
 
-int RenderPng(const RenderJob& job) {
+// PNG or JPEG images.
+int RenderImages(const RenderJob& job) {
   SharedProgress progress(job);
   return RenderPages(job, [&]() -> SlideJob {
     // One image per worker, cleared between slides: a new one costs more to
@@ -161,8 +167,12 @@ int RenderPng(const RenderJob& job) {
         drawer->DrawSlide(*dc, page - 1, WholeRect(job.image));
       }
       job.overruns->Note(*drawer, page);
-      if (!out.Open() || !(*image)->WritePng(out.Sink()) || !out.Close()) {
-        error = FailureText(out);
+      const bool encoded =
+          out.Open() && (job.jpeg ? (*image)->WriteJpeg(out.Sink(), job.jpegQuality)
+                                  : (*image)->WritePng(out.Sink()));
+      if (!encoded || !out.Close()) {
+        error = out.Reason().empty() ? out.Path() + ": no memory to encode the image"
+                                     : FailureText(out);
         return false;
       }
       return true;
@@ -376,20 +386,26 @@ int RunRender(const RenderOptions& o) {
     return UsageError(kName, "-o: " + error);
   }
   const bool toStandardOutput = o.out == kStandardOutputName;
-  std::optional<OutputFormat> format;
-  if (!o.format.empty()) {
-    format = FormatNamed(o.format);
-    if (!format) return UsageError(kName, "-F: unknown format '" + o.format + "' (png, svg, pdf)");
-  } else {
-    format = FormatOfPath(pattern->Plain());
-    if (!format) {
-      return UsageError(kName, toStandardOutput
-                                   ? "give the format of standard output with -F png|svg|pdf"
-                                   : "cannot tell the format of '" + o.out + "': give -F");
-    }
+  int status = kExitUsage;
+  const std::optional<OutputFormat> format = ChooseFormat({.command = kName,
+                                                           .label = "-o",
+                                                           .out = o.out,
+                                                           .format = o.format,
+                                                           .allowed = kFormats,
+                                                           .plain = std::nullopt},
+                                                          &status);
+  if (!format) return status;
+  if (!o.jpegQuality.empty() && *format != OutputFormat::kJpeg) {
+    return UsageError(kName, "--jpeg-quality is for JPEG, and " +
+                                 std::string(FormatTitle(*format)) + " is written");
   }
-  if (*format != OutputFormat::kPng && !kVectorDocuments)
-    return UsageError(kName, "this build writes PNG; PDF and SVG are the native build's");
+  const std::optional<int> jpegQuality = ParseJpegQuality(kName, o.jpegQuality, &status);
+  if (!jpegQuality) return status;
+  if (const auto refused = RefuseTerminal(kName, o.out, *format)) return *refused;
+  if (const auto problem = OutputFolderProblem(o.out)) {
+    ReportError(o.out, *problem);
+    return kExitFailure;
+  }
 
   std::string error;
   gdi::Size size = kDefaultSize;
@@ -440,8 +456,7 @@ int RunRender(const RenderOptions& o) {
   if (pages.size() > 1 && !oneFile && !pattern->Numbered()) {
     return UsageError(kName, toStandardOutput
                                  ? "standard output takes one slide as " +
-                                       std::string(*format == OutputFormat::kPng ? "PNG" : "SVG") +
-                                       ": give -p"
+                                       std::string(FormatTitle(*format)) + ": give -p"
                                  : "several slides need %d in OUT for the slide number "
                                    "(slide-%d.png)");
   }
@@ -452,6 +467,8 @@ int RunRender(const RenderOptions& o) {
   job.toStandardOutput = toStandardOutput;
   job.size = size;
   job.image = image;
+  job.jpeg = *format == OutputFormat::kJpeg;
+  job.jpegQuality = *jpegQuality;
   job.pages = std::move(pages);
   job.options.antialias = !o.noAntialias;
   job.options.dpi = kScreenDpi;
@@ -464,7 +481,8 @@ int RunRender(const RenderOptions& o) {
   int result = kExitFailure;
   switch (*format) {
     case OutputFormat::kPng:
-      result = RenderPng(job);
+    case OutputFormat::kJpeg:
+      result = RenderImages(job);
       break;
     case OutputFormat::kSvg:
       result = RenderSvg(job);
@@ -489,16 +507,27 @@ CommandRunner DefineRender(CLI::App& app) {
       ->required();
   AddSize(app, &o->size, "the slide's size in pixels at 96 ppi", "1024x768");
   AddSlides(app, &o->pages, "draw");
-  AddValue(app, "-F,--format", &o->format, "png|svg|pdf", "the format, in any case",
+  const bool documents = BuildWrites(OutputFormat::kPdf);
+  AddValue(app, "-F,--format", &o->format, FormatChoices(kFormats),
+           std::string("the format, in any case") +
+               (BuildWrites(OutputFormat::kJpeg) ? " (jpg for jpeg too)" : ""),
            "from the extension of OUT");
-  AddValue(app, "-r,--resolution", &o->resolution, "DPI",
-           "PNG and SVG: pixels per inch, the image is W*DPI/96 by H*DPI/96 (as pdftoppm "
-           "scales a page); PDF: the resolution of the printing device each slide is drawn on, "
-           "the page staying W/96 by H/96 inches; 1 to 1200",
-           "96 for PNG and SVG, 300 for PDF");
+  if (documents) {
+    AddValue(app, "-r,--resolution", &o->resolution, "DPI",
+             "images: pixels per inch, the image is W*DPI/96 by H*DPI/96 (as pdftoppm "
+             "scales a page); PDF: the resolution of the printing device each slide is drawn "
+             "on, the page staying W/96 by H/96 inches; 1 to 1200",
+             "96 for images, 300 for PDF");
+  } else {
+    AddValue(app, "-r,--resolution", &o->resolution, "DPI",
+             "pixels per inch: the image is W*DPI/96 by H*DPI/96 (as pdftoppm scales a page); "
+             "1 to 1200",
+             "96");
+  }
+  if (BuildWrites(OutputFormat::kJpeg)) AddJpegQuality(app, &o->jpegQuality);
   AddValue(app, "-j,--jobs", &o->threads, "N",
-           "PNG and SVG: draw slides on N threads at once (1 to 1024); the files are the "
-           "same for any N",
+           std::string(documents ? "images: " : "") +
+               "draw slides on N threads at once (1 to 1024); the files are the same for any N",
            "the cores the process may run on");
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddQuiet(app, &o->quiet);
@@ -506,21 +535,41 @@ CommandRunner DefineRender(CLI::App& app) {
   return [o] { return RunRender(*o); };
 }
 
-const CommandRegistrar registrar({
-    .name = kName,
-    .summary = "slides as PNG or SVG images, or as PDF",
-    .description =
-        "Draws slides as the plug-in's view draws them, each alone in an image of W x H "
-        "pixels (PNG, or SVG), or as the print path draws them, a page per slide (PDF). "
-        "Several slides need %d in OUT for PNG and SVG; a PDF without %d is one document with "
-        "a page per slide, with %d a document per slide.",
-    .examples = {{"qsx render tour.qsx -o slide-%d.png",
-                  "a PNG per slide: slide-01.png ... slide-15.png"},
-                 {"qsx render tour.qsx -o tour.pdf", "one PDF, a page per slide"},
-                 {"qsx render tour.qsx -p 3 -r 300 -F png -o - > slide.png",
-                  "slide 3 at 300 ppi (3200x2400) on standard output"}},
-    .define = DefineRender,
-});
+// The command as this build has it: what it writes, in the words of help.
+Command RenderCommand() {
+  Command command;
+  command.name = kName;
+  command.define = DefineRender;
+  command.examples = {
+      {"qsx render tour.qsx -o slide-%d.png", "a PNG per slide: slide-01.png ... slide-15.png"}};
+  if (!BuildWrites(OutputFormat::kPdf)) {
+    command.summary = "slides as PNG images";
+    command.description =
+        "Draws slides as the plug-in's view draws them, each alone in a PNG image of W x H "
+        "pixels. Several slides need %d in OUT.";
+  } else {
+    const std::string images = BuildWrites(OutputFormat::kJpeg) ? "PNG, JPEG or SVG" : "PNG or SVG";
+    command.summary = "slides as " + images + " images, or as PDF";
+    command.description =
+        "Draws slides as the plug-in's view draws them, each alone in an image of W x H pixels "
+        "(" +
+        images +
+        "), or as the print path draws them, a page per slide (PDF). Several slides need %d in "
+        "OUT for images; a PDF without %d is one document with a page per slide, with %d a "
+        "document per slide. The format is -F, or else the extension of OUT; a name whose "
+        "extension is no format render writes is refused.";
+    command.examples.push_back({"qsx render tour.qsx -o tour.pdf", "one PDF, a page per slide"});
+  }
+  command.examples.push_back({"qsx render tour.qsx -p 3 -r 300 -F png -o - > slide.png",
+                              "slide 3 at 300 ppi (3200x2400) on standard output"});
+  if (BuildWrites(OutputFormat::kJpeg)) {
+    command.examples.push_back({"qsx render tour.qsx -o slide-%d.jpg --jpeg-quality 80",
+                                "a JPEG per slide, at quality 80"});
+  }
+  return command;
+}
+
+const CommandRegistrar registrar(RenderCommand());
 
 }  // namespace
 }  // namespace qsx::cli

@@ -18,6 +18,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "platform/npapi/browser_host.h"
 
 namespace qsx::cli {
@@ -100,6 +101,11 @@ int RunShow(const ShowOptions& o) {
   }
   if (o.out != kStandardOutputName && FormatOfPath(o.out) != OutputFormat::kPng) {
     return UsageError(kName, "-o: show writes PNG: give a name ending in .png, or -");
+  }
+  if (const auto refused = RefuseTerminal(kName, o.out, OutputFormat::kPng)) return *refused;
+  if (const auto problem = OutputFolderProblem(o.out)) {
+    ReportError(o.out, *problem);
+    return kExitFailure;
   }
 
   // A file that is not there is the caller's mistake and ends here; a file that

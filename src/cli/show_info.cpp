@@ -188,6 +188,63 @@ class InfoWriter {
   virtual void Problems(const ShowProblemList& problems) = 0;
 };
 
+// The JSON object of an entry, made once (with and without its figure) and
+// filled again for each entry: a slide can have millions, and a new object
+// for each would cost more than the rest of the listing.
+class EntryObject {
+ public:
+  EntryObject()
+      : plain_(Make(nullptr)),
+        withFigure_(Make(Json{{"table", ""}, {"position", 0}, {"item", 0}})),
+        figureTable_(withFigure_["figure"]["table"]),
+        position_(withFigure_["figure"]["position"]),
+        item_(withFigure_["figure"]["item"]) {}
+  EntryObject(const EntryObject&) = delete;
+  EntryObject& operator=(const EntryObject&) = delete;
+
+  // `table`: the name of the table it draws from, or null when it draws none.
+  const Json& Of(const SlideEntry& entry, const char* table, const FigureInfo* figure) {
+    Json& out = figure == nullptr ? plain_ : withFigure_;
+    auto& members = out.get_ref<Json::object_t&>();
+    members.at("offset") = entry.offset;
+    members.at("kind") = entry.kind;
+    members.at("figureNumber") = entry.figureNumber;
+    SetName(members.at("table"), table);
+    if (figure != nullptr) {
+      SetName(figureTable_, table);
+      position_ = figure->position;
+      item_ = figure->item;
+    }
+    return out;
+  }
+
+ private:
+  static Json Make(Json figure) {
+    return Json{{"offset", 0},
+                {"kind", 0},
+                {"figureNumber", 0},
+                {"table", nullptr},
+                {"figure", std::move(figure)}};
+  }
+  // A string member refilled in place, or null.
+  static void SetName(Json& member, const char* name) {
+    if (name == nullptr) {
+      member = nullptr;
+    } else if (member.is_string()) {
+      member.get_ref<std::string&>() = name;
+    } else {
+      member = name;
+    }
+  }
+
+  Json plain_;
+  Json withFigure_;
+  // Members of the figure's object, which keeps its members in place.
+  Json& figureTable_;
+  Json& position_;
+  Json& item_;
+};
+
 class JsonInfo final : public InfoWriter {
  public:
   explicit JsonInfo(std::FILE* out) : out_(out) {}
@@ -255,20 +312,7 @@ class JsonInfo final : public InfoWriter {
   }
   void Entry(ShowDocument&, const SlideHeader&, const SlideEntry& entry, bool draws,
              ShowTableId table, const FigureInfo* figure) override {
-    // As dump(2) writes it; made by hand, since a slide can have millions.
-    const std::string name = draws ? std::string("\"") + TableName(table) + "\"" : "null";
-    std::string e = "{\n  \"offset\": " + std::to_string(entry.offset) +
-                    ",\n  \"kind\": " + std::to_string(entry.kind) +
-                    ",\n  \"figureNumber\": " + std::to_string(entry.figureNumber) +
-                    ",\n  \"table\": " + name + ",\n  \"figure\": ";
-    if (figure == nullptr) {
-      e += "null\n}";
-    } else {
-      e += "{\n    \"table\": " + name +
-           ",\n    \"position\": " + std::to_string(figure->position) +
-           ",\n    \"item\": " + std::to_string(figure->item) + "\n  }\n}";
-    }
-    out_.Dumped(e);
+    out_.Value(entryObject_.Of(entry, draws ? TableName(table) : nullptr, figure));
   }
   void EndSlide(const SlideEntryWalk& walk, size_t) override {
     out_.EndArray();
@@ -321,6 +365,7 @@ class JsonInfo final : public InfoWriter {
 
  private:
   JsonStream out_;
+  EntryObject entryObject_;
 };
 
 class TextInfo final : public InfoWriter {

@@ -79,16 +79,54 @@ std::string ColorText(gdi::ColorRef c) {
   return text;
 }
 
-// A run as dump(2) writes it; made by hand, since a slide can have millions.
-std::string RunJson(const TextRunInfo& run) {
-  if (run.tab) return "{\n  \"tab\": " + Json(run.tabInches).dump() + "\n}";
-  const auto flag = [](bool on) { return on ? "true" : "false"; };
-  return "{\n  \"text\": " + JsonStream::Quoted(run.text) +
-         ",\n  \"face\": " + JsonStream::Quoted(run.face) +
-         ",\n  \"size\": " + std::to_string(run.pointSize) + ",\n  \"bold\": " + flag(run.bold) +
-         ",\n  \"italic\": " + flag(run.italic) + ",\n  \"underline\": " + flag(run.underline) +
-         ",\n  \"color\": \"" + ColorText(run.color) + "\"\n}";
-}
+// The JSON object of a run, made once and filled again for each run: a line
+// may hold hundreds of thousands of runs, and a new object for each would cost
+// more than the rest of the listing.
+class RunObject {
+ public:
+  RunObject()
+      : run_{{"text", ""},      {"face", ""},         {"size", 0},  {"bold", false},
+             {"italic", false}, {"underline", false}, {"color", ""}},
+        tab_{{"tab", 0.0}},
+        text_(run_["text"].get_ref<std::string&>()),
+        face_(run_["face"].get_ref<std::string&>()),
+        color_(run_["color"].get_ref<std::string&>()),
+        size_(run_["size"]),
+        bold_(run_["bold"]),
+        italic_(run_["italic"]),
+        underline_(run_["underline"]),
+        inches_(tab_["tab"]) {}
+  RunObject(const RunObject&) = delete;
+  RunObject& operator=(const RunObject&) = delete;
+
+  const Json& Of(const TextRunInfo& run) {
+    if (run.tab) {
+      inches_ = run.tabInches;
+      return tab_;
+    }
+    text_ = run.text;
+    face_ = run.face;
+    color_ = ColorText(run.color);
+    size_ = run.pointSize;
+    bold_ = run.bold;
+    italic_ = run.italic;
+    underline_ = run.underline;
+    return run_;
+  }
+
+ private:
+  Json run_;
+  Json tab_;
+  // Members of the two objects above, which keep their members in place.
+  std::string& text_;
+  std::string& face_;
+  std::string& color_;
+  Json& size_;
+  Json& bold_;
+  Json& italic_;
+  Json& underline_;
+  Json& inches_;
+};
 
 }  // namespace
 
@@ -97,6 +135,7 @@ void WriteShowText(ShowDocument& document, const std::string& file,
   // Each line is written as the slide's text records give it: a slide's text
   // can be as long as its records make it, and nothing of it is kept.
   JsonStream json(out);
+  RunObject runObject;
   if (asJson) {
     json.BeginObject();
     json.Key("file");
@@ -130,7 +169,7 @@ void WriteShowText(ShowDocument& document, const std::string& file,
       json.Value(AlignmentName(line.alignment));
       json.Key("runs");
       json.BeginArray();
-      for (const TextRunInfo& run : line.runs) json.Dumped(RunJson(run));
+      for (const TextRunInfo& run : line.runs) json.Value(runObject.Of(run));
       json.EndArray();
       json.EndObject();
     });

@@ -1,14 +1,16 @@
-// qsx thumbnail: the first slide as a small PNG, for file managers. The
-// freedesktop thumbnailer entry runs "qsx thumbnail -s %s %i %o": SIZE is the
-// longer side, the slide keeps the 4:3 of the view's default slide.
+// qsx thumbnail: the first slide as a small PNG (or JPEG), for file managers.
+// The freedesktop thumbnailer entry runs "qsx thumbnail -s %s %i %o": SIZE is
+// the longer side, the slide keeps the 4:3 of the view's default slide.
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "cli/output_format.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
@@ -24,6 +26,8 @@ struct ThumbnailOptions {
   std::string in;
   std::string out;
   std::string size;
+  std::string format;
+  std::string jpegQuality;
   bool strict = false;
 };
 
@@ -41,10 +45,28 @@ int RunThumbnail(const ThumbnailOptions& o) {
       side, std::max(1, static_cast<int32_t>(
                             std::lround(static_cast<double>(side) * kSlideHeight / kSlideWidth)))};
   if (const auto problem = ImageSizeProblem(size)) return UsageError(kName, "-s: " + *problem);
-  // A thumbnailer's own temporary name may end in anything; only the name of
-  // another format qsx writes is surely a mistake.
-  if (const auto format = FormatOfPath(o.out); format && *format != OutputFormat::kPng) {
-    return UsageError(kName, "OUT: thumbnail writes PNG, and '" + o.out + "' names another format");
+  // A name without an extension (a thumbnailer's temporary name) is PNG; one
+  // whose extension names no format thumbnail writes is refused.
+  int status = kExitUsage;
+  const std::optional<OutputFormat> format =
+      ChooseFormat({.command = kName,
+                    .label = "OUT",
+                    .out = o.out,
+                    .format = o.format,
+                    .allowed = {OutputFormat::kPng, OutputFormat::kJpeg},
+                    .plain = OutputFormat::kPng},
+                   &status);
+  if (!format) return status;
+  if (!o.jpegQuality.empty() && *format != OutputFormat::kJpeg) {
+    return UsageError(kName, "--jpeg-quality is for JPEG, and " +
+                                 std::string(FormatTitle(*format)) + " is written");
+  }
+  const std::optional<int> quality = ParseJpegQuality(kName, o.jpegQuality, &status);
+  if (!quality) return status;
+  if (const auto refused = RefuseTerminal(kName, o.out, *format)) return *refused;
+  if (const auto problem = OutputFolderProblem(o.out)) {
+    ReportError(o.out, *problem);
+    return kExitFailure;
   }
 
   ShowDocument document;
@@ -61,7 +83,16 @@ int RunThumbnail(const ThumbnailOptions& o) {
     document.DrawSlide(*dc, 0, gdi::Rect{0, 0, size.cx, size.cy});
   }
   OutputFile out(o.out);
-  if (!out.Open() || !image->WritePng(out.Sink()) || !out.Close()) return out.ReportFailure();
+  const bool encoded =
+      out.Open() && (*format == OutputFormat::kJpeg ? image->WriteJpeg(out.Sink(), *quality)
+                                                    : image->WritePng(out.Sink()));
+  if (!encoded || !out.Close()) {
+    if (out.Reason().empty()) {
+      ReportError(o.out, "no memory to encode the image");
+      return kExitFailure;
+    }
+    return out.ReportFailure();
+  }
   if (const auto stop = ReportOverruns(document, o.in, {.strict = o.strict})) return *stop;
   return kExitOk;
 }
@@ -71,11 +102,20 @@ CommandRunner DefineThumbnail(CLI::App& app) {
   AddValue(app, "-s,--size", &o->size, "SIZE", "the longer side of the image in pixels",
            std::to_string(kDefaultSide));
   app.add_option("IN", o->in, "the show file")->type_name("IN")->required();
+  const bool jpeg = BuildWrites(OutputFormat::kJpeg);
   app.add_option("OUT", o->out,
-                 "the PNG to write (a plain name: no pattern); - for standard "
-                 "output")
+                 jpeg ? "the image to write (a plain name: no pattern), PNG unless its extension "
+                        "or -F says JPEG; - for standard output"
+                      : "the PNG to write (a plain name: no pattern); - for standard output")
       ->type_name("OUT")
       ->required();
+  if (jpeg) {
+    AddValue(app, "-F,--format", &o->format,
+             FormatChoices({OutputFormat::kPng, OutputFormat::kJpeg}),
+             "the format, in any case (jpg for jpeg too)",
+             "from the extension of OUT; PNG for a name without one");
+    AddJpegQuality(app, &o->jpegQuality);
+  }
   AddStrict(app, &o->strict);
   return [o] { return RunThumbnail(*o); };
 }

@@ -416,6 +416,23 @@ bool FigurePlayer::PlayGroup(RecordHeader& rec) {
   return result;
 }
 
+namespace {
+
+// The scale of a text object's own vertical axis: the length of the image of
+// (0, 1), (m21, m22), so that turned text keeps its size (|m22| alone shrinks
+// it with the cosine of its angle, to nothing at 90 degrees). The factors of
+// a turned object are rounded sines and cosines, and ComposeTransform rounds
+// again, so that length comes out up to two 65536ths short of the scale the
+// object was made with; as the text's size is truncated from it, the length
+// is taken to the nearest 8192nd, within which those roundings vanish.
+int32_t VerticalScale(const Transform& t) {
+  constexpr double kStep = kFixedOne / 8192;
+  const double length = std::hypot(static_cast<double>(t.m21), static_cast<double>(t.m22));
+  return static_cast<int32_t>(std::min<double>(std::round(length / kStep) * kStep, INT32_MAX));
+}
+
+}  // namespace
+
 bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
   const bool atPoint = rec.type == kRecTextAtPoint;
   if (atPoint) {
@@ -433,8 +450,8 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
   auto prepare = [&]() {
     ComposeTransform(t, t, transform);
     textAngle = t.angle;
-    textState.textScaleY =
-        static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{t.m22}), INT32_MAX));
+
+    textState.textScaleY = VerticalScale(t);
   };
   if (atPoint) {
     prepare();

@@ -51,8 +51,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// "PNG 320x240", "PDF", "SVG", or "" for bytes that are none of these.
+// The size a JPEG's frame header gives ("JPEG 320x240"), or "" when its
+// markers lead to none.
+std::string JpegKind(const std::string& bytes) {
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+  for (size_t at = 2; at + 9 <= bytes.size() && byte(at) == 0xFF;) {
+    const uint8_t marker = byte(at + 1);
+    const size_t length = (size_t{byte(at + 2)} << 8) | byte(at + 3);
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      const uint32_t height = (uint32_t{byte(at + 5)} << 8) | byte(at + 6);
+      const uint32_t width = (uint32_t{byte(at + 7)} << 8) | byte(at + 8);
+      return "JPEG " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    at += 2 + length;
+  }
+  return "";
+}
+
+// "PNG 320x240", "JPEG 320x240", "PDF", "SVG", or "" for bytes that are none
+// of these.
 std::string Kind(const std::string& bytes) {
+  if (bytes.size() >= 4 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return JpegKind(bytes);
   if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
     auto be32 = [&](size_t at) {
       return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
@@ -146,6 +165,7 @@ struct Case {
   // Files written, each with its kind (Kind above), relative to the folder.
   std::vector<std::pair<std::string, std::string>> files = {};
   std::string stdoutKind = "-";  // "-": not checked
+  bool stdoutTerminal = false;   // standard output is a terminal
 };
 
 void RunCases(const QsxCommandTest& test, const std::vector<Case>& cases) {
@@ -154,7 +174,7 @@ void RunCases(const QsxCommandTest& test, const std::vector<Case>& cases) {
     std::error_code ignored;
     fs::remove_all(test.Resolve("@/out"), ignored);
     fs::create_directory(test.Resolve("@/out"));
-    const test::CommandResult r = Qsx(test.Args(c.args));
+    const test::CommandResult r = Qsx(test.Args(c.args), {.stdoutTerminal = c.stdoutTerminal});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(FirstLine(r.err), test.Resolve(c.errLine));
     if (c.errLine.empty()) {
@@ -195,10 +215,45 @@ TEST_F(QsxCommandTest, CommandLineAndHelp) {
            {"info", "--xml", "@/good.qsx"},
            2,
            "qsx: unknown option --xml; try 'qsx info --help'"},
-          {"a mistyped option, not the option it leaves missing",
+          {"a mistyped option, not the option it leaves missing, with the likely one",
            {"render", "@/good.qsx", "--ouput", "@/out/x.png"},
            2,
-           "qsx: unknown option --ouput; try 'qsx render --help'"},
+           "qsx: unknown option --ouput (did you mean --output?); try 'qsx render --help'"},
+          {"two letters swapped",
+           {"render", "@/good.qsx", "--resolutoin", "300", "-o", "@/out/x.png"},
+           2,
+           "qsx: unknown option --resolutoin (did you mean --resolution?); try 'qsx render "
+           "--help'"},
+          {"its value given with =",
+           {"info", "--jsno=1", "@/good.qsx"},
+           2,
+           "qsx: unknown option --jsno=1 (did you mean --json?); try 'qsx info --help'"},
+          {"the start of only one option",
+           {"convert", "@/good.qsx", "-O", "@/out", "--retry"},
+           2,
+           "qsx: unknown option --retry (did you mean --retry-timeouts?); try 'qsx convert "
+           "--help'"},
+          {"nothing near enough to suggest",
+           {"render", "@/good.qsx", "--xyzzy", "-o", "@/out/x.png"},
+           2,
+           "qsx: unknown option --xyzzy; try 'qsx render --help'"},
+          {"a mistyped command",
+           {"rendr", "@/good.qsx"},
+           2,
+           "qsx: unknown command 'rendr' (did you mean 'render'?); try 'qsx --help'"},
+          {"a timeout that may pass needs a timeout",
+           {"convert", "@/good.qsx", "-O", "@/out", "--retry-timeouts"},
+           2,
+           "qsx: --retry-timeouts needs --timeout SECONDS; try 'qsx convert --help'"},
+          {"a JPEG quality for a batch that writes no JPEG",
+           {"convert", "@/good.qsx", "-O", "@/out", "--jpeg-quality", "80"},
+           2,
+           "qsx: --jpeg-quality is for JPEG: give -F jpeg; try 'qsx convert --help'"},
+          {"convert's formats",
+           {"convert", "@/good.qsx", "-O", "@/out", "-F", "png,webp"},
+           2,
+           "qsx: -F: unknown format 'webp' (png, jpeg, svg, pdf, txt, json); try 'qsx convert "
+           "--help'"},
           {"option without its value",
            {"render", "@/good.qsx", "-o"},
            2,
@@ -219,6 +274,10 @@ TEST_F(QsxCommandTest, CommandLineAndHelp) {
            {"help", "frob"},
            2,
            "qsx: unknown command 'frob'; try 'qsx help --help'"},
+          {"help of a mistyped one",
+           {"help", "thumbnial"},
+           2,
+           "qsx: unknown command 'thumbnial' (did you mean 'thumbnail'?); try 'qsx help --help'"},
       });
 
   const auto version = Qsx({"--version"});
@@ -253,9 +312,9 @@ TEST_F(QsxCommandTest, CommandLineAndHelp) {
   }
   for (const char* text :
        {"-o, --output OUT", "-s, --size WxH", "(default: 1024x768)", "-p, --pages SLIDES",
-        "-F, --format png|svg|pdf", "(default: from the extension of OUT)", "-r, --resolution DPI",
-        "(default: 96 for PNG and SVG, 300 for PDF)", "--no-antialias", "-q, --quiet",
-        "--strict"}) {
+        "-F, --format png|jpeg|svg|pdf", "(default: from the extension of OUT)",
+        "-r, --resolution DPI", "(default: 96 for images, 300 for PDF)", "--jpeg-quality Q",
+        "(default: 90)", "--no-antialias", "-q, --quiet", "--strict"}) {
     EXPECT_NE(render.find(text), std::string::npos) << text;
   }
 }
@@ -290,7 +349,91 @@ TEST_F(QsxCommandTest, OutputsAndTheirNames) {
           {"standard output needs a format",
            {"render", "@/good.qsx", "-o", "-"},
            2,
-           "qsx: give the format of standard output with -F png|svg|pdf; try 'qsx render --help'"},
+           "qsx: give the format of standard output with -F png|jpeg|svg|pdf; try 'qsx render "
+           "--help'"},
+          {"JPEG to standard output",
+           {"render", "@/good.qsx", "-p", "3", "-s", "64x48", "-F", "jpg", "-o", "-"},
+           0,
+           "",
+           {},
+           "JPEG 64x48"},
+          {"a list naming one slide three times is one slide",
+           {"render", "@/good.qsx", "-p", "2,2,2", "-s", "64x48", "-F", "png", "-o", "-"},
+           0,
+           "",
+           {},
+           "PNG 64x48"},
+          {"standard output that is a terminal takes no PNG",
+           {"render", "@/good.qsx", "-p", "1", "-F", "png", "-o", "-"},
+           2,
+           "qsx: standard output is a terminal, which the bytes of a PNG would garble: redirect "
+           "it to a file or a program; try 'qsx render --help'",
+           {},
+           "",
+           true},
+          {"nor a PDF",
+           {"render", "@/good.qsx", "-F", "pdf", "-o", "-"},
+           2,
+           "qsx: standard output is a terminal, which the bytes of a PDF would garble: redirect "
+           "it to a file or a program; try 'qsx render --help'",
+           {},
+           "",
+           true},
+          {"but SVG, which is text",
+           {"render", "@/one.qsx", "-F", "svg", "-o", "-"},
+           0,
+           "",
+           {},
+           "SVG",
+           true},
+          {"thumbnail on a terminal",
+           {"thumbnail", "@/good.qsx", "-"},
+           2,
+           "qsx: standard output is a terminal, which the bytes of a PNG would garble: redirect "
+           "it to a file or a program; try 'qsx thumbnail --help'",
+           {},
+           "",
+           true},
+          {"show on a terminal",
+           {"show", "@/good.qsx", "-o", "-"},
+           2,
+           "qsx: standard output is a terminal, which the bytes of a PNG would garble: redirect "
+           "it to a file or a program; try 'qsx show --help'",
+           {},
+           "",
+           true},
+          {"JPEG by the name, a file per slide",
+           {"render", "@/good.qsx", "-s", "64x48", "-p", "1-2", "-o", "@/out/s-%d.jpg"},
+           0,
+           "",
+           {{"out/s-1.jpg", "JPEG 64x48"}, {"out/s-2.jpg", "JPEG 64x48"}}},
+          {"JPEG by -F, of the quality asked for",
+           {"render", "@/good.qsx", "-s", "64x48", "-p", "1", "-F", "JPEG", "--jpeg-quality", "40",
+            "-o", "@/out/s.jpeg"},
+           0,
+           "",
+           {{"out/s.jpeg", "JPEG 64x48"}}},
+          {"a quality out of range",
+           {"render", "@/good.qsx", "-p", "1", "--jpeg-quality", "101", "-o", "@/out/s.jpg"},
+           2,
+           "qsx: --jpeg-quality: bad quality '101' (1 to 100); try 'qsx render --help'"},
+          {"a quality for PNG",
+           {"render", "@/good.qsx", "-p", "1", "--jpeg-quality", "80", "-o", "@/out/s.png"},
+           2,
+           "qsx: --jpeg-quality is for JPEG, and PNG is written; try 'qsx render --help'"},
+          {"a name of a format render does not write is refused by its extension",
+           {"render", "@/good.qsx", "-p", "1", "-o", "@/out/s.webp"},
+           2,
+           "qsx: -o: '@/out/s.webp': render does not write .webp (it writes PNG, JPEG, SVG and "
+           "PDF); give -F to write one of them under this name; try 'qsx render --help'"},
+          {"and -F against the name's own format",
+           {"render", "@/good.qsx", "-p", "1", "-F", "png", "-o", "@/out/s.pdf"},
+           2,
+           "qsx: -o: '@/out/s.pdf' names PDF, and -F asks for PNG; try 'qsx render --help'"},
+          {"an unknown -F lists the formats",
+           {"render", "@/good.qsx", "-F", "webp", "-o", "@/out/s.webp"},
+           2,
+           "qsx: -F: unknown format 'webp' (png, jpeg, svg, pdf); try 'qsx render --help'"},
           {"show to standard output",
            {"show", "@/good.qsx", "-s", "100x60", "-o", "-"},
            0,
@@ -357,16 +500,36 @@ TEST_F(QsxCommandTest, OutputsAndTheirNames) {
            {"show", "@/good.qsx", "-o", "@/out/s.svg"},
            2,
            "qsx: -o: show writes PNG: give a name ending in .png, or -; try 'qsx show --help'"},
-          {"thumbnail writes PNG: not under the name of another format",
+          {"thumbnail writes PNG and JPEG: not under the name of another format",
            {"thumbnail", "@/good.qsx", "@/out/t.svg"},
            2,
-           "qsx: OUT: thumbnail writes PNG, and '@/out/t.svg' names another format; try 'qsx "
+           "qsx: OUT: thumbnail writes PNG and JPEG, and '@/out/t.svg' names SVG; try 'qsx "
            "thumbnail --help'"},
-          {"but under any other name, as a thumbnailer's temporary one",
+          {"nor under one of a format it does not know",
+           {"thumbnail", "@/good.qsx", "@/out/t.webp"},
+           2,
+           "qsx: OUT: '@/out/t.webp': thumbnail does not write .webp (it writes PNG and JPEG); "
+           "give -F to write one of them under this name; try 'qsx thumbnail --help'"},
+          {"which -F writes",
+           {"thumbnail", "-s", "64", "-F", "png", "@/good.qsx", "@/out/t.webp"},
+           0,
+           "",
+           {{"out/t.webp", "PNG 64x48"}}},
+          {"a JPEG by its name",
+           {"thumbnail", "-s", "64", "@/good.qsx", "@/out/t.jpg"},
+           0,
+           "",
+           {{"out/t.jpg", "JPEG 64x48"}}},
+          {"a name without an extension, as a thumbnailer's temporary one, is PNG",
            {"thumbnail", "-s", "64", "@/good.qsx", "@/out/thumb-tmp"},
            0,
            "",
            {{"out/thumb-tmp", "PNG 64x48"}}},
+          {"and so is a hidden one",
+           {"thumbnail", "-s", "64", "@/good.qsx", "@/out/.thumb"},
+           0,
+           "",
+           {{"out/.thumb", "PNG 64x48"}}},
           {"a % in an input path is a character",
            {"render", "@/100% done.qsx", "-s", "32x24", "-o", "@/out/p.png"},
            0,
@@ -472,7 +635,19 @@ TEST_F(QsxCommandTest, ErrorsNameTheirCause) {
           {"an output folder that is not there",
            {"render", "@/good.qsx", "-p", "1", "-o", "@/none/x.png"},
            1,
-           "qsx: @/none/x.png: No such file or directory"},
+           "qsx: @/none/x.png: the folder @/none does not exist"},
+          {"nor one of a pattern, before anything is drawn",
+           {"render", "@/good.qsx", "-o", "@/all/slide-%d.png"},
+           1,
+           "qsx: @/all/slide-%d.png: the folder @/all does not exist"},
+          {"a file where the folder should be",
+           {"thumbnail", "@/good.qsx", "@/good.qsx/t.png"},
+           1,
+           "qsx: @/good.qsx/t.png: @/good.qsx is not a folder"},
+          {"show's folder",
+           {"show", "@/good.qsx", "-o", "@/none/x.png"},
+           1,
+           "qsx: @/none/x.png: the folder @/none does not exist"},
           {"an image above the pixel limit",
            {"render", "@/good.qsx", "-s", "9000x9000", "-o", "@/out/x-%d.png"},
            2,
@@ -486,11 +661,34 @@ TEST_F(QsxCommandTest, ErrorsNameTheirCause) {
            {"render", "@/good.qsx", "-s", "40000x10", "-o", "@/out/x.png"},
            2,
            "qsx: -s: bad size '40000x10' (WxH, each from 1 to 32767); try 'qsx render --help'"},
-          {"an open slide range",
-           {"render", "@/good.qsx", "-p", "1-", "-o", "@/out/x-%d.png"},
+          {"a range open at its end runs to the last slide",
+           {"render", "@/good.qsx", "-s", "32x24", "-p", "2-", "-o", "@/out/x-%d.png"},
+           0,
+           "",
+           {{"out/x-2.png", "PNG 32x24"}, {"out/x-3.png", "PNG 32x24"}}},
+          {"one open at its start from the first",
+           {"render", "@/good.qsx", "-s", "32x24", "-p", "-2", "-o", "@/out/x-%d.png"},
+           0,
+           "",
+           {{"out/x-1.png", "PNG 32x24"}, {"out/x-2.png", "PNG 32x24"}}},
+          {"a range past the last slide ends there, with a warning",
+           {"render", "@/good.qsx", "-s", "32x24", "-p", "2-9", "-o", "@/out/x-%d.png"},
+           0,
+           "qsx: @/good.qsx: warning: -p 2-9 runs past the last slide: the show has 3 slides",
+           {{"out/x-2.png", "PNG 32x24"}, {"out/x-3.png", "PNG 32x24"}}},
+          {"several such ranges in one warning",
+           {"text", "@/good.qsx", "-p", "1-5,3-N,-7"},
+           0,
+           "qsx: @/good.qsx: warning: -p 1-5 and -7 run past the last slide: the show has 3 "
+           "slides"},
+          {"a range that starts past it",
+           {"render", "@/good.qsx", "-p", "4-9", "-o", "@/out/x-%d.png"},
            2,
-           "qsx: -p: slide range '1-' lacks a slide (1-N: from 1 to the last); try 'qsx render "
-           "--help'"},
+           "qsx: -p: slide 4 does not exist (the show has 3 slides); try 'qsx render --help'"},
+          {"a range open at both ends",
+           {"text", "@/good.qsx", "-p", "1,-"},
+           2,
+           "qsx: -p: empty slide range '-'; try 'qsx text --help'"},
           {"a slide that is not there",
            {"text", "@/good.qsx", "-p", "4"},
            2,

@@ -2,6 +2,9 @@
 // generated shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "support/jpeg_pixels.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -172,13 +176,54 @@ TEST(QsxRender, Errors) {
       {{"render", show, "-o", dir.File("x-%d.png"), "-s", "0x10"}, 2, "bad size"},
       {{"render", show, "-o", dir.File("x-%d.png"), "-j", "0"}, 2, "bad thread count"},
       {{"render", dir.File("missing.qsx"), "-o", dir.File("x.png")}, 1, "missing.qsx: "},
-      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "No such file or directory"},
+      {{"render", show, "-o", dir.File("no/such/dir/x-%d.png")}, 1, "does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     const auto r = Qsx(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+  }
+}
+
+// A JPEG of a slide shows what its PNG shows, within what the compression
+// changes: colours in another order, or rows out of place, would differ
+// across the whole gradient. A lower quality makes a smaller file.
+TEST(QsxRender, JpegShowsWhatThePngShows) {
+  TempDir dir;
+  const std::string show = WriteShow(dir);
+  size_t previousSize = SIZE_MAX;
+  for (const auto& [quality, tolerance] : {std::pair{"95", 8}, std::pair{"30", 24}}) {
+    SCOPED_TRACE(quality);
+    const std::string jpeg = dir.File(std::string("q") + quality + "-%d.jpg");
+    auto r =
+        Qsx({"render", show, "-p", "1,2", "-s", "160x120", "--jpeg-quality", quality, "-o", jpeg});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Qsx({"render", show, "-p", "1,2", "-s", "160x120", "-o", dir.File("p-%d.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t size = 0;
+    for (const char* slide : {"1", "2"}) {
+      const std::string bytes =
+          ReadFile(dir.File(std::string("q") + quality + "-" + slide + ".jpg"));
+      size += bytes.size();
+      const auto pixels = test::DecodeJpeg(bytes);
+      const auto png = gdi::Image::ReadPng(dir.File(std::string("p-") + slide + ".png"));
+      ASSERT_TRUE(pixels && png);
+      ASSERT_EQ(pixels->width, 160);
+      ASSERT_EQ(pixels->height, 120);
+      int worst = 0;
+      for (int32_t y = 0; y < 120; ++y) {
+        for (int32_t x = 0; x < 160; ++x) {
+          const gdi::ColorRef a = pixels->At(x, y), b = png->PixelAt(x, y);
+          worst = std::max({worst, std::abs(gdi::RedOf(a) - gdi::RedOf(b)),
+                            std::abs(gdi::GreenOf(a) - gdi::GreenOf(b)),
+                            std::abs(gdi::BlueOf(a) - gdi::BlueOf(b))});
+        }
+      }
+      EXPECT_LE(worst, tolerance) << "slide " << slide;
+    }
+    EXPECT_LT(size, previousSize);
+    previousSize = size;
   }
 }
 
@@ -223,7 +268,8 @@ TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {
   std::filesystem::create_directory(dir.File("d1"));
   const auto r = Qsx({"render", show, "-o", dir.File("d%d/s.png"), "-j", "3"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "qsx: " + dir.File("d2/s.png") + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "qsx: " + dir.File("d2/s.png") + ": the folder " + dir.File("d2") +
+                       " does not exist\n");
   EXPECT_NE(gdi::Image::ReadPng(dir.File("d1/s.png")), nullptr);
 }
 

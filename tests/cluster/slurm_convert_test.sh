@@ -1,8 +1,9 @@
 #!/bin/bash
 # Brings up a one-node Slurm cluster on this machine, converts a generated
-# corpus with a 4-task array of contrib/slurm/convert.sbatch into one output
-# folder, merges the shares' manifests and checks them: one line per input,
-# each with a status its kind allows, no temporary file left. Stops the
+# corpus (and a show whose name holds a line break) with a 4-task array of
+# contrib/slurm/convert.sbatch into one output folder, the inputs listed
+# NUL-separated, merges the shares' manifests and checks them: one line per
+# input, each with a status its kind allows, no temporary file left. Stops the
 # cluster whatever happens.
 #
 #   slurm_convert_test.sh QSX MAKE_CORPUS [SHOWS]
@@ -41,13 +42,23 @@ cluster_up "$dir/cluster" || fail "the cluster did not come up"
 echo "cluster up in $(($(date +%s) - start)) s"
 
 "$make_corpus" "$dir/corpus" "$shows" || fail "make_corpus"
-"$qsx" convert --list "$dir/corpus" >"$dir/inputs.txt" || fail "qsx convert --list"
-# What a search must find: every file of the corpus but the foreign ones without the name.
-awk -F'\t' -v root="$dir/corpus/" '$3 != "-" { print root $1 }' "$dir/corpus/expected.tsv" |
-  LC_ALL=C sort >"$dir/expected-inputs.txt"
-LC_ALL=C sort "$dir/inputs.txt" | diff -u "$dir/expected-inputs.txt" - ||
+# A good show under a name with a line break, which a list of a name a line
+# would cut in two.
+odd=$'two\nlines.qsx'
+good=$(awk -F'\t' '$2 == "good" { print $1; exit }' "$dir/corpus/expected.tsv")
+cp "$dir/corpus/$good" "$dir/corpus/misc/$odd" || fail "no good show to copy"
+"$qsx" convert --list -0 "$dir/corpus" >"$dir/inputs.list" || fail "qsx convert --list -0"
+# What a search must find: every file of the corpus but the foreign ones
+# without the name, and the odd one; compared a JSON string a line.
+{
+  awk -F'\t' -v root="$dir/corpus/" '$3 != "-" { print root $1 }' "$dir/corpus/expected.tsv" |
+    jq -R .
+  jq -n --arg name "$dir/corpus/misc/$odd" '$name'
+} | LC_ALL=C sort >"$dir/expected-inputs.txt"
+jq -Rrs 'split("\u0000") | map(select(length > 0)) | .[] | @json' "$dir/inputs.list" |
+  LC_ALL=C sort | diff -u "$dir/expected-inputs.txt" - ||
   fail "the inputs found are not the corpus's shows"
-echo "$(wc -l <"$dir/inputs.txt") inputs"
+echo "$(wc -l <"$dir/expected-inputs.txt") inputs"
 
 cpus=$(($(nproc) / tasks))
 [ "$cpus" -ge 1 ] || cpus=1
@@ -58,7 +69,7 @@ crash=$(awk -F'\t' '$2 == "crashes" { n = split($1, p, "/"); print p[n] }' "$dir
 job=$(sbatch --parsable --array=1-"$tasks" --cpus-per-task="$cpus" \
   -D "$dir" -o "$dir/slurm-%A_%a.out" \
   --export=ALL,QSX="$qsx",QSX_TEST_HANG_ON="$hang",QSX_TEST_ABORT_ON="$crash" \
-  "$source_dir/contrib/slurm/convert.sbatch" "$dir/inputs.txt" "$dir/out" \
+  "$source_dir/contrib/slurm/convert.sbatch" "$dir/inputs.list" "$dir/out" \
   --timeout 5 -F png,txt -s 320x240) || fail "sbatch"
 # Polled rather than `sbatch --wait`, which looks only every few seconds.
 for ((i = 0; ; i++)); do
@@ -73,14 +84,15 @@ states=$(scontrol -o show job "$job" | grep -o 'JobState=[A-Z_]* \|ExitCode=[0-9
   fail "the array's tasks did not all complete: $states"
 echo "array of $tasks tasks done in $(($(date +%s) - start)) s since the start"
 
-"$source_dir/contrib/slurm/merge" "$dir/out" "$dir/inputs.txt" || fail "merge"
+"$source_dir/contrib/slurm/merge" "$dir/out" "$dir/inputs.list" || fail "merge"
 
 # Each line's status against what its kind allows (the stand-in only tells shows from others).
 jq -rn --rawfile expected "$dir/corpus/expected.tsv" --slurpfile lines "$dir/out/manifest.jsonl" \
-  --arg root "$dir/corpus/" --arg standin "$([ "$(basename "$qsx")" = standin-qsx ] && echo 1)" '
+  --arg root "$dir/corpus/" --arg odd "$dir/corpus/misc/$odd" \
+  --arg standin "$([ "$(basename "$qsx")" = standin-qsx ] && echo 1)" '
   ($expected | split("\n") | map(select(length > 0) | split("\t"))
    | map({key: ($root + .[0]), value: {kind: .[1], statuses: (.[2] | split("|"))}})
-   | from_entries) as $want
+   | from_entries + {($odd): {kind: "good", statuses: ["ok"]}}) as $want
   | $lines[]
   | . as $line
   | $want[$line.path] as $w

@@ -32,6 +32,7 @@ case "$(cat "$1")" in
   hang) printf half > "$2/.slide-1.png.part"; exec sleep 30 ;;
   abort) printf half > "$2/.slide-1.png.part"; echo "qsx: aborting on purpose" >&2; kill -ABRT $$ ;;
   stop) kill -USR1 $PPID; exec sleep 30 ;;
+  full) echo '{"status":"failed","error":"slide-1.png: No space left on device","retry":true}'; exit 1 ;;
   *) exit 9 ;;
 esac
 )sh";
@@ -214,6 +215,71 @@ TEST_F(ConvertBatch, AStoppedBatchLeavesNoHalfFileAndResumeFinishesIt) {
   EXPECT_EQ(total, 9u);
   EXPECT_EQ(all.size(), 9u);
   EXPECT_EQ(all.at(stopper).status, ShowStatus::kOk);
+}
+
+// The numbers of a summary line, which must add up to its first.
+size_t SummaryAddsUp(const std::string& line) {
+  std::vector<size_t> numbers;
+  size_t at = 0;
+  const size_t end = line.find(" in ");
+  while ((at = line.find_first_of("0123456789", at)) < end) {
+    size_t next = line.find_first_not_of("0123456789", at);
+    // "(4 of them failed)" is part of "done before", not beside it.
+    if (line.compare(next, 9, " of them ") != 0)
+      numbers.push_back(std::stoul(line.substr(at, next - at)));
+    at = next;
+  }
+  size_t sum = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) sum += numbers[i];
+  EXPECT_EQ(sum, numbers.empty() ? 0 : numbers[0]) << line;
+  return numbers.empty() ? 0 : numbers[0];
+}
+
+// A failure that may pass gets its show no line and starts no show after it;
+// the ones running finish. --resume converts what it left.
+TEST_F(ConvertBatch, AFailureThatMayPassStopsTheBatchAndResumeGoesOn) {
+  struct Run {
+    const char* name;
+    const char* says;  // what the input says in the first run
+    bool retryTimeouts;
+  };
+  for (const Run& run : {Run{"full disk", "full", false}, Run{"timeout", "hang", true}}) {
+    SCOPED_TRACE(run.name);
+    TempDir files;
+    setenv("LOG", files.File("starts.log").c_str(), 1);
+    for (const char* name : {"a.qsx", "b.qsx", "d.qsx", "e.qsx", "f.qsx"}) {
+      files.Write(name, std::vector<uint8_t>{'o', 'k'});
+    }
+    const std::string stopper = files.Write("c.qsx", std::vector<uint8_t>(run.says, run.says + 4));
+    std::vector<std::string> warnings;
+    const std::vector<ConvertInput> inputs = CollectInputs({files.Path()}, {}, nullptr, &warnings);
+    BatchOptions options = Options();
+    options.jobs = 1;
+    options.retryTimeouts = run.retryTimeouts;
+    const BatchSummary first = RunBatch(inputs, options);
+    EXPECT_TRUE(first.mayPass);
+    EXPECT_EQ(first.toRetry, 1u);
+    EXPECT_EQ(first.NotStarted(), 3u);
+    EXPECT_EQ(first.counts.at(ShowStatus::kOk), 2u);
+    ASSERT_EQ(first.retried.size(), 1u);
+    EXPECT_EQ(first.retried[0].rfind(stopper + ": ", 0), 0u) << first.retried[0];
+    EXPECT_EQ(SummaryAddsUp(SummaryLine(first)), 6u);
+    EXPECT_NE(SummaryLine(first).find(", 1 to retry, 3 not started in "), std::string::npos)
+        << SummaryLine(first);
+    size_t lines = 0;
+    EXPECT_FALSE(Manifest(&lines).count(stopper));
+    EXPECT_EQ(lines, 2u);
+
+    files.Write("c.qsx", std::vector<uint8_t>{'o', 'k'});
+    const BatchSummary second = RunBatch(inputs, Options(true));
+    EXPECT_FALSE(second.mayPass);
+    EXPECT_EQ(second.skipped, 2u);
+    EXPECT_EQ(SummaryAddsUp(SummaryLine(second)), 6u);
+    const auto manifest = Manifest(&lines);
+    EXPECT_EQ(lines, 6u);
+    EXPECT_EQ(manifest.at(stopper).status, ShowStatus::kOk);
+    EXPECT_TRUE(Temporaries(dir.File("out")).empty());
+  }
 }
 
 }  // namespace

@@ -86,6 +86,34 @@ TEST(ConvertInputs, NamesAndListsAreInputsWhateverTheyHold) {
   EXPECT_EQ(warnings[0], dir.File("no-list") + ": No such file or directory");
 }
 
+// A list of names each ended by a NUL, as find -print0 writes it: a name may
+// hold a line break, or end in a carriage return, and stays one name.
+TEST(ConvertInputs, NulSeparatedListsKeepNamesWhole) {
+  TempDir dir;
+  const std::string odd = dir.File("two\nlines.qsx");
+  const std::string cr = dir.File("ends in\r");
+  const std::string list = dir.File("list0");
+  {
+    std::FILE* f = std::fopen(list.c_str(), "wb");
+    for (const std::string& name : {odd, cr, odd}) std::fwrite(name.c_str(), 1, name.size() + 1, f);
+    std::fputc('\0', f);  // an empty name: skipped
+    std::fclose(f);
+  }
+  std::vector<std::string> warnings;
+  std::string text = odd + '\0';
+  std::istringstream standardInput(text);
+  const auto inputs = CollectInputs({}, {list, "-"}, &standardInput, &warnings, {}, '\0');
+  std::vector<std::string> paths;
+  for (const ConvertInput& input : inputs) paths.push_back(input.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{odd, cr}));
+  EXPECT_TRUE(warnings.empty());
+  // Read a line each, the same list is names cut in two.
+  std::istringstream again(text);
+  const auto byLine = CollectInputs({}, {"-"}, &again, &warnings);
+  ASSERT_EQ(byLine.size(), 2u);
+  EXPECT_EQ(byLine[0].path, dir.File("two"));
+}
+
 TEST(ConvertInputs, OutputFolderOfANameGiven) {
   const std::pair<const char*, const char*> cases[] = {
       {"show.qsx", "show"},

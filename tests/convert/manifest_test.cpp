@@ -1,9 +1,13 @@
-// Manifest lines, and a manifest that a killed batch left with a cut line.
+// Manifest lines, a manifest that a killed batch left with a cut line, and one
+// whose disk took only part of a line.
 #include "cli/convert/manifest.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -108,6 +112,43 @@ TEST(ConvertManifest, ACutLastLineIsNoEntryAndAppendingRemovesIt) {
   writer.Close();
   EXPECT_EQ(ReadFile(path), "");
   EXPECT_TRUE(ReadManifest(dir.File("none.jsonl")).empty());
+}
+
+// A file limit (RLIMIT_FSIZE) that a line crosses takes the part of it below
+// the limit and then refuses the rest, as a disk that fills: the line is cut
+// off again, and the file ends with the whole line before it.
+TEST(ConvertManifest, ALineIsWrittenWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string path = dir.File("manifest.jsonl");
+  ManifestEntry first = Sample();
+  first.path = "first.qsx";
+  const std::string whole = ManifestLine(first) + "\n";
+  ManifestWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, true, &error)) << error;
+  ASSERT_TRUE(writer.Append(first, &error)) << error;
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = whole.size() + 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ManifestEntry second = Sample();
+  second.path = "second.qsx";
+  int cause = 0;
+  const bool appended = writer.Append(second, &error, &cause);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(cause, EFBIG);
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(ReadFile(path), whole);
+
+  // With room again, the next line follows the whole one.
+  ASSERT_TRUE(writer.Append(second, &error)) << error;
+  writer.Close();
+  EXPECT_EQ(ReadFile(path), whole + ManifestLine(second) + "\n");
 }
 
 TEST(ConvertDigest, FilesAndWhatIsNotAFile) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "support/show_builder.h"
 
 namespace qsx::cli {
@@ -18,10 +20,11 @@ TEST(ConvertOutputFolder, NamesOfOutputsAndTemporaries) {
   EXPECT_EQ(TemporaryName("out/a/slide-1.png"), "out/a/.slide-1.png.part");
   EXPECT_EQ(TemporaryName("info.json"), ".info.json.part");
   const std::pair<const char*, bool> outputs[] = {
-      {"slide-1.png", true}, {"slide-007.svg", true},    {"slides.pdf", true},
-      {"text.txt", true},    {"text.json", true},        {"info.json", true},
-      {"slide-.png", false}, {"slide-1a.png", false},    {"slide-1.pdf", false},
-      {"notes.txt", false},  {"slide-1.png.bak", false},
+      {"slide-1.png", true},      {"slide-007.svg", true}, {"slides.pdf", true},
+      {"slide-02.jpg", true},     {"slide-1.jpeg", false}, {"text.txt", true},
+      {"text.json", true},        {"info.json", true},     {"slide-.png", false},
+      {"slide-1a.png", false},    {"slide-1.pdf", false},  {"notes.txt", false},
+      {"slide-1.png.bak", false},
   };
   for (const auto& [name, ours] : outputs) EXPECT_EQ(IsConvertOutput(name), ours) << name;
   EXPECT_TRUE(IsTemporaryName(".slide-1.png.part"));
@@ -50,8 +53,10 @@ TEST(ConvertOutputFolder, PreparingClearsOnlyWhatAConversionWrites) {
 
   // A file where the folder should be.
   dir.Write("out/file", {'x'});
-  EXPECT_FALSE(PrepareShowFolder(dir.File("out/file"), &error));
+  int cause = 0;
+  EXPECT_FALSE(PrepareShowFolder(dir.File("out/file"), &error, &cause));
   EXPECT_EQ(error, dir.File("out/file") + ": Not a directory");
+  EXPECT_EQ(cause, ENOTDIR);
 }
 
 TEST(ConvertOutputFolder, CommitRenamesAndRemovingTemporariesKeepsFinals) {

@@ -33,14 +33,21 @@ TEST(ConvertWorkerReport, LineReadsBack) {
   r.problems = 17;
   r.outputs = {"slide-1.png", "info.json"};
   r.error = "17 problems";
-  const auto back = ParseWorkerReport("progress noise\n" + WorkerReportLine(r) + "\n\n");
+  auto back = ParseWorkerReport("progress noise\n" + WorkerReportLine(r) + "\n\n");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, r.status);
   EXPECT_EQ(back->slides, 7);
   EXPECT_EQ(back->problems, 17);
   EXPECT_EQ(back->outputs, r.outputs);
   EXPECT_EQ(back->error, r.error);
-  // A worker cannot claim the batch's own verdicts.
+  EXPECT_FALSE(back->mayPass);
+  r.status = ShowStatus::kFailed;
+  r.mayPass = true;
+  back = ParseWorkerReport(WorkerReportLine(r));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->mayPass);
+  // Only a failure may pass; a worker cannot claim the batch's own verdicts.
+  EXPECT_FALSE(ParseWorkerReport(R"({"status":"ok","retry":true})")->mayPass);
   EXPECT_FALSE(ParseWorkerReport(R"({"status":"timeout"})"));
   EXPECT_FALSE(ParseWorkerReport(R"({"status":"crashed"})"));
   EXPECT_FALSE(ParseWorkerReport(""));
@@ -50,12 +57,16 @@ TEST(ConvertWorkerReport, Verdicts) {
   const WorkerLimits limits{2.5, 256ull << 20};
   const std::string ok = R"({"status":"ok","slides":3,"problems":0,"outputs":["slide-1.png"]})";
   const std::string failed = R"({"status":"failed","error":"not a show file"})";
+  const std::string full =
+      R"({"status":"failed","error":"slide-1.png: No space left on device","retry":true})";
   struct Case {
     const char* name;
     WorkerOutcome outcome;
     ShowStatus status;
     std::string error;
     int32_t slides;
+    bool mayPass = false;
+    bool retryTimeouts = false;
   } cases[] = {
       {"ok", Exited(0, ok + "\n"), ShowStatus::kOk, "", 3},
       {"failed by its report", Exited(1, failed, "qsx: x: not a show file\n"), ShowStatus::kFailed,
@@ -80,11 +91,19 @@ TEST(ConvertWorkerReport, Verdicts) {
        "stopped after 2.5 s (--timeout)", 0},
       {"fork failed", Ended(WorkerOutcome::Kind::kCannotStart), ShowStatus::kFailed,
        "cannot start the worker: Resource temporarily unavailable", 0},
+      {"a full disk may pass", Exited(1, full), ShowStatus::kFailed,
+       "slide-1.png: No space left on device", 0, true},
+      {"a timeout may, under --retry-timeouts", Ended(WorkerOutcome::Kind::kTimedOut, SIGKILL),
+       ShowStatus::kTimeout, "stopped after 2.5 s (--timeout)", 0, true, true},
+      {"a crash never", Ended(WorkerOutcome::Kind::kSignalled, SIGSEGV), ShowStatus::kCrashed,
+       "the worker ended by signal 11 (Segmentation fault)", 0, false, true},
   };
   for (const Case& c : cases) {
     ManifestEntry entry;
     entry.outputs = {"stale"};
-    JudgeWorker(c.outcome, limits, "sub/show", &entry);
+    WorkerLimits caseLimits = limits;
+    caseLimits.retryTimeouts = c.retryTimeouts;
+    EXPECT_EQ(JudgeWorker(c.outcome, caseLimits, "sub/show", &entry), c.mayPass) << c.name;
     EXPECT_EQ(entry.status, c.status) << c.name;
     EXPECT_EQ(entry.error, c.error) << c.name;
     EXPECT_EQ(entry.slides, c.slides) << c.name;

@@ -258,6 +258,21 @@ TEST_F(Format1PlayerTest, PaletteLookupsAfterColourMaps) {
        0, 0},
       {"fill style 255 keeps the brush", [](Format1Figure& f) { f.Fill(0, 19).Fill(255, 0); },
        0xFFFFFF, 0},
+      // Record 36 gives the brush a 32-bit colour as it stands: in the
+      // palette-index form it is the entry of the palette selected, as the
+      // platform would paint it.
+      {"record 36's RGB colour",
+       [](Format1Figure& f) { f.Add(36, test::ByteWriter().U16(0x0008).U16(1).U32(0x00302010)); },
+       0x302010, 0},
+      {"record 36's palette index, of the map's palette",
+       [](Format1Figure& f) {
+         f.ColorMap(0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}})
+             .Add(36, test::ByteWriter().U16(0x0008).U16(1).U32(0x01000002));
+       },
+       0x090807, 0},
+      {"record 36's palette index, of the system palette without a map",
+       [](Format1Figure& f) { f.Add(36, test::ByteWriter().U16(0x0008).U16(1).U32(0x01000002)); },
+       0x008000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

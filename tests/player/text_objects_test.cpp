@@ -71,6 +71,71 @@ TEST_F(TextObjects, ObjectScaleSizesTheText) {
   EXPECT_NE(calls[0].line.find(" -80 w400"), std::string::npos) << calls[0].line;  // 60 pt
 }
 
+// Turned text keeps its size: it is sized by the scale of its own vertical
+// axis, the length of the image of (0, 1) under the object's transform, not by
+// m22 alone (2 cos a here: the text would shrink as it turns, to the font
+// mapper's default at 90 degrees). The size is the run's, as the text sink
+// sees it; where the frame the turn makes is drawn into, the font too.
+TEST_F(TextObjects, TurnedTextKeepsItsSize) {
+  struct Case {
+    const char* what;
+    double degrees;
+    double m11, m22, m21, m12;
+    int32_t escapement;  // tenths of a degree
+    bool drawn;          // the frame, turned with the text, still runs down and right
+  };
+  const auto turned = [](const char* what, double degrees, int32_t escapement, bool drawn) {
+    const double a = degrees * std::acos(-1.0) / 180.0;
+    return Case{
+        what,       degrees, 2 * std::cos(a), 2 * std::cos(a), 2 * std::sin(a), -2 * std::sin(a),
+        escapement, drawn};
+  };
+  const Case cases[] = {
+      turned("upright", 0, 0, true),
+      turned("30 degrees", 30, 300, true),
+      turned("45 degrees", 45, 450, true),
+      turned("60 degrees", 60, 600, true),
+      turned("a vertical axis label", 90, 900, true),
+      turned("upside down", 180, 1800, false),
+      turned("the other way up", -90, 2700, false),
+      // Twice as tall as wide, then turned: the text's own axis is twice as
+      // long, whatever the turn makes of m22 and m12.
+      {"stretched, then turned", 90, 0, 0, 2, -1, 900, true},
+      {"stretched across, then turned", 90, 0, 0, 1, -2, 900, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool stretchedAcross = c.m21 == 1;
+    // 150 units at scale 2: 60 points, 80 pixels at 96 dpi; stretched across, half that.
+    const int32_t points = stretchedAcross ? 30 : 60;
+    const Rec text = AtPoint(100, 300, Obj().Rotate(c.degrees, c.m11, c.m22, c.m21, c.m12))
+                         .Child(TextData(Cat({test::FontSize(150), test::Text("Axis")})));
+    test::KeepingSink sink;
+    options.textSink = &sink;
+    Format2Figure f = Figure();
+    f.Add(text);
+    Play(f);
+    ASSERT_EQ(sink.records.size(), 1u);
+    ASSERT_EQ(sink.records[0].lines.size(), 1u);
+    const test::SeenRun& run = sink.records[0].lines[0].runs.at(0);
+    EXPECT_EQ(run.pointSize, points);
+    EXPECT_EQ(run.escapement, c.escapement);
+
+    options.textSink = nullptr;
+    log.Clear();
+    Format2Figure g = Figure();
+    g.Add(text);
+    Play(g);
+    // Upright text is drawn in its frame, turned text at its corner.
+    const auto calls = log.Calls(c.degrees == 0 ? "DrawText" : "TextOut");
+    ASSERT_EQ(calls.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    const std::string font = (stretchedAcross ? " -40 w400 i0 u0 s0 e" : " -80 w400 i0 u0 s0 e") +
+                             std::to_string(c.escapement) + " ";
+    EXPECT_NE(calls[0].line.find(font), std::string::npos) << calls[0].line;
+  }
+}
+
 TEST_F(TextObjects, RotatedAnchoredTextIsDrawnByTextOutAtItsFrameCorner) {
   Format2Figure f = Figure();
   f.Add(AtPoint(100, 300, Obj().Rotate(30, 1, 1, 0, 0)).Child(TextData(test::Text("Tilt"))));

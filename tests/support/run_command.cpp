@@ -41,7 +41,9 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   CommandResult result;
   int out[2];
   int err[2];
-  if (options.stdoutFile.empty()) {
+  if (options.stdoutTerminal) {
+    if (!OpenTerminal(out)) return result;
+  } else if (options.stdoutFile.empty()) {
     if (pipe2(out, O_CLOEXEC) != 0) return result;
   } else {
     out[0] = -1;

@@ -24,6 +24,8 @@ struct RunOptions {
   std::string stdoutFile{};
   // Standard error is a terminal (a pseudo-terminal whose output lands in `err`).
   bool stderrTerminal = false;
+  // Standard output is a terminal (a pseudo-terminal whose output lands in `out`).
+  bool stdoutTerminal = false;
   int timeoutSeconds = 60;
 };
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,

@@ -158,6 +158,13 @@ wine "$win/qsx.exe" render "$(windows_path "$show")" -o "$(windows_path "$out")\
 status=$?
 check "qsx.exe render (GDI, PNG through zlib) against qsx render: $(tail -1 "$out/render-pixels.log")" \
   [ $status -eq 0 ]
+# The help lists what this build writes, and render refuses the rest by name.
+help=$(wine "$win/qsx.exe" render --help | tr -d '\r')
+check "qsx.exe render's help offers PNG alone (-F png)" \
+  grep -q -e '-F, --format png  ' <<<"$help"
+refused=$(wine "$win/qsx.exe" render "$(windows_path "$show")" -o x.pdf 2>&1 | tr -d '\r')
+check "qsx.exe render -o x.pdf: \"$refused\"" \
+  grep -qxF "qsx: -o: this build writes PNG; PDF is the native build's, and 'x.pdf' names PDF; try 'qsx render --help'" <<<"$refused"
 
 echo "== compound files from one build read by the other"
 "$native/wrap_compound" "$show" "$out/gsf.qsx"

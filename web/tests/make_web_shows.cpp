@@ -1,7 +1,8 @@
 // Writes the shows the browser tests use beside the example show:
 //   make_web_shows DIR
 // faces.qsx      text in every face the viewer knows, every attribute, turned
-// figures.qsx    a second tour of shapes and pens of both generations
+// figures.qsx    a second tour of shapes and pens of both generations, colours
+//                of a palette
 // damaged.qsx    a show whose tables run past its data
 // compound.qsx   the faces show as the stream of a compound file
 // cut.qsx        a compound file whose stream breaks off
@@ -179,6 +180,10 @@ Format1Figure Format1Slide() {
   f.Poly(8, star);
   f.Fill(0, 18).Rectangle({550, 250}, {900, 600});
   f.Ellipse({720, 150}, {150, 80}, 30, 300);
+  // The brush of record 36 in the palette-index form: entry 17 of the map's
+  // palette, as the platform paints it.
+  f.Add(36, qsx::test::ByteWriter().U16(0x0008).U16(1).U32(0x01000011));
+  f.Rectangle({100, 620}, {400, 720});
   f.End();
   return f;
 }

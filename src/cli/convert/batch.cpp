@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -24,21 +25,30 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// Failures of writing that may pass: the disk is full, or the quota reached,
+// or the output's device failed.
+bool MayPass(int error) { return error == ENOSPC || error == EDQUOT || error == EIO; }
+
 // Rewrites the manifest without the lines that `drop` answers true for, by a
-// new file renamed over the old one.
+// new file renamed over the old one (which stays as it was when that fails).
 bool CompactManifest(const std::string& path,
                      const std::function<bool(size_t, const ManifestEntry&)>& drop,
-                     std::string* error) {
+                     std::string* error, int* cause) {
   const std::vector<ManifestEntry> entries = ReadManifest(path);
   const std::string temporary = TemporaryName(path);
   {
     ManifestWriter writer;
-    if (!writer.Open(temporary, true, error)) return false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!drop(i, entries[i]) && !writer.Append(entries[i], error)) return false;
+    bool written = writer.Open(temporary, true, error, cause);
+    for (size_t i = 0; written && i < entries.size(); ++i) {
+      if (!drop(i, entries[i])) written = writer.Append(entries[i], error, cause);
+    }
+    if (!written) {
+      std::remove(temporary.c_str());
+      *error = temporary + ": " + *error;
+      return false;
     }
   }
-  return CommitOutput(path, error);
+  return CommitOutput(path, error, cause);
 }
 
 class ProgressLine {
@@ -72,6 +82,12 @@ class ProgressLine {
 
 }  // namespace
 
+size_t BatchSummary::NotStarted() const {
+  size_t reached = skipped + toRetry + stopped;
+  for (const auto& [status, count] : counts) reached += count;
+  return inputs > reached ? inputs - reached : 0;
+}
+
 bool BatchSummary::AnyFailed() const {
   if (skippedFailed > 0) return true;
   for (const auto& [status, count] : counts) {
@@ -93,8 +109,10 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
     for (size_t i = 0; i < entries.size(); ++i) before[entries[i].path] = {i, entries[i]};
   }
   ManifestWriter manifest;
-  if (!manifest.Open(options.manifestPath, !options.resume, &summary.error)) {
+  int cause = 0;
+  if (!manifest.Open(options.manifestPath, !options.resume, &summary.error, &cause)) {
     summary.error = options.manifestPath + ": " + summary.error;
+    summary.mayPass = MayPass(cause);
     return summary;
   }
   // Lines of shows that are converted again (their file changed), dropped at the end.
@@ -109,19 +127,34 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
   size_t finished = 0;
   ProgressLine progress(options.progress);
   const WorkerLimits limits{std::chrono::duration<double>(options.timeout).count(),
-                            options.memoryBytes};
+                            options.memoryBytes, options.retryTimeouts};
 
+  // A show's line. One whose line cannot be written is done again by --resume.
   const auto record = [&](ManifestEntry& entry) {
-    ++summary.counts[entry.status];
     ++finished;
-    if (summary.error.empty() && !manifest.Append(entry, &summary.error)) {
+    int cause = 0;
+    if (!summary.error.empty()) {
+      ++summary.toRetry;
+    } else if (!manifest.Append(entry, &summary.error, &cause)) {
       summary.error = options.manifestPath + ": " + summary.error;
+      summary.mayPass = summary.mayPass || MayPass(cause);
+      ++summary.toRetry;
+    } else {
+      ++summary.counts[entry.status];
     }
+    progress.Show(finished + summary.skipped, inputs.size(), summary.counts, false);
+  };
+  // A show whose failure may pass gets no line, and no show starts after it.
+  const auto retry = [&](const ManifestEntry& entry) {
+    ++finished;
+    ++summary.toRetry;
+    summary.mayPass = true;
+    summary.retried.push_back(entry.path + ": " + entry.error);
     progress.Show(finished + summary.skipped, inputs.size(), summary.counts, false);
   };
 
   const auto next = [&]() -> std::optional<std::pair<WorkerPool::Tag, WorkerJob>> {
-    while (nextInput < inputs.size() && summary.error.empty()) {
+    while (nextInput < inputs.size() && summary.error.empty() && !summary.mayPass) {
       const size_t index = nextInput++;
       const ConvertInput& input = inputs[index];
       const Clock::time_point showStart = Clock::now();
@@ -153,7 +186,13 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
         continue;
       }
       const std::string folder = JoinPath(options.outDir, input.folder);
-      if (!PrepareShowFolder(folder, &error)) {
+      int cause = 0;
+      if (!PrepareShowFolder(folder, &error, &cause)) {
+        if (MayPass(cause)) {
+          entry.error = error;
+          retry(entry);
+          return std::nullopt;
+        }
         fail(error);
         continue;
       }
@@ -166,10 +205,14 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
 
   const auto done = [&](WorkerPool::Tag tag, const WorkerOutcome& outcome) {
     Pending& show = pending[tag];
-    JudgeWorker(outcome, limits, inputs[tag].folder, &show.entry);
+    const bool mayPass = JudgeWorker(outcome, limits, inputs[tag].folder, &show.entry);
     if (outcome.kind != WorkerOutcome::Kind::kExited) RemoveTemporaries(show.folder);
     show.entry.seconds = outcome.elapsed.count();
-    record(show.entry);
+    if (mayPass) {
+      retry(show.entry);
+    } else {
+      record(show.entry);
+    }
     pending.erase(tag);
   };
 
@@ -177,15 +220,19 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
   summary.interrupted = stop != nullptr && *stop != 0;
   // Workers killed by the stop leave their temporary files; their shows get no line.
   for (const auto& [tag, show] : pending) RemoveTemporaries(show.folder);
+  summary.stopped = pending.size();
   progress.Clear();
 
   if (!superseded.empty() && summary.error.empty()) {
     manifest.Close();
     std::string error;
+    int cause = 0;
     if (!CompactManifest(
             options.manifestPath,
-            [&](size_t i, const ManifestEntry&) { return superseded.count(i) > 0; }, &error)) {
+            [&](size_t i, const ManifestEntry&) { return superseded.count(i) > 0; }, &error,
+            &cause)) {
       summary.error = error;
+      summary.mayPass = summary.mayPass || MayPass(cause);
     }
   }
   summary.elapsed = Clock::now() - start;
@@ -193,8 +240,6 @@ BatchSummary RunBatch(const std::vector<ConvertInput>& inputs, const BatchOption
 }
 
 std::string SummaryLine(const BatchSummary& summary) {
-  size_t converted = 0;
-  for (const auto& [status, count] : summary.counts) converted += count;
   std::string line = std::to_string(summary.inputs) + (summary.inputs == 1 ? " show" : " shows");
   const char* separator = ": ";
   for (ShowStatus status : kAllStatuses) {
@@ -207,8 +252,10 @@ std::string SummaryLine(const BatchSummary& summary) {
   if (summary.skippedFailed > 0) {
     line += " (" + std::to_string(summary.skippedFailed) + " of them failed)";
   }
-  if (summary.interrupted) {
-    line += ", " + std::to_string(summary.inputs - summary.skipped - converted) + " not done";
+  if (summary.toRetry > 0) line += ", " + std::to_string(summary.toRetry) + " to retry";
+  if (summary.stopped > 0) line += ", " + std::to_string(summary.stopped) + " stopped";
+  if (const size_t left = summary.NotStarted(); left > 0) {
+    line += ", " + std::to_string(left) + " not started";
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, " in %.1f s", summary.elapsed.count());

@@ -121,10 +121,10 @@ struct Collector {
     }
   }
 
-  void List(std::istream& in) {
+  void List(std::istream& in, char separator) {
     std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (std::getline(in, line, separator)) {
+      if (separator == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) Name(line);
     }
   }
@@ -148,7 +148,7 @@ std::vector<ConvertInput> CollectInputs(const std::vector<std::string>& names,
                                         const std::vector<std::string>& lists,
                                         std::istream* standardInput,
                                         std::vector<std::string>* warnings,
-                                        const std::string& outputFolder) {
+                                        const std::string& outputFolder, char separator) {
   Collector collector;
   collector.warnings = warnings;
   struct stat info;
@@ -158,15 +158,15 @@ std::vector<ConvertInput> CollectInputs(const std::vector<std::string>& names,
   for (const std::string& name : names) collector.Name(name);
   for (const std::string& list : lists) {
     if (list == "-") {
-      if (standardInput) collector.List(*standardInput);
+      if (standardInput) collector.List(*standardInput, separator);
       continue;
     }
-    std::ifstream in(list);
+    std::ifstream in(list, std::ios::binary);
     if (!in) {
       warnings->push_back(list + ": " + strerror(errno));
       continue;
     }
-    collector.List(in);
+    collector.List(in, separator);
   }
   return std::move(collector.inputs);
 }

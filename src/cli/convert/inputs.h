@@ -32,8 +32,9 @@ bool HasShowName(std::string_view path);
 // - a directory is walked in name order, without following links to
 //   directories; a file below it is an input when it has the show name or
 //   show content;
-// - each list gives one name a line, as if named (blank lines are skipped);
-//   "-" is `standardInput`.
+// - each list gives one name a line, as if named (blank lines are skipped),
+//   or with `separator` '\0' one name before each NUL (as find -print0 writes
+//   them: a name may hold a line break); "-" is `standardInput`.
 // A path met twice is one input. Folders that cannot be read, and lists that
 // cannot be opened, are reported in `warnings` ("PATH: REASON") and skipped.
 // `outputFolder`, when it lies inside a directory searched, is not searched:
@@ -42,7 +43,8 @@ std::vector<ConvertInput> CollectInputs(const std::vector<std::string>& names,
                                         const std::vector<std::string>& lists,
                                         std::istream* standardInput,
                                         std::vector<std::string>* warnings,
-                                        const std::string& outputFolder = {});
+                                        const std::string& outputFolder = {},
+                                        char separator = '\n');
 
 // The output folder of a show: the path below the directory it was found in
 // (`relative`) with ".qsx" removed; for a name given directly, the name itself

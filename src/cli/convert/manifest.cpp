@@ -121,45 +121,48 @@ void ManifestWriter::Close() {
   fd_ = -1;
 }
 
-bool ManifestWriter::Open(const std::string& path, bool truncate, std::string* error) {
+namespace {
+
+bool Failed(int number, std::string* error, int* cause) {
+  *error = strerror(number);
+  if (cause != nullptr) *cause = number;
+  return false;
+}
+
+}  // namespace
+
+bool ManifestWriter::Open(const std::string& path, bool truncate, std::string* error, int* cause) {
   Close();
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
-  if (fd_ < 0) {
-    *error = strerror(errno);
-    return false;
-  }
+  if (fd_ < 0) return Failed(errno, error, cause);
   // Cut a last line that has no newline: its show is not done.
   struct stat info;
-  if (fstat(fd_, &info) != 0) {
-    *error = strerror(errno);
-    return false;
-  }
+  if (fstat(fd_, &info) != 0) return Failed(errno, error, cause);
   off_t keep = info.st_size;
   char c = '\n';
   while (keep > 0 && pread(fd_, &c, 1, keep - 1) == 1 && c != '\n') --keep;
-  if (keep != info.st_size && ftruncate(fd_, keep) != 0) {
-    *error = strerror(errno);
-    return false;
-  }
-  if (lseek(fd_, 0, SEEK_END) < 0) {
-    *error = strerror(errno);
-    return false;
-  }
+  if (keep != info.st_size && ftruncate(fd_, keep) != 0) return Failed(errno, error, cause);
+  if (lseek(fd_, keep, SEEK_SET) < 0) return Failed(errno, error, cause);
+  size_ = keep;
   return true;
 }
 
-bool ManifestWriter::Append(const ManifestEntry& entry, std::string* error) {
+bool ManifestWriter::Append(const ManifestEntry& entry, std::string* error, int* cause) {
   const std::string line = ManifestLine(entry) + "\n";
   size_t done = 0;
   while (done < line.size()) {
     const ssize_t n = write(fd_, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *error = n < 0 ? strerror(errno) : "cannot write the manifest";
-      return false;
+      const int number = n < 0 ? errno : EIO;
+      // What was written of the line goes again: the file ends with a whole
+      // line. Should that fail too, nothing more is appended to the cut line.
+      if (done > 0 && (ftruncate(fd_, size_) != 0 || lseek(fd_, size_, SEEK_SET) < 0)) Close();
+      return Failed(number, error, cause);
     }
     done += static_cast<size_t>(n);
   }
+  size_ += static_cast<off_t>(line.size());
   return true;
 }
 

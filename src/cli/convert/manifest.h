@@ -4,10 +4,14 @@
 //   {"path":"archive/a.qsx","size":5120,"sha256":"9f2c...","status":"ok","slides":12,
 //    "problems":0,"outputs":["a/slide-01.png",...],"seconds":0.31,"error":null}
 //
-// A line is written with one write call when its show has finished, so a batch
-// killed at any moment leaves whole lines and at most one cut last line, which
-// reading ignores and appending removes.
+// A line is written whole or not at all when its show has finished: one write
+// call, and a write that fails part way (a full disk) is cut off again, so the
+// file ends with the line before. A batch killed in the middle of a write
+// leaves at most one cut last line, which reading ignores and appending
+// removes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -63,14 +67,17 @@ class ManifestWriter {
   ManifestWriter& operator=(const ManifestWriter&) = delete;
 
   // Opens `path` for appending (`truncate`: empties it first). A cut last line
-  // left by a killed batch is removed. False with the system's error text.
-  bool Open(const std::string& path, bool truncate, std::string* error);
-  // One line, in one write. False with the system's error text.
-  bool Append(const ManifestEntry& entry, std::string* error);
+  // left by a killed batch is removed. False with the system's error text
+  // and, when `cause` is given, its number.
+  bool Open(const std::string& path, bool truncate, std::string* error, int* cause = nullptr);
+  // One line, whole or not at all. False with the system's error text and
+  // number.
+  bool Append(const ManifestEntry& entry, std::string* error, int* cause = nullptr);
   void Close();
 
  private:
   int fd_ = -1;
+  off_t size_ = 0;  // the file's length: where its last whole line ends
 };
 
 }  // namespace qsx::cli

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".part";
 constexpr std::string_view kFixedOutputs[] = {"slides.pdf", "text.txt", "text.json", "info.json"};
 constexpr std::string_view kSlidePrefix = "slide-";
-constexpr std::string_view kSlideExtensions[] = {".png", ".svg"};
+constexpr std::string_view kSlideExtensions[] = {".png", ".jpg", ".svg"};
 
 std::vector<std::string> FileNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -27,21 +27,26 @@ std::vector<std::string> FileNames(const std::string& folder) {
   return names;
 }
 
+// "PATH: REASON" of the system's error `number`.
+bool Failed(const std::string& path, int number, std::string* error, int* cause) {
+  *error = path + ": " + strerror(number);
+  if (cause != nullptr) *cause = number;
+  return false;
+}
+
 }  // namespace
 
-bool MakeFolders(const std::string& folder, std::string* error) {
+bool MakeFolders(const std::string& folder, std::string* error, int* cause) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = part + ": " + strerror(errno);
-      return false;
+      return Failed(part, errno, error, cause);
     }
     if (slash == std::string::npos) break;
   }
   struct stat info;
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    *error = folder + ": " + strerror(ENOTDIR);
-    return false;
+    return Failed(folder, ENOTDIR, error, cause);
   }
   return true;
 }
@@ -76,23 +81,22 @@ bool IsConvertOutput(std::string_view name) {
   return false;
 }
 
-bool CommitOutput(const std::string& finalPath, std::string* error) {
+bool CommitOutput(const std::string& finalPath, std::string* error, int* cause) {
   const std::string temporary = TemporaryName(finalPath);
   if (std::rename(temporary.c_str(), finalPath.c_str()) == 0) return true;
-  *error = finalPath + ": " + strerror(errno);
+  const int number = errno;
   std::remove(temporary.c_str());
-  return false;
+  return Failed(finalPath, number, error, cause);
 }
 
-bool PrepareShowFolder(const std::string& folder, std::string* error) {
-  if (!MakeFolders(folder, error)) return false;
+bool PrepareShowFolder(const std::string& folder, std::string* error, int* cause) {
+  if (!MakeFolders(folder, error, cause)) return false;
   for (const std::string& name : FileNames(folder)) {
     if (!IsTemporaryName(name) && !IsConvertOutput(name)) continue;
     const std::string path = folder + "/" + name;
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(path.c_str()) != 0) {
-      *error = path + ": " + strerror(errno);
-      return false;
+      return Failed(path, errno, error, cause);
     }
   }
   return true;

@@ -32,6 +32,7 @@ std::string WorkerReportLine(const WorkerReport& report) {
   line["problems"] = report.problems;
   line["outputs"] = report.outputs;
   line["error"] = report.error.empty() ? json(nullptr) : json(report.error);
+  line["retry"] = report.mayPass;
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -59,10 +60,13 @@ std::optional<WorkerReport> ParseWorkerReport(std::string_view out) {
   if (const auto it = line.find("error"); it != line.end() && it->is_string()) {
     report.error = it->get<std::string>();
   }
+  if (const auto it = line.find("retry"); it != line.end() && it->is_boolean()) {
+    report.mayPass = it->get<bool>() && report.status == ShowStatus::kFailed;
+  }
   return report;
 }
 
-void JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
+bool JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
                  const std::string& folder, ManifestEntry* entry) {
   const std::string said(LastLine(outcome.errTail));
   const auto withSaid = [&](std::string text) { return said.empty() ? text : text + ": " + said; };
@@ -74,17 +78,17 @@ void JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
     case WorkerOutcome::Kind::kCannotStart:
       entry->status = ShowStatus::kFailed;
       entry->error = "cannot start the worker: " + outcome.error;
-      return;
+      return false;
     case WorkerOutcome::Kind::kTimedOut:
       entry->status = ShowStatus::kTimeout;
       entry->error = "stopped after " + SecondsText(limits.timeoutSeconds) + " s (--timeout)";
-      return;
+      return limits.retryTimeouts;
     case WorkerOutcome::Kind::kSignalled: {
       entry->status = ShowStatus::kCrashed;
       const char* name = strsignal(outcome.signal);
       entry->error = withSaid("the worker ended by signal " + std::to_string(outcome.signal) +
                               " (" + (name ? name : "unknown") + ")");
-      return;
+      return false;
     }
     case WorkerOutcome::Kind::kExited:
       break;
@@ -93,14 +97,14 @@ void JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
     entry->status = ShowStatus::kFailed;
     entry->error = "needs more than the " + std::to_string(limits.memoryBytes / kMebibyte) +
                    " MiB of memory it was given (--memory)";
-    return;
+    return false;
   }
   const std::optional<WorkerReport> report = ParseWorkerReport(outcome.out);
   if (!report) {
     entry->status = ShowStatus::kCrashed;
     entry->error = withSaid("the worker ended with status " + std::to_string(outcome.exitCode) +
                             " and no result");
-    return;
+    return false;
   }
   entry->status = report->status;
   entry->slides = report->slides;
@@ -108,6 +112,7 @@ void JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
   for (const std::string& output : report->outputs) entry->outputs.push_back(folder + "/" + output);
   entry->error = report->error;
   if (entry->status == ShowStatus::kFailed && entry->error.empty()) entry->error = said;
+  return report->mayPass;
 }
 
 }  // namespace qsx::cli

@@ -1,7 +1,8 @@
 // What a worker tells the batch about its show: one JSON line, the last line
 // of its standard output.
 //
-//   {"status":"problems","slides":7,"problems":17,"outputs":["slide-1.png",...],"error":null}
+//   {"status":"problems","slides":7,"problems":17,"outputs":["slide-1.png",...],"error":null,
+//    "retry":false}
 //
 // Outputs are relative to the show's folder. The batch reads the worker's end
 // (exit status, signal, timeout) together with this line.
@@ -26,6 +27,9 @@ struct WorkerReport {
   int32_t problems = 0;
   std::vector<std::string> outputs;
   std::string error;
+  // A failed show whose failure may pass: an output could not be written for
+  // want of space or for an I/O error.
+  bool mayPass = false;
 };
 
 std::string WorkerReportLine(const WorkerReport& report);  // without the newline
@@ -36,12 +40,15 @@ std::optional<WorkerReport> ParseWorkerReport(std::string_view out);
 struct WorkerLimits {
   double timeoutSeconds = 0;
   uint64_t memoryBytes = 0;
+  bool retryTimeouts = false;  // a timeout may pass (--retry-timeouts)
 };
 
 // The manifest's verdict on a worker's end: status, counts, outputs (joined to
 // `folder`, the show's folder relative to the batch's) and the error line.
-// The path, size, digest and time are the caller's.
-void JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
+// The path, size, digest and time are the caller's. Answers whether the
+// failure may pass: the worker said so of its failure, or it timed out under
+// `retryTimeouts`.
+bool JudgeWorker(const WorkerOutcome& outcome, const WorkerLimits& limits,
                  const std::string& folder, ManifestEntry* entry);
 
 }  // namespace qsx::cli

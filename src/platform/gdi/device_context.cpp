@@ -136,6 +136,7 @@ DrawState DeviceContext::CurrentState() const {
   s.pen = pen_;
   s.brush = brush_;
   s.font = font_;
+  s.palette = palette_;
   s.viewportOrigin = viewportOrigin_;
   if (clip_) {
     if (!clipDevice_) clipDevice_ = clip_->Offset(viewportOrigin_.x, viewportOrigin_.y);
@@ -262,11 +263,11 @@ std::span<const PaletteEntry> DeviceContext::PaletteEntries() const { return pal
 // --- settings ---------------------------------------------------------------
 
 ColorRef DeviceContext::SetTextColor(ColorRef c) {
-  return std::exchange(state_.textColor, c & 0x00FFFFFF);
+  return std::exchange(state_.textColor, KeptColor(c));
 }
 
 ColorRef DeviceContext::SetBkColor(ColorRef c) {
-  return std::exchange(state_.bkColor, c & 0x00FFFFFF);
+  return std::exchange(state_.bkColor, KeptColor(c));
 }
 
 int32_t DeviceContext::SetBkMode(int32_t mode) {

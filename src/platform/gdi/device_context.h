@@ -52,7 +52,12 @@ struct DrawState {
   const Brush* brush = nullptr;
   const Font* font = nullptr;
   const Region* clip = nullptr;  // in device coordinates; null: none
-  Point viewportOrigin;          // already applied to the coordinates of the call
+  // The palette selected, which palette-index colours are painted from (see
+  // ColorOf); null: the default palette.
+  const Palette* palette = nullptr;
+  Point viewportOrigin;  // already applied to the coordinates of the call
+  // The text and background colours as set (KeptColor: palette indices stay
+  // indices), like the colours of pens and brushes.
   ColorRef textColor = 0;
   ColorRef bkColor = 0xFFFFFF;
   int32_t bkMode = kOpaque;
@@ -61,6 +66,14 @@ struct DrawState {
   int32_t polyFillMode = kAlternate;
   bool antialias = true;
 };
+
+// A colour of the call (of its pen, brush, text or background) as devices that
+// paint it themselves paint it: a palette index is the entry of the palette in
+// force, as the platform resolves it. (A device on the platform itself hands
+// the index to it instead.)
+inline ColorRef ColorOf(const DrawState& s, ColorRef color) {
+  return ResolveColor(color, s.palette != nullptr ? *s.palette : Palette::SystemDefault());
+}
 
 // The receiving end of a DeviceContext. Coordinates are device coordinates;
 // rectangles arrive normalised. Implementations: the trace and recording

@@ -32,6 +32,12 @@ class Image {
   void Fill(ColorRef color);
   bool WritePng(const std::string& path) const;
   bool WritePng(const ByteSink& sink) const;
+  // A baseline JPEG of `quality` (1 to 100) handed to `sink`; false when it
+  // cannot be made or written, and always on a backend that writes no JPEG.
+  bool WriteJpeg(const ByteSink& sink, int quality) const;
+  // Whether this backend writes JPEG (the native one does; the Windows one,
+  // whose images are the platform's, does not).
+  static bool WritesJpeg();
   // A PNG file as an image (what the file leaves transparent is white); null
   // when it cannot be read or its size is refused.
   static std::unique_ptr<Image> ReadPng(const std::string& path);

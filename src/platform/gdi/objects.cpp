@@ -182,6 +182,15 @@ Palette::~Palette() {
   while (!heldBy_.empty()) heldBy_.back()->HoldPalette(nullptr);
 }
 
+ColorRef ResolveColor(ColorRef color, const Palette& palette) {
+  if (!IsPaletteIndex(color)) return color & 0x00FFFFFF;
+  const auto entries = palette.Entries();
+  if (entries.empty()) return 0;
+  const size_t index = color & 0xFFFF;
+  const PaletteEntry& e = entries[index < entries.size() ? index : 0];
+  return Rgb(e.red, e.green, e.blue);
+}
+
 const Palette& Palette::SystemDefault() {
   // The twenty static colours every device context starts with.
   static const PaletteEntry kEntries[20] = {

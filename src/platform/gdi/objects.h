@@ -173,6 +173,19 @@ class Palette final : public GdiObject {
   mutable std::vector<DeviceContext*> heldBy_;  // device contexts it is selected into
 };
 
+// A colour in the palette-index form of the platform (PALETTEINDEX): 0x01 in
+// the high byte, the entry's number in the low 16 bits.
+constexpr bool IsPaletteIndex(ColorRef color) { return (color >> 24) == 0x01; }
+// `color` as it is painted with `palette` selected: a palette index is that
+// entry of it (its first, for a number beyond its entries, as the platform
+// takes it), any other form its low 24 bits (red, green, blue).
+ColorRef ResolveColor(ColorRef color, const Palette& palette);
+// The form a device context keeps a colour in: a palette index as such (to be
+// resolved when it is drawn), any other its low 24 bits.
+constexpr ColorRef KeptColor(ColorRef color) {
+  return IsPaletteIndex(color) ? color & 0x0100FFFF : color & 0x00FFFFFF;
+}
+
 // A device-dependent bitmap made by CreateCompatibleBitmap: pixels that belong to
 // the device it was made for (an image for the cairo devices; only a size for the
 // trace device).

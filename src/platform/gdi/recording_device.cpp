@@ -80,22 +80,25 @@ class RecordingBitmap final : public Bitmap::Storage {
   size_t limit;  // the calls that count: a copy of the bitmap as it was then
 };
 
-// Copies of the objects in force; an object seen on the previous call is not
-// copied again.
+// Copies of the objects in force, their colours as the palette then in force
+// paints them (the palette may be gone when they are replayed); an object seen
+// on the previous call, in the same colour, is not copied again.
 class ObjectCopies {
  public:
-  std::shared_ptr<const Pen> Copy(const Pen* p) {
+  std::shared_ptr<const Pen> Copy(const Pen* p, const DrawState& s) {
     if (p == nullptr) return nullptr;
-    if (!pen_ || penId_ != p->Id()) {
-      pen_ = std::make_shared<const Pen>(p->style, p->width, p->color);
+    const ColorRef color = ColorOf(s, p->color);
+    if (!pen_ || penId_ != p->Id() || pen_->color != color) {
+      pen_ = std::make_shared<const Pen>(p->style, p->width, color);
       penId_ = p->Id();
     }
     return pen_;
   }
-  std::shared_ptr<const Brush> Copy(const Brush* b) {
+  std::shared_ptr<const Brush> Copy(const Brush* b, const DrawState& s) {
     if (b == nullptr) return nullptr;
-    if (!brush_ || brushId_ != b->Id()) {
-      brush_ = std::make_shared<const Brush>(b->color);
+    const ColorRef color = ColorOf(s, b->color);
+    if (!brush_ || brushId_ != b->Id() || brush_->color != color) {
+      brush_ = std::make_shared<const Brush>(color);
       brushId_ = b->Id();
     }
     return brush_;
@@ -178,7 +181,7 @@ class RecordingDevice final : public Device {
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
     Record(s, CallKind::kFillRect, [&](Call& c) {
       c.rect = r;
-      c.fillBrush = std::make_shared<const Brush>(brush.color);
+      c.fillBrush = std::make_shared<const Brush>(ColorOf(s, brush.color));
     });
   }
   void GradientFill(const DrawState& s, Rect box, ColorRef top, ColorRef bottom) override {
@@ -276,8 +279,11 @@ class RecordingDevice final : public Device {
       Call c;
       c.kind = kind;
       c.state = s;
-      c.pen = copies_.Copy(s.pen);
-      c.brush = copies_.Copy(s.brush);
+      c.state.textColor = ColorOf(s, s.textColor);
+      c.state.bkColor = ColorOf(s, s.bkColor);
+      c.state.palette = nullptr;
+      c.pen = copies_.Copy(s.pen, s);
+      c.brush = copies_.Copy(s.brush, s);
       c.font = copies_.Copy(s.font);
       c.clip = copies_.Copy(s.clip);
       fill(c);

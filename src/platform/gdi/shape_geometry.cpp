@@ -34,7 +34,7 @@ PenSpec PenOf(const DrawState& s, int32_t logPixelsX) {
   PenSpec p;
   if (s.pen == nullptr || s.pen->style == kPsNull) return p;
   p.visible = true;
-  p.color = s.pen->color & 0x00FFFFFF;
+  p.color = ColorOf(s, s.pen->color);
   // A pen of width 0 or 1 is a cosmetic pen: one pixel of the view, whatever
   // the scale, so it never vanishes and prints as wide as it shows.
   p.hairline = s.pen->width <= 1;

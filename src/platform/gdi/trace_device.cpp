@@ -206,8 +206,11 @@ class TraceDevice final : public Device {
     if (withState) {
       std::ostringstream st;
       if ((uses & kUsesPen) && s.pen != nullptr)
-        st << " pen " << s.pen->style << ' ' << s.pen->width << ' ' << Hex(s.pen->color);
-      if ((uses & kUsesBrush) && s.brush != nullptr) st << " brush " << Hex(s.brush->color);
+        st << " pen " << s.pen->style << ' ' << s.pen->width << ' '
+           << Hex(ColorOf(s, s.pen->color));
+      if ((uses & kUsesBrush) && s.brush != nullptr) {
+        st << " brush " << Hex(ColorOf(s, s.brush->color));
+      }
       if (uses & kUsesFont) {
         if (s.font != nullptr) {
           const LogFont& f = s.font->Params();
@@ -217,7 +220,8 @@ class TraceDevice final : public Device {
         } else {
           st << " font default";
         }
-        st << " align " << s.textAlign << " color " << Hex(s.textColor) << " bk " << s.bkMode;
+        st << " align " << s.textAlign << " color " << Hex(ColorOf(s, s.textColor)) << " bk "
+           << s.bkMode;
       }
       if (s.clip != nullptr) {
         const Rect b = s.clip->Box();

@@ -68,7 +68,7 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
     }
   }
   if (FillsGaps(pen, s)) {
-    SetColor(cr, s.bkColor);
+    SetColor(cr, ColorOf(s, s.bkColor));
     cairo_stroke_preserve(cr);
   }
   SetColor(cr, pen.color);
@@ -80,7 +80,7 @@ void Stroke(cairo_t* cr, const DrawState& s, const PenSpec& pen,
 void FillPreserve(cairo_t* cr, const DrawState& s, cairo_fill_rule_t rule,
                   const CrowdedOutline* crowded = nullptr) {
   if (s.brush == nullptr) return;
-  SetColor(cr, s.brush->color & 0x00FFFFFF);
+  SetColor(cr, ColorOf(s, s.brush->color));
   if (crowded != nullptr) {
     FillByRows(cr, *crowded, rule == CAIRO_FILL_RULE_WINDING);
     return;
@@ -279,7 +279,7 @@ class CairoDevice final : public Device {
   }
 
   void FillRect(const DrawState& s, Rect r, const Brush& brush) override {
-    FillBox(s, r, brush.color & 0x00FFFFFF);
+    FillBox(s, r, ColorOf(s, brush.color));
   }
 
   void FillRows(const DrawState& s, int32_t left, int32_t right, int32_t top,
@@ -984,10 +984,10 @@ class CairoDevice final : public Device {
 
     if (bands.background.shown) {
       AppendBand(bands.background);
-      SetColor(cr_, s.bkColor);
+      SetColor(cr_, ColorOf(s, s.bkColor));
       cairo_fill(cr_);
     }
-    SetColor(cr_, s.textColor);
+    SetColor(cr_, ColorOf(s, s.textColor));
     // Beyond this size on the surface (a document at a very low resolution)
     // cairo cannot make the font: the glyphs are left out.
     const bool drawable =
@@ -1114,7 +1114,7 @@ void StrokeVisible(cairo_t* cr, const DrawState& s, const PenSpec& pen, const ca
         }
         if (gapsFilled) {
           cairo_set_dash(cr, nullptr, 0, 0);
-          SetColor(cr, s.bkColor);
+          SetColor(cr, ColorOf(s, s.bkColor));
           cairo_stroke_preserve(cr);
         }
         if (!dashes.empty()) {

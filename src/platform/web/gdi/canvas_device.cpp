@@ -222,7 +222,7 @@ class CanvasDevice final : public Device {
     // Whole pixels: abutting rows of a gradient leave no seams.
     Scope scope(*this, s);
     qsx_cv_fill_rect(canvas_, Coord(r.left), Coord(r.top), Coord(r.right) - Coord(r.left),
-                     Coord(r.bottom) - Coord(r.top), brush.color & 0x00FFFFFF);
+                     Coord(r.bottom) - Coord(r.top), ColorOf(s, brush.color));
   }
 
   // The canvas reports no kSbGradRect, so the player paints gradients in rows
@@ -447,13 +447,13 @@ class CanvasDevice final : public Device {
   void Fill(const DrawState& s, const PathBuffer& path, bool evenOdd) {
     if (s.brush == nullptr) return;
     path.SendTo(canvas_);
-    qsx_cv_fill(canvas_, s.brush->color & 0x00FFFFFF, evenOdd ? 1 : 0);
+    qsx_cv_fill(canvas_, ColorOf(s, s.brush->color), evenOdd ? 1 : 0);
   }
 
   void Stroke(const DrawState& s, const PenSpec& pen, const PathBuffer& path) {
     path.SendTo(canvas_);
     if (FillsGaps(pen, s))
-      qsx_cv_stroke(canvas_, s.bkColor, pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
+      qsx_cv_stroke(canvas_, ColorOf(s, s.bkColor), pen.width, pen.hairline ? 0 : 1, nullptr, 0, 0);
     const std::span<const double> dashes = pen.Dashes();
     qsx_cv_stroke(canvas_, pen.color, pen.width, pen.hairline ? 0 : 1, dashes.data(),
                   static_cast<int>(dashes.size()), 0);
@@ -512,17 +512,19 @@ class CanvasDevice final : public Device {
     const bool drawable = font.Em() * std::max(1.0, font.XScale()) <= kMaxFontPixels &&
                           source != nullptr && !source->cssFamily.empty();
     const SizedFont::Bands& bands = line.bands;
+    const ColorRef textColor = ColorOf(s, s.textColor);
+    const ColorRef bkColor = ColorOf(s, s.bkColor);
     TextFrame(line.origin.x, line.origin.y, line.turn, [&] {
-      if (bands.background.shown) FillBand(bands.background, s.bkColor);
+      if (bands.background.shown) FillBand(bands.background, bkColor);
       if (drawable && !missing.Empty()) {
         missing.SendTo(canvas_);
-        qsx_cv_fill(canvas_, s.textColor, 0);
+        qsx_cv_fill(canvas_, textColor, 0);
       }
       if (drawable && !text16_.empty())
         qsx_cv_text(canvas_, source->cssFamily.c_str(), font.Em(), font.XScale(), dy,
-                    text16_.data(), kept_.data(), static_cast<int>(text16_.size()), s.textColor);
-      if (bands.underline.shown) FillBand(bands.underline, s.textColor);
-      if (bands.strikeout.shown) FillBand(bands.strikeout, s.textColor);
+                    text16_.data(), kept_.data(), static_cast<int>(text16_.size()), textColor);
+      if (bands.underline.shown) FillBand(bands.underline, textColor);
+      if (bands.strikeout.shown) FillBand(bands.strikeout, textColor);
     });
   }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -219,7 +220,8 @@ struct PenKey {
 
 HPEN PlatformPen(ObjectCache<PenKey>& cache, const Pen* pen) {
   if (pen == nullptr || pen->style == kPsNull) return static_cast<HPEN>(GetStockObject(NULL_PEN));
-  const PenKey key{pen->style, std::clamp(pen->width, 0, kMaxPenWidth), pen->color & 0x00FFFFFF};
+  // A palette index is the platform's to resolve, from the palette selected.
+  const PenKey key{pen->style, std::clamp(pen->width, 0, kMaxPenWidth), KeptColor(pen->color)};
   if (HGDIOBJ found = cache.Find(key)) return static_cast<HPEN>(found);
   HPEN made = nullptr;
   switch (key.style) {
@@ -245,7 +247,7 @@ HPEN PlatformPen(ObjectCache<PenKey>& cache, const Pen* pen) {
 }
 
 HBRUSH PlatformBrush(ObjectCache<ColorRef>& cache, ColorRef color) {
-  color &= 0x00FFFFFF;
+  color = KeptColor(color);
   if (HGDIOBJ found = cache.Find(color)) return static_cast<HBRUSH>(found);
   HBRUSH made = CreateSolidBrush(color);
   if (made == nullptr) return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -344,6 +346,7 @@ class GdiDevice final : public Device {
  public:
   GdiDevice(const GdiTarget& target, const DeviceCaps& caps) : target_(target), caps_(caps) {}
   ~GdiDevice() override {
+    if (palette_ != nullptr) DeleteObject(palette_);
     if (target_.dc == nullptr) return;
     if (target_.ownsDc) {
       DeleteDC(target_.dc);
@@ -436,6 +439,7 @@ class GdiDevice final : public Device {
     if (!call) return;
     r = CoordOf(r);
     const RECT rc{r.left, r.top, r.right, r.bottom};
+    const PaletteInForce palette(*this, s, {brush.color});
     ::FillRect(dc(), &rc, BrushOf(brush.color));
   }
 
@@ -644,9 +648,40 @@ class GdiDevice final : public Device {
   // Puts the objects and settings of one call on the device context and takes
   // the objects off again at its end, so that nothing the caches may delete
   // stays selected.
+  // The palette of the call selected into the platform's device context for
+  // as long as it lasts, when a colour of it is a palette index: the platform
+  // resolves such colours (pens and brushes when they are selected, text
+  // colours when text is drawn) from the logical palette selected.
+  class PaletteInForce {
+   public:
+    PaletteInForce(GdiDevice& device, const DrawState& s, std::initializer_list<ColorRef> colors)
+        : hdc_(device.dc()) {
+      bool index = IsPaletteIndex(s.textColor) || IsPaletteIndex(s.bkColor) ||
+                   (s.pen != nullptr && IsPaletteIndex(s.pen->color)) ||
+                   (s.brush != nullptr && IsPaletteIndex(s.brush->color));
+      for (ColorRef c : colors) index = index || IsPaletteIndex(c);
+      if (hdc_ == nullptr || !index) return;
+      HPALETTE palette =
+          device.PlatformPalette(s.palette != nullptr ? *s.palette : Palette::SystemDefault());
+      if (palette == nullptr) return;
+      previous_ = SelectPalette(hdc_, palette, FALSE);
+      RealizePalette(hdc_);
+    }
+    ~PaletteInForce() {
+      if (previous_ != nullptr) SelectPalette(hdc_, previous_, FALSE);
+    }
+    PaletteInForce(const PaletteInForce&) = delete;
+    PaletteInForce& operator=(const PaletteInForce&) = delete;
+
+   private:
+    HDC hdc_;
+    HPALETTE previous_ = nullptr;
+  };
+
   class Call {
    public:
-    Call(GdiDevice& device, const DrawState& s, bool text = false) : device_(device) {
+    Call(GdiDevice& device, const DrawState& s, bool text = false)
+        : device_(device), palette_(device, s, {}) {
       hdc_ = device.dc();
       if (hdc_ == nullptr) return;
       device.Prepare(s);
@@ -654,8 +689,8 @@ class GdiDevice final : public Device {
       brush_ = SelectObject(
           hdc_, s.brush != nullptr ? device.BrushOf(s.brush->color) : GetStockObject(NULL_BRUSH));
       if (text) font_ = SelectObject(hdc_, device.fonts_.Get(s.font, device.Smooth()));
-      SetTextColor(hdc_, s.textColor & 0x00FFFFFF);
-      SetBkColor(hdc_, s.bkColor & 0x00FFFFFF);
+      SetTextColor(hdc_, s.textColor);
+      SetBkColor(hdc_, s.bkColor);
       SetBkMode(hdc_, s.bkMode == kTransparent ? TRANSPARENT : OPAQUE);
       SetTextAlign(hdc_, s.textAlign);
       SetStretchBltMode(hdc_, std::clamp(s.stretchMode, static_cast<int32_t>(kBlackOnWhite),
@@ -675,6 +710,7 @@ class GdiDevice final : public Device {
 
    private:
     GdiDevice& device_;
+    PaletteInForce palette_;  // selected before the objects, taken off after them
     HDC hdc_ = nullptr;
     HGDIOBJ pen_ = nullptr;
     HGDIOBJ brush_ = nullptr;
@@ -761,6 +797,7 @@ class GdiDevice final : public Device {
     if (s.brush == nullptr) return true;
     HRGN rows = RowRegion(edges, s.polyFillMode == kWinding, Reach(), Point{});
     if (rows != nullptr) {
+      const PaletteInForce palette(*this, s, {});
       FillRgn(dc(), rows, BrushOf(s.brush->color));
       DeleteObject(rows);
     }
@@ -807,6 +844,30 @@ class GdiDevice final : public Device {
 
   HBRUSH BrushOf(ColorRef color) { return PlatformBrush(brushes_, color); }
 
+  // The platform's logical palette of `palette`'s entries: the one made last,
+  // when they are the same (no call leaves it selected, so it can go when they
+  // are not). Null when the platform cannot make it.
+  HPALETTE PlatformPalette(const Palette& palette) {
+    const auto entries = palette.Entries();
+    if (palette_ != nullptr && std::equal(entries.begin(), entries.end(), paletteEntries_.begin(),
+                                          paletteEntries_.end())) {
+      return palette_;
+    }
+    if (palette_ != nullptr) DeleteObject(palette_);
+    palette_ = nullptr;
+    paletteEntries_.assign(entries.begin(), entries.end());
+    if (entries.empty()) return nullptr;
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = static_cast<WORD>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      logical->palPalEntry[i] = PALETTEENTRY{entries[i].red, entries[i].green, entries[i].blue, 0};
+    }
+    palette_ = CreatePalette(logical);
+    return palette_;
+  }
+
  public:
   void SetCaps(const DeviceCaps& caps) {
     caps_ = caps;
@@ -822,6 +883,8 @@ class GdiDevice final : public Device {
   ObjectCache<PenKey> pens_;
   ObjectCache<ColorRef> brushes_;
   PlatformFonts fonts_;
+  HPALETTE palette_ = nullptr;  // PlatformPalette's, of these entries
+  std::vector<PaletteEntry> paletteEntries_;
   DibPixels* selected_ = nullptr;  // memory devices: the bitmap drawn into
   AppliedClip applied_;
   bool originSet_ = false;

@@ -100,6 +100,11 @@ bool Image::WritePng(const ByteSink& sink) const {
   return !png.empty() && sink(png.data(), png.size());
 }
 
+// The platform's images are written as PNG only: this build offers no JPEG
+// (qsx.exe lists the formats it writes).
+bool Image::WritesJpeg() { return false; }
+bool Image::WriteJpeg(const ByteSink&, int) const { return false; }
+
 std::unique_ptr<Image> Image::ReadPng(const std::string& path) {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;
