@@ -8,9 +8,10 @@
 #
 #   bash tests/install/fresh_check.sh        (as root; `make fresh-check`)
 #
-# The roots are what a container gives: /proc, /sys (without cgroups),
-# /dev with its own /dev/pts and /dev/shm, and a policy-rc.d that keeps the
-# packages' daemons from starting at installation (nothing boots them). The
+# The roots are what a container gives: a root that is a mount point, /proc,
+# /sys (without cgroups), /dev with its own /dev/pts and /dev/shm, and a
+# policy-rc.d that keeps the packages' daemons from starting at installation
+# (nothing boots them). The
 # egress of this machine trusts its own certificate authorities: they are
 # copied into the roots (NODE_EXTRA_CA_CERTS for npm).
 #
@@ -74,7 +75,7 @@ cleanup() {
     done
   done
   for root in "${roots[@]}"; do
-    for m in dev/shm dev/pts dev sys proc var/cache/apt/archives root/.npm; do
+    for m in dev/shm dev/pts dev sys proc var/cache/apt/archives root/.npm ""; do
       umount -l "$root/$m" 2>/dev/null || true
     done
     [ "${FRESH_KEEP:-0}" = 1 ] || rm -rf --one-file-system "$root"
@@ -140,6 +141,9 @@ new_root() {
     cat /usr/local/share/ca-certificates/*.crt >"$root/etc/fresh-check-ca.pem"
   fi
   [ -x "$root/usr/sbin/update-ca-certificates" ] && chroot "$root" update-ca-certificates >/dev/null
+  # The root is a mount point of its own, as a container's and a machine's
+  # are: `unshare -m` inside (the full-disk test) needs one.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
