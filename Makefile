@@ -20,10 +20,10 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config dpkg-dev \
 # What the native tests run beyond the build (`make build`, `make asan`,
 # `make tsan`, ctest, `make fuzz`; with the desktop list below): the fonts they
 # pin, the sanitizer and fuzzer tool chain, the test printer, the PDF and SVG
-# rasterisers, what the install and package tests check the installation
-# with, the Slurm cluster.
+# rasterisers, a PNG checker, what the install and package tests check the
+# installation with, the Slurm cluster.
 TEST_PACKAGES := fonts-dejavu-extra clang libclang-rt-14-dev \
-                 cups-ipp-utils dbus-daemon poppler-utils librsvg2-bin \
+                 cups-ipp-utils dbus-daemon poppler-utils mupdf-tools librsvg2-bin pngcheck \
                  man-db shared-mime-info libglib2.0-bin bash-completion file lintian \
                  slurm-wlm munge jq
 
@@ -176,8 +176,11 @@ web-extension: web
 	@echo "wrote web/qsx-extension.zip"
 
 # The viewer and the extension in the browsers (Chromium, Firefox, WebKit),
-# checked against the native build.
+# checked against the native build; and the web build's own layers (its
+# LayerRule tests).
 web-test: build web-extension
+	$(RECORD) ctest "web build's layer rule" -C $(WEB_BUILD) -- \
+	  ctest --output-on-failure --no-tests=error -R LayerRule
 	QSX_BUILD=$(abspath $(BUILD)) $(RECORD) node "web build in the browsers" -C web -- node --test tests/
 
 # The Windows face: build-win/NPqsx32.dll, qsx.exe and the tests that run under Wine.

@@ -3,6 +3,9 @@
 //                                     shapes in groups with transforms, shape
 //                                     gradients, text, and a bitmap on every
 //                                     fifth slide
+//   make_bench_shows gradients N OUT.qsx  N slides of gradients: a gradient
+//                                     background and nine shapes filled with
+//                                     gradients of their own, and a title
 //   make_bench_shows bitmaps OUT.qsx  12 slides, each with a raw 24-bit
 //                                     1024 x 1024 bitmap (36 MiB of pixels)
 //   make_bench_shows plain OUT.qsx    one slide with one small figure
@@ -144,6 +147,56 @@ Bytes ManyShow(int slides) {
   return show.Build();
 }
 
+// Slide k of the gradient show: every colour differs from slide to slide, so
+// that nothing drawn can be kept from one slide for the next but the look.
+Bytes GradientSlide(int k) {
+  using namespace qsx::test;
+  Format2Figure f;
+  f.Header(kSlideBox);
+  f.Add(Rec(kFillRecord)
+            .Class(kBackgroundClass)
+            .U8(1)
+            .U16(2)
+            .Color(Rgb(10 + k % 40, 30, 90 + k % 100))
+            .Color(Rgb(250, 220 - k % 60, 180)));
+  f.Add(Rec(kBackgroundRecord).U8(0).U32(0));
+  f.Add(Rec(kPenColorRecord).Color(Rgb(20, 20, 40)));
+  for (int i = 0; i < 9; ++i) {
+    const int16_t x = static_cast<int16_t>(60 + (i % 3) * 310);
+    const int16_t y = static_cast<int16_t>(40 + (i / 3) * 170);
+    f.Add(Rec(kFillRecord)
+              .U8(1)
+              .U16(2)
+              .Color(Rgb(255 - 20 * i, 40 + k % 50, 20 * i))
+              .Color(Rgb(20 * i, 200 - k % 70, 255 - 10 * i)));
+    if (i % 3 == 0) {
+      f.Add(Ellipse(Obj(), {static_cast<int16_t>(x + 130), static_cast<int16_t>(y + 70)},
+                    {130, 70}));
+    } else {
+      f.Add(Polyline(Obj(kClosed),
+                     {{x, y},
+                      {static_cast<int16_t>(x + 260), y},
+                      {static_cast<int16_t>(x + 260), static_cast<int16_t>(y + 140)},
+                      {x, static_cast<int16_t>(y + 140)},
+                      {x, y}}));
+    }
+  }
+  const std::string title = "Gradients, slide " + std::to_string(k + 1);
+  f.Add(TextBox(50, 580, 950, 730,
+                Cat({Typeface("Arial"), FontSize(150), Colour(0, 0x10, 0x10, 0x30), Words(title)})));
+  f.End();
+  return f.Records();
+}
+
+Bytes GradientShow(int slides) {
+  qsx::test::ShowBuilder show;
+  for (int k = 0; k < slides; ++k) {
+    const int32_t n = show.AddFigure(ShowTableId::kFigures7, qsx::test::Figure(GradientSlide(k)));
+    show.AddSlide(qsx::test::Slide().Figure7(static_cast<int16_t>(n)));
+  }
+  return show.Build();
+}
+
 constexpr int kBitmapSlides = 12;
 constexpr int kBitmapSide = 1024;
 
@@ -174,7 +227,8 @@ Bytes PlainShow() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_bench_shows many N OUT.qsx | bitmaps OUT.qsx | plain OUT.qsx\n");
+               "usage: make_bench_shows many N OUT.qsx | gradients N OUT.qsx | bitmaps OUT.qsx | "
+               "plain OUT.qsx\n");
   return 2;
 }
 
@@ -185,11 +239,11 @@ int main(int argc, char** argv) {
   const std::string kind = argv[1];
   Bytes bytes;
   std::string out;
-  if (kind == "many" && argc == 4) {
+  if ((kind == "many" || kind == "gradients") && argc == 4) {
     const int slides = std::atoi(argv[2]);
     // Figure numbers are 16-bit.
     if (slides < 1 || slides > 32000) return Usage();
-    bytes = ManyShow(slides);
+    bytes = kind == "many" ? ManyShow(slides) : GradientShow(slides);
     out = argv[3];
   } else if (kind == "bitmaps" && argc == 3) {
     bytes = BitmapShow();

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
       {"damaged-three", DamagedThreeSlideShow()},
       {"bitmap-32692-among-three", WideBitmapAmongOthersShow()},
       {"crowded-1mb", CrowdedShow({.bytes = 1 << 20})},
+      {"gradient-curve-21845", GradientCurveShow({.nodes = 21845})},
       {"missing-1000000", MissingFigureShow({.entries = 1000000})},
   };
   for (const auto& [name, bytes] : cases) {

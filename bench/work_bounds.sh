@@ -2,8 +2,6 @@
 # The hostile shows of the work bounds, each through the release qsx the way
 # the command would meet it, with the wall time and the peak memory of each
 # run. Every case should end under 1 s and 1 GB; a case over either is marked.
-# `print` waits half a second before each page, as the plug-in's print run
-# does: that wait is left out of its time here.
 # Not a test: the figures depend on the machine.
 #   bash bench/work_bounds.sh [BUILD]      (BUILD: the release build, default build)
 set -uo pipefail
@@ -35,22 +33,14 @@ run() {
   for a in "$@"; do args+=("${a//@/$out}"); done
   local size
   size=$(awk -v n="$name" '$1 == n { print $2 }' "$dir/sizes")
-  # Standard output is kept only for print's status lines: a listing's
-  # hundreds of megabytes would time the disk.
-  local keep=/dev/null
-  if [ "$command" = print ]; then keep="$dir/stdout"; fi
+  # Standard output is not kept: a listing's hundreds of megabytes would time
+  # the disk.
   /usr/bin/time -f '%e %M' -o "$dir/time" timeout "$limit" "$qsx" "$command" "$show" "${args[@]}" \
-    > "$keep" 2> "$dir/err"
+    > /dev/null 2> "$dir/err"
   local code=$?
   local wall kb
   read -r wall kb < <(tail -n 1 "$dir/time")
   local mb=$((kb / 1024))
-  if [ "$command" = print ]; then
-    # The print run's wait before each page, by its status lines.
-    local pages
-    pages=$(grep -c "^Now Printing" "$dir/stdout" || true)
-    wall=$(awk -v w="$wall" -v p="$pages" 'BEGIN { printf "%.2f", w - 0.5 * p }')
-  fi
   local mark=""
   if [ "$code" = 124 ]; then mark="STOPPED after ${limit} s"; fi
   if awk -v w="$wall" 'BEGIN { exit !(w >= 1.0) }' || [ "$mb" -ge 1024 ]; then
@@ -88,6 +78,10 @@ run bitmap-32692           print -o @/p-%d.pdf
 run bitmap-32692-among-three render -o @/s.pdf
 run damaged-three          print -o @/p-%d.pdf
 run crowded-1mb            render -o @/s.png
+run gradient-curve-21845   render -o @/s.png
+run gradient-curve-21845   render -o @/s.pdf
+run gradient-curve-21845   render -o @/s.svg
+run gradient-curve-21845   print -o @/p-%d.pdf
 run missing-1000000        info --json
 run missing-1000000        info
 echo "work_bounds: $over case(s) over 1 s or 1 GB"

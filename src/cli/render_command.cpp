@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "cli/output_file.h"
 #include "cli/output_format.h"
 #include "cli/progress.h"
+#include "cli/show_text.h"
 #include "cli/slide_jobs.h"
 #include "document/show_document.h"
 #include "document/slide_drawer.h"
@@ -71,6 +74,10 @@ struct RenderJob {
   int32_t pageCount = 0;  // of the show, for the width of slide numbers
   // The slides drawn only in part, from every thread.
   class Overruns* overruns = nullptr;
+  // PDF: the document's title (the show's name) and each slide's entry in its
+  // outline ("Slide 3: its first text line").
+  std::string title;
+  std::map<int32_t, std::string> outline;
 };
 
 // The slides of a render that ran out of their work budget, gathered from
@@ -116,8 +123,9 @@ std::string FailureText(const OutputFile& out) {
 
 // Draws the job's pages on its threads, a worker from `makeWorker` each;
 // reports the failure of the first page that failed.
-int RenderPages(const RenderJob& job, const std::function<SlideJob()>& makeWorker) {
-  const auto failure = RunSlideJobs(job.pages.size(), job.threads, makeWorker);
+int RenderPages(const RenderJob& job, int threads,
+                const std::function<SlideJob(const TaskRunner&)>& makeWorker) {
+  const auto failure = RunSlideJobs(job.pages.size(), threads, makeWorker);
   if (!failure) return kExitOk;
   Progress::ClearLine();
   std::fprintf(stderr, "qsx: %s\n", failure->error.c_str());
@@ -143,17 +151,19 @@ class SharedProgress {
 // PNG or JPEG images.
 int RenderImages(const RenderJob& job) {
   SharedProgress progress(job);
-  return RenderPages(job, [&]() -> SlideJob {
+  // Every thread of -j, also for fewer slides: a thread without a slide
+  // compresses strips of the others' PNG files.
+  return RenderPages(job, job.threads, [&](const TaskRunner& tasks) -> SlideJob {
     // One image per worker, cleared between slides: a new one costs more to
     // map and fill than most slides cost to draw.
     auto image = std::make_shared<std::unique_ptr<gdi::Image>>();
     auto drawer = std::make_shared<SlideDrawer>(*job.document);
-    return [&job, &progress, image, drawer](size_t index, std::string& error) {
+    return [&job, &progress, image, drawer, tasks](size_t index, std::string& error) {
       const int32_t page = job.pages[index];
       progress.Started();
       OutputFile out(SlidePath(job, page));
       if (!*image) {
-        *image = gdi::Image::Create(job.image.cx, job.image.cy);
+        *image = gdi::Image::Create(job.image.cx, job.image.cy, tasks);
         if (!*image) {
           error = out.Path() + ": no memory for an image of " + std::to_string(job.image.cx) + "x" +
                   std::to_string(job.image.cy);
@@ -169,7 +179,7 @@ int RenderImages(const RenderJob& job) {
       job.overruns->Note(*drawer, page);
       const bool encoded =
           out.Open() && (job.jpeg ? (*image)->WriteJpeg(out.Sink(), job.jpegQuality)
-                                  : (*image)->WritePng(out.Sink()));
+                                  : (*image)->WritePng(out.Sink(), tasks));
       if (!encoded || !out.Close()) {
         error = out.Reason().empty() ? out.Path() + ": no memory to encode the image"
                                      : FailureText(out);
@@ -182,7 +192,8 @@ int RenderImages(const RenderJob& job) {
 
 int RenderSvg(const RenderJob& job) {
   SharedProgress progress(job);
-  return RenderPages(job, [&]() -> SlideJob {
+  const int threads = static_cast<int>(std::min<size_t>(job.threads, job.pages.size()));
+  return RenderPages(job, threads, [&](const TaskRunner&) -> SlideJob {
     auto drawer = std::make_shared<SlideDrawer>(*job.document);
     return [&job, &progress, drawer](size_t index, std::string& error) {
       const int32_t page = job.pages[index];
@@ -248,15 +259,23 @@ class PdfPages {
   }
 
   std::unique_ptr<gdi::VectorDocument> Create(gdi::ByteSink sink) const {
-    return gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, std::move(sink), width_,
-                                       height_, options_, widthPt_, heightPt_);
+    auto pdf = gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, std::move(sink), width_,
+                                           height_, options_, widthPt_, heightPt_);
+    if (pdf) pdf->SetMetadata(job_.title, std::string("qsx ") + QSX_VERSION);
+    return pdf;
   }
 
   // Draws slide `page` on the next page of `pdf` (nothing: a blank page);
-  // false when there is no memory for the page.
-  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page) {
+  // false when there is no memory for the page. The page of slide `slide` is
+  // labelled by its number, with its entry in the outline.
+  bool AddPage(gdi::VectorDocument& pdf, std::optional<int32_t> page,
+               std::optional<int32_t> slide = std::nullopt) {
     gdi::DeviceContext* dc = pdf.StartPage();
     if (dc == nullptr) return false;
+    if (slide) {
+      const auto entry = job_.outline.find(*slide);
+      pdf.MarkPage(std::to_string(*slide), entry != job_.outline.end() ? entry->second : "");
+    }
     if (page) {
       drawer_.PrintPage(*dc, *page);
       job_.overruns->Note(drawer_, *page);
@@ -317,7 +336,7 @@ int RenderPdfFile(const RenderJob& job, const std::vector<int32_t>& pages, const
         }
       }
       const bool drawn = !hasFailed(page);
-      if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt)) {
+      if (!maker.AddPage(*pdf, drawn ? std::optional<int32_t>(page) : std::nullopt, page)) {
         ReportError(path, "no memory for the page of slide " + std::to_string(page));
         return kExitFailure;
       }
@@ -373,6 +392,30 @@ int RenderPdf(const RenderJob& job) {
     }
   }
   return result;
+}
+
+// "Slide 3", with the slide's first line of text when it has one ("Slide 3:
+// Text in a show"), cut at a length an outline shows.
+std::string OutlineEntry(ShowDocument& document, int32_t page) {
+  constexpr size_t kLongest = 80;
+  std::string first;
+  ForEachTextLine(document, page, [&first](const TextLineInfo& line) {
+    if (!first.empty()) return;
+    const size_t start = line.text.find_first_not_of(" \t");
+    if (start == std::string::npos) return;
+    first = line.text.substr(start, line.text.find_last_not_of(" \t") + 1 - start);
+    for (char& c : first)
+      if (c == '\t') c = ' ';
+  });
+  std::string entry = "Slide " + std::to_string(page);
+  if (first.empty()) return entry;
+  if (first.size() > kLongest) {
+    // Not within a character of UTF-8.
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+    first = first.substr(0, cut) + "...";
+  }
+  return entry + ": " + first;
 }
 
 int RunRender(const RenderOptions& o) {
@@ -435,7 +478,11 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
-  int threads = AvailableCores();
+  // PNG and JPEG slides by default on every core the memory available holds
+  // an image and its buffers for.
+  const bool images = *format == OutputFormat::kPng || *format == OutputFormat::kJpeg;
+  int threads = images ? DefaultPngThreads(AvailableCores(), AvailableMemory(), image.cx, image.cy)
+                       : AvailableCores();
   if (!o.threads.empty()) {
     const auto j = ParseInt(o.threads, 1, kMaxThreads);
     if (!j) {
@@ -476,6 +523,10 @@ int RunRender(const RenderOptions& o) {
   job.quiet = o.quiet;
   job.threads = threads;
   job.pageCount = document.GetPageCount(nullptr);
+  if (*format == OutputFormat::kPdf) {
+    job.title = std::filesystem::path(o.file).stem().string();
+    for (int32_t page : job.pages) job.outline[page] = OutlineEntry(document, page);
+  }
   Overruns overruns;
   job.overruns = &overruns;
   int result = kExitFailure;
@@ -527,8 +578,11 @@ CommandRunner DefineRender(CLI::App& app) {
   if (BuildWrites(OutputFormat::kJpeg)) AddJpegQuality(app, &o->jpegQuality);
   AddValue(app, "-j,--jobs", &o->threads, "N",
            std::string(documents ? "images: " : "") +
-               "draw slides on N threads at once (1 to 1024); the files are the same for any N",
-           "the cores the process may run on");
+               "draw slides on N threads at once (1 to 1024), and compress a PNG on the threads "
+               "left without a slide; the files are the same for any N",
+           "the cores the process may run on; for PNG and JPEG no more than three quarters of "
+           "the memory available (MemAvailable, or what a control group's limit leaves) hold, "
+           "at 2 x 4 bytes a pixel of the image + 8 MiB a thread");
   AddFlag(app, "--no-antialias", &o->noAntialias, "draw without antialiasing: pixel-exact edges");
   AddQuiet(app, &o->quiet);
   AddStrict(app, &o->strict);

@@ -19,6 +19,7 @@
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/output_format.h"
+#include "cli/slide_jobs.h"
 #include "platform/npapi/browser_host.h"
 
 namespace qsx::cli {
@@ -171,7 +172,9 @@ int RunShow(const ShowOptions& o) {
     ReportError(o.out, "the browser window cannot be captured");
     return kExitFailure;
   }
-  if (!shot.Open() || !picture->WritePng(shot.Sink()) || !shot.Close()) {
+  // The one picture: compressed on every core.
+  if (!shot.Open() || !picture->WritePng(shot.Sink(), ThreadTasks(AvailableCores())) ||
+      !shot.Close()) {
     return shot.ReportFailure();
   }
   return loadResult.value_or(kExitOk);

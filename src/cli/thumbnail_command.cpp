@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/output_format.h"
+#include "cli/slide_jobs.h"
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 
@@ -72,7 +73,10 @@ int RunThumbnail(const ThumbnailOptions& o) {
   ShowDocument document;
   if (const auto stop = LoadShow(document, o.in, {.strict = o.strict})) return *stop;
   if (document.GetPageCount(nullptr) < 1) return kExitOk;  // nothing to show; the warning said so
-  std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy);
+  // The one image: whitened and compressed on every core (a large one in
+  // bands and strips, each on a thread).
+  const TaskRunner tasks = ThreadTasks(AvailableCores());
+  std::unique_ptr<gdi::Image> image = gdi::Image::Create(size.cx, size.cy, tasks);
   if (!image) {
     ReportError(o.out, "no memory for an image of " + std::to_string(size.cx) + "x" +
                            std::to_string(size.cy));
@@ -85,7 +89,7 @@ int RunThumbnail(const ThumbnailOptions& o) {
   OutputFile out(o.out);
   const bool encoded =
       out.Open() && (*format == OutputFormat::kJpeg ? image->WriteJpeg(out.Sink(), *quality)
-                                                    : image->WritePng(out.Sink()));
+                                                    : image->WritePng(out.Sink(), tasks));
   if (!encoded || !out.Close()) {
     if (out.Reason().empty()) {
       ReportError(o.out, "no memory to encode the image");

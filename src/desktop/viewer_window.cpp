@@ -15,6 +15,7 @@
 #include "desktop/presentation_view.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "view/plugin_view.h"
 
@@ -517,7 +518,7 @@ class ViewerWindow {
     printing::PrintDialogSettings settings;
     settings.printer = destination;
     settings.useEnvironment = destination.empty();
-    settings.content = view_->show->PageOrientation();
+    settings.content = PageOrientation(*view_->show->Show());
     printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
     if (!chosen.dc) {
       Status(chosen.error.empty() ? "Nothing was printed."

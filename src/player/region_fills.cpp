@@ -32,12 +32,12 @@ bool PaintsShadings(const gdi::DeviceContext& dc) {
 }  // namespace
 
 void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorRef topColor,
-                       gdi::ColorRef bottomColor, GradientPaint paint) {
+                       gdi::ColorRef bottomColor) {
   const int64_t height = static_cast<int64_t>(box.bottom) - box.top;
   if (height <= 0 || box.right <= box.left) return;
-  const bool vector = PaintsShadings(dc);
-  if (vector && paint == GradientPaint::kShading) {
-    // A vector device paints the rows as one shading of its own.
+  if (PaintsShadings(dc)) {
+    // A vector device paints the rows as one shading of its own: one fill,
+    // which no viewer can split into bands with seams between them.
     dc.GradientFillRect(box, topColor, bottomColor);
     return;
   }
@@ -69,47 +69,26 @@ void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorR
     b += db * k;
   }
 
-  if (!vector) {
-    // The rows go to the device a run at a time, as the rows of one FillRows.
-    std::array<gdi::ColorRef, kRowsAtOnce> colors;
-    for (int32_t y = first; y < last;) {
-      const int32_t runTop = y;
-      size_t count = 0;
-      for (; y < last && count < colors.size(); ++y) {
-        colors[count++] = Pack(r, g, b);
-        r += dr;
-        g += dg;
-        b += db;
-      }
-      // A row refused by the slide's work budget ends the gradient.
-      const std::span<const gdi::ColorRef> run(colors.data(), count);
-      if (dc.FillRows(box.left, box.right, runTop, run) < count) return;
+  // The rows go to the device a run at a time, as the rows of one FillRows.
+  std::array<gdi::ColorRef, kRowsAtOnce> colors;
+  for (int32_t y = first; y < last;) {
+    const int32_t runTop = y;
+    size_t count = 0;
+    for (; y < last && count < colors.size(); ++y) {
+      colors[count++] = Pack(r, g, b);
+      r += dr;
+      g += dg;
+      b += db;
     }
-    return;
+    // A row refused by the slide's work budget ends the gradient.
+    const std::span<const gdi::ColorRef> run(colors.data(), count);
+    if (dc.FillRows(box.left, box.right, runTop, run) < count) return;
   }
-
-  // On a vector device rows of one colour go as one band: there are never more
-  // bands than colour steps (766), whatever the height.
-  int32_t bandTop = first;
-  gdi::ColorRef bandColor = Pack(r, g, b);
-  for (int32_t y = first; y < last; ++y) {
-    const gdi::ColorRef color = Pack(r, g, b);
-    // A band refused by the slide's work budget ends the gradient.
-    if (color != bandColor) {
-      if (!dc.FillRect(gdi::Rect{box.left, bandTop, box.right, y}, gdi::Brush(bandColor))) return;
-      bandTop = y;
-      bandColor = color;
-    }
-    r += dr;
-    g += dg;
-    b += db;
-  }
-  dc.FillRect(gdi::Rect{box.left, bandTop, box.right, last}, gdi::Brush(bandColor));
 }
 
 void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::ColorRef topColor,
                         gdi::ColorRef bottomColor) {
-  PaintGradientRows(dc, region.Box(), topColor, bottomColor, GradientPaint::kShading);
+  PaintGradientRows(dc, region.Box(), topColor, bottomColor);
 }
 
 GradientCache::Size GradientCache::BitmapSize(int32_t width, int32_t height) {
@@ -153,8 +132,7 @@ bool GradientCache::DrawBackgroundGradient(gdi::DeviceContext& dc, const gdi::Re
     }
     if (!bitmap) return false;
     previous = memory->SelectBitmap(bitmap.get());
-    PaintGradientRows(*memory, gdi::Rect{0, 0, size.width, size.height}, topColor, bottomColor,
-                      GradientPaint::kRows);
+    PaintGradientRows(*memory, gdi::Rect{0, 0, size.width, size.height}, topColor, bottomColor);
     bitmap_ = std::move(bitmap);
     key_ = key;
   } else {

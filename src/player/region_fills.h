@@ -12,17 +12,14 @@
 
 namespace qsx::player {
 
-// How a vector device (one that paints gradients itself, kSbGradRect) is given
-// the rows of a gradient: as its one shading, or as the rows' exact colours,
-// each run of rows of one colour a band. Other devices get a FillRect per row.
-enum class GradientPaint { kShading, kRows };
-
 // Paints the rows of `box` from topColor down toward bottomColor, one FillRect
 // per row. The first row has topColor; bottomColor itself is never reached.
 // Rows that lie outside the visible part of `dc` are passed over unpainted. A
-// vector device gets the gradient as `paint` says.
+// device that paints gradients itself (kSbGradRect: PDF and SVG pages,
+// printers) gets them as one shading that has the rows' colours at the rows'
+// centres.
 void PaintGradientRows(gdi::DeviceContext& dc, const gdi::Rect& box, gdi::ColorRef topColor,
-                       gdi::ColorRef bottomColor, GradientPaint paint = GradientPaint::kShading);
+                       gdi::ColorRef bottomColor);
 
 // Paints the gradient over the bounding box of `region`; the caller has
 // selected the region as the clip region, so only the shape's inside changes.
@@ -35,8 +32,8 @@ void FillRegionGradient(gdi::DeviceContext& dc, const gdi::Region& region, gdi::
 // size and one kind of device, and is reused while a background asks for the
 // same; anything else makes a new one in its place. A background larger than
 // one bitmap may be is made at a reduced size (BitmapSize) and stretched: it
-// never goes missing. On a vector device the bitmap records its drawing and the
-// rows keep their exact colours, in bands.
+// never goes missing. On a vector device the bitmap records its drawing: one
+// shading, as a shape's gradient is.
 class GradientCache {
  public:
   GradientCache() = default;
@@ -50,6 +47,11 @@ class GradientCache {
                               gdi::ColorRef bottomColor);
 
   bool HasBitmap() const { return bitmap_ != nullptr; }
+  // Lets the bitmap go.
+  void Clear() {
+    bitmap_.reset();
+    key_ = Key{};
+  }
 
   // The size of the bitmap made for a background of width x height: the
   // same, or narrower (then lower) so as to stay within the pixel budget and

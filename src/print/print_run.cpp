@@ -8,17 +8,22 @@
 
 namespace qsx {
 
-void RunPrintJob(printing::PrinterDC* dc, ViewerDocument* show) {
+PrintRunResult RunPrintJob(printing::PrinterDC* dc, ViewerDocument* show,
+                           const PrintRunOptions& options) {
+  PrintRunResult result;
   try {
     auto dialogTemplate = resources::LoadDialogTemplate(resources::kPrintStatusDialog);
-    if (!dialogTemplate) return;
-    PrintStatusDialog dialog(std::move(*dialogTemplate));
+    if (!dialogTemplate) return result;
+    PrintStatusDialog dialog(std::move(*dialogTemplate), options);
     dialog.show = show;
     dialog.pageCount = show ? show->GetPageCount(dc ? &dc->Dc() : nullptr) : 0;
     dialog.printerDc = dc;
     dialog.DoModal();
+    result.pagesPrinted = dialog.PagesPrinted();
+    result.waits = dialog.Waits();
   } catch (const std::bad_alloc&) {
   }
+  return result;
 }
 
 }  // namespace qsx

@@ -32,8 +32,14 @@ std::string FormatStatusLine(std::string_view format, int32_t page, int32_t coun
   return out;
 }
 
-PrintStatusDialog::PrintStatusDialog(ui::DialogTemplate dialogTemplate)
-    : ui::Dialog(std::move(dialogTemplate), 0) {}
+PrintStatusDialog::PrintStatusDialog(ui::DialogTemplate dialogTemplate, PrintRunOptions options)
+    : ui::Dialog(std::move(dialogTemplate), 0), options_(std::move(options)) {}
+
+bool PrintStatusDialog::CancelledFromOutside() {
+  if (!options_.cancelled || !options_.cancelled()) return false;
+  EndDialog(ui::kIdCancel);
+  return true;
+}
 
 bool PrintStatusDialog::OnInitDialog() {
   const bool result = ui::Dialog::OnInitDialog();
@@ -65,6 +71,9 @@ ui::LResult PrintStatusDialog::OnNextPage() {
     EndDialog(ui::kIdCancel);
     return 0;
   }
+  // Cancelled from outside (Ctrl-C) since the last page was shown: that page
+  // was printed, this one is not shown.
+  if (CancelledFromOutside()) return 0;
   statusText.clear();
   if (currentPage >= pageCount) {
     EndDialog(ui::kIdCancel);
@@ -78,6 +87,7 @@ ui::LResult PrintStatusDialog::OnNextPage() {
     statusText.clear();
   }
   SetDlgItemText(resources::kPrintStatusText, statusText);
+  if (options_.onStatus) options_.onStatus(statusText);
   Invalidate(true);
   pagePending = true;
   return 0;
@@ -87,12 +97,13 @@ ui::LResult PrintStatusDialog::OnPrintPage() {
   PumpMessages();
   printing::DocInfo info;
   info.size = 20;
-  info.docName = kPrintJobName;
+  info.docName = options_.title;
   // As on the platform, the results are not looked at: a page that fails
   // leaves the run to go on with the next.
   printerDc->StartDoc(info);
   printerDc->StartPage();
   show->PrintPage(printerDc->Dc(), currentPage);
+  ++pagesPrinted_;
   printerDc->EndPage();
   printerDc->EndDoc();
   PostMessage(kNextPageMessage, 0, 0);
@@ -101,6 +112,8 @@ ui::LResult PrintStatusDialog::OnPrintPage() {
 
 void PrintStatusDialog::PumpMessages() {
   ui::WindowServer& server = GetServer();
+  if (!server.ShowsWindows()) return;
+  ++waits_;
   const uint32_t start = server.GetTickCount();
   // Unsigned difference: the tick count may wrap during the wait.
   while (server.GetTickCount() - start < kPagePumpMilliseconds) {

@@ -1,13 +1,16 @@
 // What qsx render and qsx print write for PDF and SVG, through the built
 // binary: the example show small and with no image but its own bitmaps, its
-// background at every resolution, SVG bitmaps as crisp as in the PNG, pages that
+// background at every resolution and without seams in every viewer, the text of
+// a shadow found once, SVG bitmaps as crisp as in the PNG, pages that
 // lie as the slides, and shows that ask for more than a page can show (a dotted
 // line thrown far past the slide, a thousand gradients, a bitmap 32,692 pixels
 // wide) written in what a page can show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,11 +26,14 @@
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
+#include "support/work_cases.h"
 
 namespace qsx {
 namespace {
 
 using test::Bytes;
+using test::ByteWriter;
+using test::Format1Figure;
 using test::Format2Figure;
 using test::Obj;
 using test::Pt;
@@ -126,6 +132,10 @@ Bytes WideBitmap() {
   return OneFigureShow(f);
 }
 
+// A closed curve of 6,000 Bézier segments over the whole slide, filled with a
+// gradient: flattened, its outline is about 1.5 million points.
+Bytes GradientCurve() { return test::GradientCurveShow({.nodes = 6000}); }
+
 struct BoundCase {
   const char* name;
   Bytes (*show)();
@@ -178,6 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"gradients_pdf", ThousandGradients, "pdf", 1 << 20, 0},
                       BoundCase{"gradients_svg", ThousandGradients, "svg", 2 << 20, 0},
                       BoundCase{"gradients_print", ThousandGradients, "print", 1 << 20, 0},
+                      // The curve's gradient is clipped by the curve itself, not by
+                      // its flattened points (7 MB of PDF, 13 MB of SVG).
+                      BoundCase{"gradient_curve_pdf", GradientCurve, "pdf", 1 << 20, 0},
+                      BoundCase{"gradient_curve_svg", GradientCurve, "svg", 2 << 20, 0},
                       BoundCase{"wide_bitmap_pdf", WideBitmap, "pdf", 1 << 20, 2 * 3200},
                       BoundCase{"wide_bitmap_print", WideBitmap, "print", 1 << 20, 2 * 2480}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -224,6 +238,171 @@ TEST(ExportedPages, TheBackgroundIsThereAtEveryResolution) {
       EXPECT_NEAR(gdi::BlueOf(p), gdi::BlueOf(v), 2) << y;
     }
   }
+}
+
+// One slide that is only its background: from dark blue at the top to pale
+// yellow at the bottom, every component changing.
+Bytes OneBackgroundShow() {
+  Format2Figure f;
+  f.Header({0, 0, 1000, 750});
+  f.Add(test::BackgroundGradient(gdi::Rgb(0x10, 0x20, 0x70), gdi::Rgb(0xF0, 0xE8, 0x90)));
+  f.Add(test::DrawBackground());
+  f.End();
+  return OneFigureShow(f);
+}
+
+TEST(ExportedPages, BackgroundsHaveNoSeamsInAnyViewerAtAnySize) {
+  // The slide's PDF and SVG as MuPDF, poppler, librsvg and Chromium draw them
+  // at thumbnail to full size (in the slide's proportions, so that none leaves
+  // a margin), row by row against the PNG of the same size. Rows drawn as
+  // abutting bands leave seams (rows up to 67/255 darker than those around
+  // them) wherever a band's edge falls inside a pixel.
+  TempDir dir;
+  const std::string show = dir.Write("background.qsx", OneBackgroundShow());
+  const std::string pdf = dir.File("slide.pdf");
+  const std::string svg = dir.File("slide.svg");
+  ASSERT_EQ(Qsx({"render", show, "-o", pdf}).exitCode, 0);
+  ASSERT_EQ(Qsx({"render", show, "-o", svg}).exitCode, 0);
+  using Rasterise = std::unique_ptr<gdi::Image> (*)(const std::string&, int, int, std::string*);
+  struct Viewer {
+    const char* name;
+    const std::string& document;
+    Rasterise draw;
+  };
+  const Viewer viewers[] = {
+      {"mutool (PDF)", pdf,
+       [](const std::string& path, int w, int h, std::string* error) {
+         return test::RasterisePdfPageWithMupdf(path, 1, w, h, error);
+       }},
+      {"pdftoppm (PDF)", pdf,
+       [](const std::string& path, int w, int h, std::string* error) {
+         return test::RasterisePdfPage(path, 1, w, h, error);
+       }},
+      {"rsvg-convert (SVG)", svg, test::RasteriseSvg},
+      {"Chromium (SVG)", svg, test::RasteriseSvgInChromium},
+  };
+  for (const gdi::Size size :
+       {gdi::Size{256, 192}, gdi::Size{332, 249}, gdi::Size{748, 561}, gdi::Size{1024, 768}}) {
+    const std::string dimensions = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+    const std::string png = dir.File("view-" + dimensions + ".png");
+    ASSERT_EQ(Qsx({"render", show, "-s", dimensions, "-o", png}).exitCode, 0);
+    const auto view = gdi::Image::ReadPng(png);
+    ASSERT_NE(view, nullptr);
+    for (const Viewer& viewer : viewers) {
+      SCOPED_TRACE(std::string(viewer.name) + " at " + dimensions);
+      std::string error;
+      const auto drawn = viewer.draw(viewer.document, size.cx, size.cy, &error);
+      ASSERT_NE(drawn, nullptr) << error;
+      ASSERT_EQ(drawn->Width(), size.cx);
+      ASSERT_EQ(drawn->Height(), size.cy);
+      const test::RowDistance farthest = test::FarthestRow(*view, *drawn);
+      std::printf("%s at %s: row %d is %.2f/255 from the PNG's\n", viewer.name, dimensions.c_str(),
+                  farthest.row, farthest.distance);
+      EXPECT_LE(farthest.distance, 4.0) << "row " << farthest.row;
+    }
+  }
+}
+
+// Format-1 text in a shadow (on from record 44 on), in blue: a line, and a
+// word turned by 10 degrees, each drawn twice, the shadow (black) first.
+Bytes ShadowedTextShow() {
+  const auto start = [](uint16_t size) {
+    ByteWriter w;
+    w.U8(0xD1).U8(0x01).U16(35).U8(0).U16(size).U16(0).U32(0).U32(0).U8(0xD1);
+    w.U8(0xD1).U8(0x05).U16(0).U8(0).U16(0).U8(0).U16(0x0008).U16(1);
+    w.U32(gdi::Rgb(0x30, 0x60, 0xF0)).U32(0);
+    return w;
+  };
+  Format1Figure f;
+  f.Extent(1000, 750);
+  f.Shadow(8, -8, 0x808080);
+  f.Text({60, 600}, {940, 500}, start(130).Text("with a shadow").Bytes());
+  f.Angle(10);
+  f.Text({500, 300}, {990, 100}, start(100).Text("turned").Bytes());
+  f.End();
+  test::ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, test::Figure(f.Records(), kFormat1Records));
+  show.AddSlide(test::Slide().Figure7(0));
+  return show.Build();
+}
+
+TEST(ExportedPages, TheTextOfAShadowIsFoundOnce) {
+  // The shadow is drawn as the PNG draws it, but as shapes: what PDF viewers
+  // extract and search is the text once ("with with aa shadow shadow" and
+  // "ttuurrnneedd" otherwise), and it is still text.
+  TempDir dir;
+  const std::string show = dir.Write("shadow.qsx", ShadowedTextShow());
+  const std::string pdf = dir.File("slide.pdf");
+  const std::string png = dir.File("slide.png");
+  ASSERT_EQ(Qsx({"render", show, "-o", pdf}).exitCode, 0);
+  ASSERT_EQ(Qsx({"render", show, "-o", png}).exitCode, 0);
+  const auto text = test::RunCommand("/usr/bin/pdftotext", {pdf, "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  std::istringstream words(text.out);
+  std::vector<std::string> found;
+  for (std::string word; words >> word;) found.push_back(word);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"a", "shadow", "turned", "with"})) << text.out;
+  // The shadow is on the page all the same, where the PNG has it: the page's
+  // dark pixels are the PNG's.
+  const auto view = gdi::Image::ReadPng(png);
+  std::string error;
+  const auto page = test::RasterisePdfPage(pdf, 1, 1024, 768, &error);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(page, nullptr) << error;
+  const auto dark = [](const gdi::Image& image) {
+    int64_t n = 0;
+    for (int32_t y = 0; y < image.Height(); ++y)
+      for (int32_t x = 0; x < image.Width(); ++x)
+        if (gdi::BlueOf(image.PixelAt(x, y)) < 64) ++n;
+    return n;
+  };
+  const int64_t shadow = dark(*view);
+  EXPECT_GT(shadow, 1000);
+  EXPECT_NEAR(static_cast<double>(dark(*page)), static_cast<double>(shadow), 0.1 * shadow);
+  EXPECT_LT(test::DifferingPixels(*view, *page, 96), 1024 * 768 / 200);
+}
+
+TEST(ExportedPages, APdfHasTheShowsNameAndAnOutlineEntryAndALabelPerSlide) {
+  TempDir dir;
+  const std::string show = dir.Write("tour.qsx", test::ExampleShow());
+  const std::string pdf = dir.File("some.pdf");
+  ASSERT_EQ(Qsx({"render", show, "-p", "3,10,15", "-o", pdf, "-q"}).exitCode, 0);
+  const auto info = test::RunCommand("/usr/bin/pdfinfo", {pdf});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  const auto field = [&](const std::string& name) {
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(name + ":", 0) != 0) continue;
+      const size_t value = line.find_first_not_of(' ', name.size() + 1);
+      return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(field("Title"), "tour");
+  EXPECT_EQ(field("Creator"), std::string("qsx ") + QSX_VERSION_TEXT);
+  EXPECT_NE(field("CreationDate"), "(none)");
+  // The outline: an entry per page, named by the slide and its first text line.
+  const auto outline = test::RunCommand("/usr/bin/mutool", {"show", pdf, "outline"});
+  ASSERT_EQ(outline.exitCode, 0) << outline.err;
+  std::vector<std::string> entries;
+  std::istringstream lines(outline.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find('"'), close = line.rfind('"');
+    if (open != std::string::npos && close > open)
+      entries.push_back(line.substr(open + 1, close - open - 1) + " -> " +
+                        line.substr(line.find("#page=") + 6, 1));
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Slide 3 -> 1", "Slide 10: Text in a show -> 2",
+                                               "Slide 15: Format-1 text -> 3"}));
+  // The pages are labelled by the slides' numbers: 3, 10, 15.
+  const auto labels = test::RunCommand("/usr/bin/mutool", {"show", pdf, "trailer/Root/PageLabels"});
+  ASSERT_EQ(labels.exitCode, 0) << labels.err;
+  std::string compact;
+  for (const char c : labels.out)
+    if (c != ' ' && c != '\n') compact += c;
+  EXPECT_NE(compact.find("0<</S/D/St3>>1<</S/D/St10>>2<</S/D/St15>>"), std::string::npos)
+      << labels.out;
 }
 
 TEST(ExportedPages, SvgBitmapsAreAsCrispAsThePngs) {

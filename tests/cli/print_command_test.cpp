@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/printing/test_printer.h"
+#include "support/run_command.h"
 #include "support/show_builder.h"
 
 extern char** environ;
@@ -30,6 +32,10 @@ using test::TempDir;
 using test::TestPrinter;
 
 const std::string kQsx = std::string(QSX_BINARY_DIR) + "/qsx";
+
+// "The default destination" is never one of the machine's printers here, nor
+// in the qsx processes the tests start (they have this process's environment).
+const bool kOffTheScheduler = test::KeepOffThePrintScheduler();
 
 struct QsxRun {
   int exitCode = -1;  // -1: killed or did not start
@@ -190,23 +196,143 @@ TEST_F(PrintCommand, WritesAPdfFilePerSlide) {
   EXPECT_TRUE(NewJobs().empty());
 }
 
-TEST_F(PrintCommand, CtrlCDuringTheWaitBeforePage2Of5PrintsPages1And2) {
-  const std::string show = WriteShow(dir_, 5);
+TEST_F(PrintCommand, CtrlCStopsTheRunAfterThePageBeingPrinted) {
+  // No one sees the status dialog of qsx print, so no page waits under it:
+  // Ctrl-C, sent as soon as page 2 is named, finds that page (or, on a busy
+  // machine, one soon after it) being printed. It is finished, no later one is
+  // begun: every page named is a job, and the run ends well before the last.
+  const std::string show = WriteShow(dir_, 9);
   bool sent = false;
   const QsxRun run =
       RunQsx({"print", show, "-P", printer_->Uri()}, {}, [&](const std::string& out, pid_t pid) {
-        if (!sent && out.find("Page 2 of 5\n") != std::string::npos) {
+        if (!sent && out.find("Page 2 of 9\n") != std::string::npos) {
           sent = true;
-          // Well inside the half second before page 2 is printed.
-          usleep(100 * 1000);
           kill(pid, SIGINT);
         }
       });
   EXPECT_TRUE(sent);
   EXPECT_EQ(run.exitCode, 130) << run.err;
-  const auto all = StatusLines(5);
-  EXPECT_EQ(run.OutLines(), std::vector<std::string>(all.begin(), all.begin() + 2));
-  EXPECT_EQ(NewJobs().size(), 2u);
+  const auto lines = run.OutLines();
+  const auto all = StatusLines(9);
+  ASSERT_GE(lines.size(), 2u);
+  ASSERT_LT(lines.size(), 9u);
+  EXPECT_EQ(lines, std::vector<std::string>(all.begin(), all.begin() + lines.size()));
+  EXPECT_EQ(NewJobs().size(), lines.size());
+}
+
+TEST_F(PrintCommand, EachJobHasTheTitleAsked) {
+  const std::string show = WriteShow(dir_, 2);
+  const QsxRun run = RunQsx({"print", show, "-P", printer_->Uri(), "--title", "Tour, part 2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const auto& job : jobs) EXPECT_EQ(job.name, "Tour, part 2");
+  EXPECT_EQ(RunQsx({"print", show, "-P", printer_->Uri(), "--title", ""}).exitCode, 2);
+}
+
+TEST_F(PrintCommand, PrintersThatTakeNoPdfGetRasterOrPostScript) {
+  const std::string show = WriteShow(dir_, 2);
+  struct Case {
+    const char* formats;
+    const char* start;  // what each job file begins with
+  };
+  for (const Case& c : {Case{"image/pwg-raster", "RaS2"}, Case{"application/postscript", "%!PS"}}) {
+    SCOPED_TRACE(c.formats);
+    TestPrinter printer(c.formats);
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    const QsxRun run = RunQsx({"print", show, "-P", printer.Uri()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), StatusLines(2));
+    const auto jobs = printer.Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const auto& job : jobs) {
+      std::ifstream in(job.file, std::ios::binary);
+      std::string head(4, '\0');
+      in.read(head.data(), 4);
+      EXPECT_EQ(head, c.start) << job.file;
+    }
+  }
+}
+
+// The lines a terminal shows for `written`: a carriage return goes back to
+// the start of the line, ESC [ K clears the rest of it, and characters are
+// written over what is there.
+std::vector<std::string> TerminalLines(const std::string& written) {
+  std::vector<std::string> lines(1);
+  size_t column = 0;
+  for (size_t at = 0; at < written.size(); ++at) {
+    const char c = written[at];
+    std::string& line = lines.back();
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (written.compare(at, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), column));
+      at += 2;
+    } else {
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      ++column;
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TEST_F(PrintCommand, StatusLinesKeepOffTheProgressLine) {
+  // The status lines go to standard output, unless it is the terminal the
+  // progress line stands on; -q silences both.
+  const std::string show = WriteShow(dir_, 3);
+  const std::string pattern = dir_.File("t-%d.pdf");
+  struct Case {
+    const char* what;
+    test::RunOptions options;
+    bool quiet;
+    const char* out;  // standard output as written
+    bool linesOnTerminal;
+  };
+  const std::string lines =
+      "Now Printing Page 1 of 3\nNow Printing Page 2 of 3\n"
+      "Now Printing Page 3 of 3\n";
+  const Case cases[] = {
+      {"pipes", {}, false, lines.c_str(), false},
+      {"progress on the terminal, output to a pipe",
+       {.stderrTerminal = true},
+       false,
+       lines.c_str(),
+       false},
+      {"both on the terminal", {.sharedTerminal = true}, false, "", true},
+      {"quiet on the terminal", {.sharedTerminal = true}, true, "", false},
+      {"quiet to pipes", {}, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"print", show, "-o", pattern};
+    if (c.quiet) args.push_back("-q");
+    const auto run = test::RunCommand(kQsx, args, c.options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    // On the terminal the progress line is cleared before each status line,
+    // which stands on a line of its own.
+    const std::vector<std::string> seen = TerminalLines(run.err);
+    if (c.linesOnTerminal) {
+      std::vector<std::string> status;
+      for (const auto& line : seen)
+        if (line.rfind("Now Printing", 0) == 0) status.push_back(line);
+      EXPECT_EQ(status, StatusLines(3)) << run.err;
+      for (const auto& line : seen)
+        EXPECT_TRUE(line.rfind("Now Printing", 0) == 0 || line.rfind("slide ", 0) == 0) << line;
+    } else if (c.quiet) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      for (const auto& line : seen) EXPECT_EQ(line.find("Now Printing"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PrintCommand, ACancelledPrintDialogPrintsNothing) {
@@ -220,46 +346,49 @@ TEST_F(PrintCommand, ACancelledPrintDialogPrintsNothing) {
 
 TEST_F(PrintCommand, DestinationsThatCannotPrintFailWithOneLine) {
   const std::string show = WriteShow(dir_, 2);
-  TestPrinter rasterOnly("image/pwg-raster");
-  ASSERT_TRUE(rasterOnly.Ok()) << rasterOnly.Error();
+  TestPrinter unknown("application/x-qsx-test");
+  ASSERT_TRUE(unknown.Ok()) << unknown.Error();
   std::string gone;
   {
     TestPrinter other;
     ASSERT_TRUE(other.Ok()) << other.Error();
     gone = other.Uri();
   }
-  for (const std::string& destination :
-       {std::string("qsx-no-such-queue"), gone, rasterOnly.Uri()}) {
-    SCOPED_TRACE(destination);
-    const QsxRun run = RunQsx({"print", show, "-P", destination});
-    EXPECT_NE(run.exitCode, 0);
-    const auto lines = run.ErrLines();
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_EQ(lines[0].rfind("qsx: " + destination + ": ", 0), 0u) << lines[0];
-    EXPECT_GT(lines[0].size(), ("qsx: " + destination + ": ").size());
-  }
-  EXPECT_TRUE(NewJobs().empty());
-}
-
-TEST_F(PrintCommand, WithoutACupsServerTheMessageSaysSo) {
-  const std::string show = WriteShow(dir_, 1);
-  // A scheduler socket where none listens, and a home without lpoptions.
-  const std::vector<std::string> noCups = {"CUPS_SERVER=" + dir_.File("no-cups.sock"),
-                                           "HOME=" + dir_.File("home")};
   struct Case {
     std::vector<std::string> args;
-    std::string line;
+    std::string line;  // the one line, or its start when it ends with ": "
   };
   const Case cases[] = {
-      {{"print", show}, "qsx: default: no CUPS server is running; give -P or -o"},
-      {{"print", show, "-P", "default"}, "qsx: default: no CUPS server is running; give -P or -o"},
-      {{"print", show, "-P", "qsx-queue"}, "qsx: qsx-queue: no CUPS server is running"},
+      // No scheduler runs here (CUPS_SERVER names a port where nothing
+      // listens): a queue cannot be had, and the message says why.
+      {{"-P", "qsx-no-such-queue"}, "qsx: qsx-no-such-queue: no CUPS server is running"},
+      {{"-P", gone}, "qsx: " + gone + ": "},
+      {{"-P", unknown.Uri()},
+       "qsx: " + unknown.Uri() +
+           ": the printer takes none of application/pdf, image/pwg-raster and "
+           "application/postscript, only application/x-qsx-test"},
+      // Told nowhere, or told the default destination: the way out is named.
+      {{}, "qsx: default: no CUPS server is running; give -P or -o"},
+      {{"-P", "default"}, "qsx: default: no CUPS server is running; give -P or -o"},
   };
-  for (const auto& c : cases) {
-    const QsxRun run = RunQsx(c.args, noCups);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.ErrLines(), std::vector<std::string>{c.line});
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"print", show};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args.back());
+    const QsxRun run = RunQsx(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");  // refused before the first page
+    const auto lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    if (c.line.size() > 2 && c.line.compare(c.line.size() - 2, 2, ": ") == 0) {
+      EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+      EXPECT_GT(lines[0].size(), c.line.size());
+    } else {
+      EXPECT_EQ(lines[0], c.line);
+    }
   }
+  EXPECT_TRUE(NewJobs().empty());
+  EXPECT_TRUE(unknown.Jobs().empty());
 }
 
 TEST_F(PrintCommand, UsageAndLoadErrors) {

@@ -14,6 +14,7 @@
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
 #include "support/jpeg_pixels.h"
+#include "support/png_files.h"
 #include "support/record_builder.h"
 #include "support/run_command.h"
 #include "support/show_builder.h"
@@ -258,6 +259,56 @@ TEST(QsxRender, SlidesOnSeveralThreadsComeOutAsOnOne) {
   }
   // The slides repeat: slide 4 is slide 1 drawn after three others.
   EXPECT_TRUE(ReadFile(dir.File("four-01.png")) == ReadFile(dir.File("four-04.png")));
+}
+
+TEST(QsxRender, OneLargeSlideIsTheSameFileOnAnyNumberOfThreads) {
+  // At 1800x1350 a PNG is a dozen strips, and the image is whitened in bands:
+  // on several threads both are done at once, into the same bytes. Slide 1 is
+  // a background from black to red, slide 2 an ellipse on white. The
+  // thumbnail of that size is made on every core and reads as well.
+  TempDir dir;
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, Figure(BackgroundFigure(kBlack, kRed)));
+  Format2Figure ellipse;
+  ellipse.Header({0, 0, 1000, 750});
+  ellipse.Add(Rec(player::kRecFill).U8(0).Color(kBlue));
+  ellipse.Add(test::Ellipse(test::Obj(), {500, 375}, {200, 150}));
+  ellipse.End();
+  show.AddFigure(ShowTableId::kFigures7, Figure(ellipse.Records()));
+  show.AddSlide(Slide().Figure7(0));
+  show.AddSlide(Slide().Figure7(1));
+  const std::string path = dir.Write("two.qsx", show.Build());
+  for (const char* slide : {"1", "2"}) {
+    std::string first;
+    for (const char* threads : {"1", "3", "8"}) {
+      SCOPED_TRACE(std::string("slide ") + slide + ", -j " + threads);
+      const std::string out = dir.File(std::string("s") + slide + "-j" + threads + ".png");
+      const auto r =
+          Qsx({"render", path, "-p", slide, "-s", "1800x1350", "-o", out, "-j", threads});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const std::string bytes = ReadFile(out);
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first);
+      EXPECT_EQ(test::PngCheckFaults(out), "");
+    }
+    const auto decoded = test::DecodePng(std::vector<uint8_t>(first.begin(), first.end()));
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.width, 1800);
+    if (std::string(slide) == "1") {
+      EXPECT_EQ(decoded.rgb.front(), 0x000000u);   // black at the top
+      EXPECT_GT(decoded.rgb.back() >> 16, 0xF0u);  // red at the bottom
+    } else {
+      EXPECT_EQ(decoded.rgb.front(), 0xFFFFFFu);  // white around the ellipse
+      EXPECT_EQ(decoded.rgb.back(), 0xFFFFFFu);
+      EXPECT_EQ(decoded.rgb[675 * 1800 + 900], 0x0000FFu);  // blue in its middle
+    }
+  }
+  const auto r = Qsx({"thumbnail", "-s", "1800", path, dir.File("thumb.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::PngCheckFaults(dir.File("thumb.png")), "");
+  const auto thumb = gdi::Image::ReadPng(dir.File("thumb.png"));
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->PixelAt(900, 0), kBlack);
 }
 
 TEST(QsxRender, OnSeveralThreadsTheFirstFailingSlideIsReported) {

@@ -171,10 +171,11 @@ TEST(GradientCacheSize, NarrowerFirstThenLowerWithinTheBudgetAndTheSideLimit) {
   }
 }
 
-TEST(VectorGradients, ShapesGetOneShadingAndBackgroundsBandsOfTheRowsColours) {
+TEST(VectorGradients, ShapesAndBackgroundsGetOneShadingEach) {
   // A device that paints gradients itself (PDF, SVG) is asked for a shape's
-  // gradient once, whatever its height; a background keeps the colours of the
-  // rows exactly, a band for each run of rows of one colour.
+  // gradient once, whatever its height, and so is a background's bitmap: rows
+  // or bands of one colour would leave seams between them in viewers that
+  // smooth the edges of what they fill.
   gdi::TraceLog log;
   gdi::TraceOptions vector;
   vector.shadeBlendCaps = gdi::kSbGradRect;
@@ -192,12 +193,12 @@ TEST(VectorGradients, ShapesGetOneShadingAndBackgroundsBandsOfTheRowsColours) {
   log.Clear();
   GradientCache cache;
   ASSERT_TRUE(cache.DrawBackgroundGradient(*dc, gdi::Rect{0, 0, 200, 600}, kBlack, kRed));
-  EXPECT_TRUE(log.Calls("GradientFill").empty());
-  const auto bands = FillLines(log, "mem1");
-  // 600 rows of 255 steps of red: 255 bands, the first of rows 0 to 2.
-  ASSERT_EQ(bands.size(), 255u);
-  EXPECT_EQ(bands.front(), "mem1: FillRect 0 0 200 3 | brush #000000");
-  EXPECT_EQ(bands.back(), "mem1: FillRect 0 598 200 600 | brush #fe0000");
+  // Into the bitmap: the one shading, no rows.
+  EXPECT_EQ(FillLines(log, "mem1"), std::vector<std::string>{});
+  std::vector<std::string> bitmap;
+  for (const auto& r : log.Records())
+    if (r.context == "mem1" && r.call == "GradientFill") bitmap.push_back(r.line);
+  EXPECT_EQ(bitmap, std::vector<std::string>{"mem1: GradientFill 0 0 200 600 #000000 #ff0000"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/dialog_templates.h"
 #include "support/plugin_fixture.h"
 #include "support/printing/test_printer.h"
 #include "support/rasterise.h"
@@ -19,6 +20,9 @@ using namespace npapi;
 
 constexpr char kPrinterVariable[] = "QSX_PRINTER";
 constexpr char kPdfVariable[] = "QSX_PRINT_PDF";
+
+// "The default destination" is never one of the machine's printers here.
+const bool kOffTheScheduler = KeepOffThePrintScheduler();
 
 class PrintRequestTest : public PluginTest {
  protected:
@@ -90,6 +94,55 @@ TEST_F(PrintRequestTest, EverySlideIsAJobOfItsOwnInSlideOrder) {
   EXPECT_TRUE(Windows().GetChildren(0) == std::vector<ui::Hwnd>{browser});
 }
 
+TEST_F(PrintRequestTest, EachPageWaitsUnderTheStatusDialogTheBrowserShows) {
+  // The browser shows the plug-in's windows: each page is printed after half a
+  // second under the dialog (on a clock of the test's own, 10 ms a look, that
+  // runs through the waits), in which the user can press Cancel.
+  ScopedEnvironment pdf(kPdfVariable, Pattern().c_str());
+  ShowFile(WriteShow("a.qsx", 3));
+  ASSERT_TRUE(Windows().ShowsWindows());
+  uint32_t now = 0;
+  std::vector<uint32_t> shownAt;  // when each page's number was shown
+  std::string lastStatus;
+  Windows().SetTickSource([&now] { return now += 10; });
+  Windows().SetInputPoll([&] {
+    for (ui::Hwnd top : Windows().GetChildren(0)) {
+      if (Windows().GetWindowText(top) != "Print Status") continue;
+      const std::string status =
+          Windows().GetWindowText(ui::GetDlgItem(top, resources::kPrintStatusText));
+      if (status != lastStatus && status.find(" of 3") != std::string::npos) {
+        lastStatus = status;
+        shownAt.push_back(now);
+      }
+    }
+  });
+  host->Print(*instance, nullptr);
+  Windows().SetTickSource(nullptr);
+  ASSERT_EQ(PdfFiles().size(), 3u);
+  ASSERT_EQ(shownAt.size(), 3u);
+  // Between one page's number and the next there was the first page's wait.
+  EXPECT_GE(shownAt[1] - shownAt[0], 500u);
+  EXPECT_GE(shownAt[2] - shownAt[1], 500u);
+  EXPECT_GE(now - shownAt[2], 500u);
+}
+
+TEST_F(PrintRequestTest, WithoutAChoiceTheDefaultDestinationAndWhenThereIsNoneItIsSaid) {
+  // Nothing configured: the dialog takes CUPS's default destination, which
+  // cannot be had here (no scheduler runs); the plug-in says why in a message
+  // box and prints nothing.
+  ScopedEnvironment printer(kPrinterVariable, nullptr);
+  ScopedEnvironment pdf(kPdfVariable, nullptr);
+  ShowFile(WriteShow("a.qsx", 2));
+  const size_t boxes = Windows().MessageBoxes().size();
+  host->Print(*instance, nullptr);
+  EXPECT_EQ(dialogsOpened, 0);
+  ASSERT_EQ(Windows().MessageBoxes().size(), boxes + 1);
+  const ui::MessageBoxRecord& box = Windows().MessageBoxes().back();
+  EXPECT_EQ(box.text, "Cannot print to the default printer: no CUPS server is running.");
+  EXPECT_EQ(box.caption, "Print");
+  EXPECT_EQ(box.owner, ViewIn(browser));
+}
+
 TEST_F(PrintRequestTest, ACancelledPrintDialogPrintsNothingAndOpensNoStatusDialog) {
   ScopedEnvironment printer(kPrinterVariable, "cancel");
   ScopedEnvironment pdf(kPdfVariable, nullptr);
@@ -99,16 +152,20 @@ TEST_F(PrintRequestTest, ACancelledPrintDialogPrintsNothingAndOpensNoStatusDialo
   host->Print(*instance, &print);
   host->Print(*instance, nullptr);
   EXPECT_EQ(dialogsOpened, 0);
+  EXPECT_TRUE(Windows().MessageBoxes().empty());
   EXPECT_EQ(ViewIn(browser), view);
   EXPECT_TRUE(Windows().GetChildren(0) == std::vector<ui::Hwnd>{browser});
 }
 
-TEST_F(PrintRequestTest, APrinterThatCannotBeHadPrintsNothing) {
+TEST_F(PrintRequestTest, APrinterThatCannotBeHadPrintsNothingAndIsSaid) {
   ScopedEnvironment printer(kPrinterVariable, "qsx-no-such-queue");
   ScopedEnvironment pdf(kPdfVariable, nullptr);
   ShowFile(WriteShow("a.qsx", 2));
   host->Print(*instance, nullptr);
   EXPECT_EQ(dialogsOpened, 0);
+  ASSERT_EQ(Windows().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Windows().MessageBoxes()[0].text.rfind("Cannot print to qsx-no-such-queue: ", 0), 0u)
+      << Windows().MessageBoxes()[0].text;
 }
 
 TEST_F(PrintRequestTest, AnInstanceWithoutALoadedShowPrintsNothing) {

@@ -17,9 +17,9 @@
 #include "platform/gdi/objects.h"
 #include "platform/printing/print_destinations.h"
 #include "platform/ui/headless_window_server.h"
-#include "player/figure_player.h"
 #include "print/print_status_dialog.h"
 #include "resources/dialog_templates.h"
+#include "support/example_show.h"
 #include "support/printing/test_printer.h"
 #include "support/rasterise.h"
 #include "support/record_builder.h"
@@ -42,6 +42,9 @@ const Color kPageColors[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                              {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 const char* const kStatus1Of3 = " Now Printing Page 1 of 3";
+
+// "The default destination" is never one of the machine's printers here.
+const bool kOffTheScheduler = test::KeepOffThePrintScheduler();
 
 // Stands in for the person at the screen: sees the status dialog whenever the
 // thread looks at its messages, and acts on it.
@@ -197,8 +200,8 @@ TEST_F(PrintRunTest, EachPageIsAJobOfItsOwnOnThePrinterInPageOrder) {
 test::Bytes FilledFigure(gdi::ColorRef color) {
   test::Format2Figure f;
   f.Header({0, 0, 1000, 750});
-  f.Add(test::Rec(player::kRecFill).Class(3).U8(1).U16(2).Color(color).Color(color));
-  f.Add(test::Rec(player::kRecImageState).U8(0).U32(0));
+  f.Add(test::BackgroundGradient(color, color));
+  f.Add(test::DrawBackground());
   return f.Records();
 }
 
@@ -342,16 +345,91 @@ TEST_F(PrintRunTest, WithoutADeviceContextOrAShowTheDialogEndsAtOnce) {
   EXPECT_TRUE(PdfJobs().empty());
 }
 
-TEST_F(PrintRunTest, ARefusedJobDoesNotStopTheRun) {
-  TestPrinter rasterOnly("image/pwg-raster");
-  ASSERT_TRUE(rasterOnly.Ok()) << rasterOnly.Error();
-  auto opened = printing::OpenPrinter(rasterOnly.Uri());
+TEST_F(PrintRunTest, AFailedJobDoesNotStopTheRun) {
+  // The printer goes away once it has been opened: every job fails, each page
+  // is printed all the same.
+  auto printer = std::make_unique<TestPrinter>();
+  ASSERT_TRUE(printer->Ok()) << printer->Error();
+  auto opened = printing::OpenPrinter(printer->Uri());
   ASSERT_TRUE(opened.dc) << opened.error;
+  printer.reset();
   ColorDocument show(2, watcher_);
-  RunPrintJob(opened.dc.get(), &show);
+  const PrintRunResult result = RunPrintJob(opened.dc.get(), &show);
   EXPECT_EQ(show.Pages(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(result.pagesPrinted, 2);
   EXPECT_EQ(opened.dc->JobsSent(), 0);
+  EXPECT_EQ(opened.dc->JobErrors().size(), 2u);
   EXPECT_NE(opened.dc->FirstError(), "");
+}
+
+TEST_F(PrintRunTest, PagesWaitUnderTheDialogOnlyWhereItIsSeen) {
+  // Where someone sees the dialog (a browser's window system, the platform's),
+  // each page waits half a second under it, in which Cancel can be pressed;
+  // where no one can (a module's own headless window system, as qsx print and
+  // a plug-in handed no window system have) no page waits. A clock of the
+  // tests' own, 10 ms a look, runs through the waits.
+  uint32_t now = 0;
+  server_.SetTickSource([&now] { return now += 10; });
+  struct Case {
+    bool seen;
+    int32_t waits;
+  };
+  for (const Case c : {Case{true, 3}, Case{false, 0}}) {
+    SCOPED_TRACE(c.seen ? "seen" : "unseen");
+    for (const auto& e : fs::directory_iterator(dir_.Path())) fs::remove(e.path());
+    watcher_.Reset();
+    server_.SetShowsWindows(c.seen);
+    auto dc = PdfPrinter();
+    ColorDocument show(3, watcher_);
+    const PrintRunResult result = RunPrintJob(dc.get(), &show);
+    EXPECT_EQ(result.waits, c.waits);
+    EXPECT_EQ(result.pagesPrinted, 3);
+    ASSERT_EQ(show.Pages(), (std::vector<int32_t>{1, 2, 3}));
+    for (const auto& page : show.printed) {
+      EXPECT_EQ(page.waited >= kPagePumpMilliseconds, c.seen) << "page " << page.page;
+      EXPECT_EQ(page.status, " Now Printing Page " + std::to_string(page.page) + " of 3");
+    }
+    EXPECT_EQ(PdfJobs(), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+  }
+  server_.SetShowsWindows(true);
+}
+
+TEST_F(PrintRunTest, CancelFromOutsideEndsTheRunAsTheButtonDoes) {
+  // What Ctrl-C does on the command line, asked as each page comes up: the
+  // page being printed when it comes is finished, no later one is printed.
+  server_.SetShowsWindows(false);
+  auto dc = PdfPrinter();
+  ColorDocument show(5, watcher_);
+  PrintRunOptions options;
+  options.cancelled = [&show] { return show.printed.size() >= 2; };
+  std::vector<std::string> shown;
+  options.onStatus = [&shown](std::string_view line) { shown.emplace_back(line); };
+  const PrintRunResult result = RunPrintJob(dc.get(), &show, options);
+  server_.SetShowsWindows(true);
+  EXPECT_EQ(result.pagesPrinted, 2);
+  EXPECT_EQ(show.Pages(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{" Now Printing Page 1 of 5", " Now Printing Page 2 of 5"}));
+  EXPECT_EQ(PdfJobs(), (std::vector<std::vector<int>>{{0}, {1}}));
+  EXPECT_EQ(watcher_.Dialog(), 0u);
+}
+
+TEST(PrintRun, TheExampleShowToPdfFilesOnTheModulesOwnWindowSystemTakesNoWaits) {
+  // As qsx print runs it: the module's own window system, which shows its
+  // windows to no one.
+  ui::UseServer(nullptr);
+  ASSERT_FALSE(ui::Server().ShowsWindows());
+  const test::Bytes& data = test::ExampleShow();
+  ShowDocument show;
+  ASSERT_EQ(show.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+  TempDir dir;
+  auto opened = printing::OpenPdfFilePrinter(dir.Path() + "/slide-%d.pdf");
+  ASSERT_TRUE(opened.dc) << opened.error;
+  const PrintRunResult result = RunPrintJob(opened.dc.get(), &show);
+  EXPECT_EQ(result.waits, 0);
+  EXPECT_EQ(result.pagesPrinted, 15);
+  EXPECT_EQ(opened.dc->JobsSent(), 15);
+  EXPECT_EQ(opened.dc->FirstError(), "");
 }
 
 TEST(StatusLine, FormatsThePageAndThePageCount) {

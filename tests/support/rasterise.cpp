@@ -1,9 +1,13 @@
 #include "support/rasterise.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "support/run_command.h"
@@ -83,6 +87,61 @@ std::unique_ptr<gdi::Image> RasteriseSvg(const std::string& path, int width, int
   return Run("/usr/bin/rsvg-convert",
              {"-w", std::to_string(width), "-h", std::to_string(height), "-o", png, path}, png,
              error);
+}
+
+std::unique_ptr<gdi::Image> RasterisePdfPageWithMupdf(const std::string& path, int page, int width,
+                                                      int height, std::string* error) {
+  TempDir dir;
+  const std::string png = dir.File("page.png");
+  // -q: MuPDF's note that it was built without colour management is no failure.
+  return Run("/usr/bin/mutool",
+             {"draw", "-q", "-w", std::to_string(width), "-h", std::to_string(height), "-o", png,
+              path, std::to_string(page)},
+             png, error);
+}
+
+std::unique_ptr<gdi::Image> RasteriseSvgInChromium(const std::string& path, int width, int height,
+                                                   std::string* error) {
+  TempDir dir;
+  const std::string page = dir.File("page.html");
+  {
+    std::ofstream html(page);
+    html << "<!doctype html><html><body style=\"margin:0\"><img src=\"file://"
+         << std::filesystem::absolute(path).string() << "\" style=\"display:block;width:" << width
+         << "px;height:" << height << "px\"></body></html>\n";
+  }
+  const std::string png = dir.File("shot.png");
+  std::vector<std::string> args{
+      "--headless",
+      "--disable-gpu",
+      "--hide-scrollbars",
+      "--user-data-dir=" + dir.File("profile"),
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+      "--screenshot=" + png};
+  // Chromium's sandbox does not run as root.
+  if (geteuid() == 0) args.push_back("--no-sandbox");
+  args.push_back("file://" + page);
+  return Run("/usr/bin/chromium", args, png, error);
+}
+
+RowDistance FarthestRow(const gdi::Image& a, const gdi::Image& b) {
+  RowDistance farthest;
+  const int32_t width = std::min(a.Width(), b.Width());
+  const int32_t height = std::min(a.Height(), b.Height());
+  if (width <= 0) return farthest;
+  for (int32_t y = 0; y < height; ++y) {
+    std::array<int64_t, 3> sums{};
+    for (int32_t x = 0; x < width; ++x) {
+      const gdi::ColorRef p = a.PixelAt(x, y), q = b.PixelAt(x, y);
+      sums[0] += std::abs(gdi::RedOf(p) - gdi::RedOf(q));
+      sums[1] += std::abs(gdi::GreenOf(p) - gdi::GreenOf(q));
+      sums[2] += std::abs(gdi::BlueOf(p) - gdi::BlueOf(q));
+    }
+    const double distance =
+        static_cast<double>(*std::max_element(sums.begin(), sums.end())) / width;
+    if (farthest.row < 0 || distance > farthest.distance) farthest = RowDistance{y, distance};
+  }
+  return farthest;
 }
 
 int64_t DifferingPixels(const gdi::Image& a, const gdi::Image& b, int tolerance) {

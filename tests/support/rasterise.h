@@ -1,5 +1,6 @@
 // PDF pages and SVG documents turned into pixels by the tools a reader of them
-// would use (pdftoppm of poppler-utils, rsvg-convert of librsvg2-bin), so that
+// would use (pdftoppm of poppler-utils, mutool of mupdf-tools, rsvg-convert of
+// librsvg2-bin, Chromium), so that
 // what the vector devices write can be compared with what the image device
 // draws; and the measures the comparisons take.
 #pragma once
@@ -25,6 +26,22 @@ std::vector<std::unique_ptr<gdi::Image>> RasterisePdf(const std::string& path, i
 // The SVG document at `path` at width x height pixels.
 std::unique_ptr<gdi::Image> RasteriseSvg(const std::string& path, int width, int height,
                                          std::string* error = nullptr);
+// The same pages and documents as MuPDF (mutool draw) and Chromium (headless,
+// the SVG as the image of a page, scaled to width x height) show them.
+std::unique_ptr<gdi::Image> RasterisePdfPageWithMupdf(const std::string& path, int page, int width,
+                                                      int height, std::string* error = nullptr);
+std::unique_ptr<gdi::Image> RasteriseSvgInChromium(const std::string& path, int width, int height,
+                                                   std::string* error = nullptr);
+
+// The row of `a` farthest from the same row of `b` (images of one size): the
+// mean over the row of each component's difference, the largest of the three,
+// in 255ths. A seam (a row darker or lighter than its neighbours on one image
+// only) stands out however thin the row.
+struct RowDistance {
+  int32_t row = -1;
+  double distance = 0;
+};
+RowDistance FarthestRow(const gdi::Image& a, const gdi::Image& b);
 
 // The pixels whose colour differs from the other image's by more than
 // `tolerance` in a component (images of one size; every pixel otherwise).

@@ -238,6 +238,12 @@ Rec Polyline(const Obj& header, const std::vector<Pt>& points) {
   return r;
 }
 
+Rec BackgroundGradient(uint32_t top, uint32_t bottom) {
+  return Rec(49).Class(3).U8(1).U16(2).Color(top).Color(bottom);
+}
+
+Rec DrawBackground() { return Rec(57).U8(0).U32(0); }
+
 Rec Curve(const Obj& header, const std::vector<Pt>& points) {
   Rec r(23);
   r.Object(header).U16(static_cast<uint16_t>(points.size() / 3));

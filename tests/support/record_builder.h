@@ -15,6 +15,12 @@
 #include <string_view>
 #include <vector>
 
+// The record types by their names (kRecPolyline, kF1Polygon ...), and the
+// flags of object headers (kObjectClosed ...).
+#include "player/format1_state.h"
+#include "player/format2_records.h"
+#include "player/transform.h"
+
 namespace qsx::test {
 
 // Little-endian bytes.
@@ -128,6 +134,12 @@ class Rec {
   std::optional<uint32_t> length_;
   int varSize_ = 0;
 };
+
+// --- format-2 slide backgrounds ------------------------------------------------
+// Record 49 of the background class: a gradient from `top` to `bottom` as the
+// slide's background fill; and record 57, which draws it.
+Rec BackgroundGradient(uint32_t top, uint32_t bottom);
+Rec DrawBackground();
 
 // --- format-2 shape records (16-bit points) ---------------------------------
 struct Pt {

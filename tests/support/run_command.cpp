@@ -50,7 +50,8 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     out[1] = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out[1] < 0) return result;
   }
-  if (options.stderrTerminal ? !OpenTerminal(err) : pipe2(err, O_CLOEXEC) != 0) {
+  const bool errTerminal = options.stderrTerminal || options.sharedTerminal;
+  if (errTerminal ? !OpenTerminal(err) : pipe2(err, O_CLOEXEC) != 0) {
     if (out[0] >= 0) close(out[0]);
     close(out[1]);
     return result;
@@ -64,7 +65,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     const int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    dup2(out[1], 1);
+    dup2(options.sharedTerminal ? err[1] : out[1], 1);
     dup2(err[1], 2);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -26,6 +26,9 @@ struct RunOptions {
   bool stderrTerminal = false;
   // Standard output is a terminal (a pseudo-terminal whose output lands in `out`).
   bool stdoutTerminal = false;
+  // Standard output and standard error are one terminal, as in a shell: both
+  // land in `err`, in the order written.
+  bool sharedTerminal = false;
   int timeoutSeconds = 60;
 };
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,

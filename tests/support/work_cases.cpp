@@ -197,6 +197,23 @@ Bytes CrowdedShow(const CrowdedCase& c) {
   return ShowOfFigure(f, 1);
 }
 
+Bytes GradientCurveShow(const GradientCurveCase& c) {
+  std::vector<Pt> points;
+  points.reserve(static_cast<size_t>(c.nodes) * 3);
+  uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int i = 0; i < c.nodes * 3; ++i) points.push_back({next(1000), next(750)});
+  Format2Figure f;
+  f.Header(kSlideBox);
+  f.Add(GradientFill(0xFF0000, 0x0000FF));
+  f.Add(Curve(Obj(kClosed), points));
+  f.End();
+  return ShowOfFigure(f, 1);
+}
+
 Bytes MissingFigureShow(const MissingFigureCase& c) {
   ShowBuilder show;
   show.AddSlide(EntriesNaming(c.entries, 5));

@@ -95,6 +95,15 @@ Bytes CrowdedShow(const CrowdedCase& c);
 // The points of each star CrowdedShow writes.
 int CrowdedStarPoints(const CrowdedCase& c);
 
+// One closed Bézier curve of `nodes` segments (3 points each, the most a
+// curve record holds is 21,845) whose points are strewn over the slide, filled
+// with a gradient: its outline crosses itself everywhere, and flattened it is
+// millions of points.
+struct GradientCurveCase {
+  int nodes = 21845;
+};
+Bytes GradientCurveShow(const GradientCurveCase& c);
+
 // One slide of `entries` entries of kind 7 naming a figure that the show does
 // not hold.
 struct MissingFigureCase {

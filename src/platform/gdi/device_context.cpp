@@ -614,9 +614,14 @@ bool DeviceContext::StrokePath() {
 std::unique_ptr<Region> DeviceContext::PathToRegion() {
   if (pathState_ != PathState::kClosed) return nullptr;
   auto polygons = PathPolygons(path_);
+  // Its curves as they are, for the devices that clip with curves.
+  std::shared_ptr<const PathData> curves;
+  if (std::any_of(path_.elements.begin(), path_.elements.end(),
+                  [](const PathData::Element& e) { return e.op == PathData::Op::kCurveTo; }))
+    curves = std::make_shared<PathData>(std::move(path_));
   AbortPath();
   if (polygons.empty()) return nullptr;
-  auto region = Region::FromOutline(std::move(polygons), state_.polyFillMode);
+  auto region = Region::FromOutline(std::move(polygons), state_.polyFillMode, std::move(curves));
   // Regions are kept in logical units.
   return region->Offset(-viewportOrigin_.x, -viewportOrigin_.y);
 }

@@ -34,18 +34,6 @@ struct DeviceCaps {
   int32_t shadeBlendCaps = 0;
 };
 
-// A path as recorded between BeginPath and EndPath: figures of line and cubic
-// Bézier segments in device coordinates.
-struct PathData {
-  enum class Op : uint8_t { kMoveTo, kLineTo, kCurveTo, kClose };
-  struct Element {
-    Op op;
-    Point p[3];  // kMoveTo/kLineTo use p[0]; kCurveTo p[0..2]
-  };
-  std::vector<Element> elements;
-  bool flattened = false;
-};
-
 // The objects and settings in force for one call.
 struct DrawState {
   const Pen* pen = nullptr;
@@ -65,6 +53,10 @@ struct DrawState {
   int32_t stretchMode = kBlackOnWhite;
   int32_t polyFillMode = kAlternate;
   bool antialias = true;
+  // What is drawn is the shadow copy of what follows it. A device that keeps
+  // text as text (a PDF page) draws the text of a shadow as shapes, so that
+  // the page's text is found and copied once.
+  bool shadowCopy = false;
 };
 
 // A colour of the call (of its pen, brush, text or background) as devices that
@@ -203,6 +195,9 @@ class DeviceContext {
   Point GetViewportOrg() const { return viewportOrigin_; }
   // Antialiasing of shapes and text; FillRect and one-unit rows never are.
   void SetAntialias(bool on) { state_.antialias = on; }
+  // Marks the calls from now on as a shadow copy (DrawState::shadowCopy).
+  void SetShadowCopy(bool on) { state_.shadowCopy = on; }
+  bool IsShadowCopy() const { return state_.shadowCopy; }
 
   // --- clipping and visibility ---------------------------------------------
   // SelectClipRgn: a copy of the region (in logical units) becomes the clip;

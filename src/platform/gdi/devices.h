@@ -19,19 +19,28 @@ namespace qsx::gdi {
 // stops the writing; the writer then answers failure.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
+// Runs task(0) to task(count - 1), each once and in any order, on the threads
+// it has, and returns when all have run: how a caller lends its threads to
+// the PNG writer. An empty one: the writer runs the tasks in turn itself.
+using TaskRunner = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
 // An RGB image owned by the layer (a cairo image surface underneath). White
 // where nothing is drawn.
 class Image {
  public:
   // Null when the size is refused (over kPixelBudget or kMaxSurfaceSide).
-  static std::unique_ptr<Image> Create(int32_t width, int32_t height);
+  // `tasks` lends threads to whiten a large image's rows (its first touch of
+  // every page) at once.
+  static std::unique_ptr<Image> Create(int32_t width, int32_t height,
+                                       const TaskRunner& tasks = {});
   ~Image();
   int32_t Width() const;
   int32_t Height() const;
   ColorRef PixelAt(int32_t x, int32_t y) const;  // 0x00BBGGRR; 0 outside
   void Fill(ColorRef color);
-  bool WritePng(const std::string& path) const;
-  bool WritePng(const ByteSink& sink) const;
+  // The bytes are the same whatever `tasks` is.
+  bool WritePng(const std::string& path, const TaskRunner& tasks = {}) const;
+  bool WritePng(const ByteSink& sink, const TaskRunner& tasks = {}) const;
   // A baseline JPEG of `quality` (1 to 100) handed to `sink`; false when it
   // cannot be made or written, and always on a backend that writes no JPEG.
   bool WriteJpeg(const ByteSink& sink, int quality) const;
@@ -64,12 +73,12 @@ struct CairoOptions {
 std::unique_ptr<DeviceContext> CreateImageDC(Image& image, const CairoOptions& options = {},
                                              Point origin = {}, Rect clip = {});
 
-// A PDF or SVG document of pages. Each page is `width` x `height` device units of
-// `options.dpi` per inch; the page's physical size is width/dpi by height/dpi
-// inches unless pageWidthPt / pageHeightPt (points) are given.
+// A PDF, SVG or PostScript document of pages. Each page is `width` x `height`
+// device units of `options.dpi` per inch; the page's physical size is width/dpi
+// by height/dpi inches unless pageWidthPt / pageHeightPt (points) are given.
 class VectorDocument {
  public:
-  enum class Kind { kPdf, kSvg };
+  enum class Kind { kPdf, kSvg, kPostScript };
   // Null when the file cannot be made.
   static std::unique_ptr<VectorDocument> Create(Kind kind, const std::string& path, int32_t width,
                                                 int32_t height, const CairoOptions& options = {},
@@ -83,6 +92,15 @@ class VectorDocument {
   // finished by EndPage; at most one page is open at a time.
   DeviceContext* StartPage();
   void EndPage();
+  // The document's title, and the program that made it (PDF: its Title and
+  // Creator; cairo names itself the Producer and adds the creation date.
+  // PostScript: its Title and Creator comments, given before the first page).
+  // UTF-8.
+  void SetMetadata(const std::string& title, const std::string& creator = {});
+  // PDF: the page being drawn (after StartPage) is labelled `label`, what
+  // viewers show for its number, and the document's outline gets an entry
+  // `outline` that leads to it (none when empty). UTF-8.
+  void MarkPage(const std::string& label, const std::string& outline);
   // Finishes the file; answers whether it was written. When it was not,
   // Error() names the cause: what the surface refused first ("the PDF surface
   // refused an image of 32692 x 2 (...)"), or "cannot write the file".
@@ -94,6 +112,10 @@ class VectorDocument {
   std::string Failure() const;
 
   struct Impl;
+  // "PDF", "SVG", "PostScript": how messages name the kind.
+  static const char* KindName(Kind kind) {
+    return kind == Kind::kPdf ? "PDF" : kind == Kind::kSvg ? "SVG" : "PostScript";
+  }
 
  private:
   VectorDocument();

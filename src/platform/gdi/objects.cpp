@@ -140,14 +140,19 @@ std::unique_ptr<Region> Region::FromEllipse(Rect r) {
   return region;
 }
 
-std::unique_ptr<Region> Region::FromOutline(std::vector<Polygon> polygons, int32_t fillMode) {
+std::unique_ptr<Region> Region::FromOutline(std::vector<Polygon> polygons, int32_t fillMode,
+                                            std::shared_ptr<const PathData> curves) {
   std::unique_ptr<Region> region(new Region());
   region->kind_ = Kind::kPath;
   region->fillMode_ = fillMode == kWinding ? kWinding : kAlternate;
   std::erase_if(polygons, [](const Polygon& p) { return p.points.size() < 3; });
   region->outline_ = std::move(polygons);
   region->box_ = BoundingBox(region->outline_);
-  if (region->box_.IsEmpty()) region->outline_.clear();
+  if (region->box_.IsEmpty()) {
+    region->outline_.clear();
+  } else {
+    region->curves_ = std::move(curves);
+  }
   return region;
 }
 
@@ -166,6 +171,16 @@ std::unique_ptr<Region> Region::Offset(int32_t dx, int32_t dy) const {
     const Rect b = region->box_;
     region->box_ = Rect{sat(int64_t{b.left} + dx), sat(int64_t{b.top} + dy),
                         sat(int64_t{b.right} + dx), sat(int64_t{b.bottom} + dy)};
+  }
+  if (curves_ && (dx != 0 || dy != 0)) {
+    auto moved = std::make_shared<PathData>(*curves_);
+    for (auto& e : moved->elements) {
+      for (Point& p : e.p) {
+        p.x = sat(int64_t{p.x} + dx);
+        p.y = sat(int64_t{p.y} + dy);
+      }
+    }
+    region->curves_ = std::move(moved);
   }
   return region;
 }

@@ -104,6 +104,18 @@ const Font& DefaultFont();
 // A region in the logical coordinates of the device context it is used with.
 // (Unlike the platform, a region made from logical points stays in logical
 // units, so a clip region lines up with the shape on a scrolled view.)
+// A path as recorded between BeginPath and EndPath: figures of line and cubic
+// Bézier segments in device coordinates.
+struct PathData {
+  enum class Op : uint8_t { kMoveTo, kLineTo, kCurveTo, kClose };
+  struct Element {
+    Op op;
+    Point p[3];  // kMoveTo/kLineTo use p[0]; kCurveTo p[0..2]
+  };
+  std::vector<Element> elements;
+  bool flattened = false;
+};
+
 class Region final : public GdiObject {
  public:
   enum class Kind { kRect, kPolygon, kRoundRect, kEllipse, kPath };
@@ -122,6 +134,11 @@ class Region final : public GdiObject {
   };
   const std::vector<Polygon>& Outline() const { return outline_; }
   int32_t FillMode() const { return fillMode_; }
+  // The path a region made of a path with curves was made from, its Bézier
+  // segments as they are; null for every other region. A vector device clips
+  // with it: the page keeps the curves, not the thousands of points each one
+  // is flattened to.
+  const PathData* Curves() const { return curves_.get(); }
   // The arguments it was made with (for the trace).
   const std::vector<int32_t>& Arguments() const { return arguments_; }
 
@@ -129,7 +146,8 @@ class Region final : public GdiObject {
   static std::unique_ptr<Region> FromPolygon(std::span<const Point> points, int32_t fillMode);
   static std::unique_ptr<Region> FromRoundRect(Rect r, int32_t cornerWidth, int32_t cornerHeight);
   static std::unique_ptr<Region> FromEllipse(Rect r);
-  static std::unique_ptr<Region> FromOutline(std::vector<Polygon> polygons, int32_t fillMode);
+  static std::unique_ptr<Region> FromOutline(std::vector<Polygon> polygons, int32_t fillMode,
+                                             std::shared_ptr<const PathData> curves = nullptr);
   // The same region moved by (dx, dy).
   std::unique_ptr<Region> Offset(int32_t dx, int32_t dy) const;
 
@@ -140,6 +158,7 @@ class Region final : public GdiObject {
   std::vector<Polygon> outline_;
   int32_t fillMode_ = kAlternate;
   std::vector<int32_t> arguments_;
+  std::shared_ptr<const PathData> curves_;
 };
 
 struct PaletteEntry {

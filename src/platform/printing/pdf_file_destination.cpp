@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/output_pattern.h"
 #include "platform/printing/print_destinations.h"
@@ -91,6 +93,22 @@ OpenedPrinter OpenPdfFilePrinter(const std::string& pattern, const PdfNumbering&
   } catch (const std::bad_alloc&) {
     return OpenedPrinter{nullptr, "out of memory"};
   }
+}
+
+std::vector<DestinationChoice> ListDestinations() {
+  std::vector<DestinationChoice> choices;
+  try {
+    choices = ListPrinters();
+    std::stable_partition(choices.begin(), choices.end(),
+                          [](const DestinationChoice& c) { return c.isDefault; });
+    DestinationChoice pdf;
+    pdf.name = "pdf";
+    pdf.description = "PDF files, one per job";
+    pdf.isPdfFile = true;
+    choices.push_back(std::move(pdf));
+  } catch (const std::bad_alloc&) {
+  }
+  return choices;
 }
 
 }  // namespace qsx::printing

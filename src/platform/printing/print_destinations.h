@@ -16,6 +16,10 @@ namespace qsx::printing {
 constexpr int32_t kA4Width = 21000;
 constexpr int32_t kA4Length = 29700;
 
+// Why a queue or the default destination cannot be had when no CUPS
+// scheduler answers at all.
+inline constexpr const char* kNoPrintServer = "no CUPS server is running";
+
 struct OpenedPrinter {
   std::unique_ptr<PrinterDC> dc;  // null on failure
   std::string error;              // why there is none
@@ -59,7 +63,11 @@ struct DestinationChoice {
   bool isPdfFile = false;
 };
 
-// The destinations CUPS knows, its default first, then the PDF file destination.
+// The printers the platform knows (CUPS's destinations, the spooler's
+// printers), its default first, then the PDF file destination.
 std::vector<DestinationChoice> ListDestinations();
+
+// The backend's part: the printers, in any order, the default one marked.
+std::vector<DestinationChoice> ListPrinters();
 
 }  // namespace qsx::printing

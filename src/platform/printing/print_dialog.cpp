@@ -1,6 +1,7 @@
 #include "platform/printing/print_dialog.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/printing/print_destinations.h"
 
@@ -12,7 +13,10 @@ std::string Environment(const char* name) {
   return v ? v : "";
 }
 
-PrintDialogResult Open(OpenedPrinter opened, std::string destination, Orientation orientation) {
+}  // namespace
+
+PrintDialogResult ChosenPrinter(OpenedPrinter opened, std::string destination,
+                                Orientation orientation) {
   PrintDialogResult r;
   r.dc = std::move(opened.dc);
   if (r.dc) r.dc->SetOrientation(orientation);
@@ -21,8 +25,6 @@ PrintDialogResult Open(OpenedPrinter opened, std::string destination, Orientatio
   r.destination = std::move(destination);
   return r;
 }
-
-}  // namespace
 
 PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
   std::string printer = settings.printer;
@@ -33,11 +35,13 @@ PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings) {
   }
   const Orientation orientation = settings.orientation.value_or(settings.content);
   if (!pdf.empty()) {
-    return Open(OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}),
-                pdf, orientation);
+    return ChosenPrinter(
+        OpenPdfFilePrinter(pdf, PdfNumbering{settings.pdfNumbers, settings.pdfLastNumber}), pdf,
+        orientation);
   }
-  if (printer.empty() || printer == "cancel") return PrintDialogResult{};
-  return Open(OpenPrinter(printer), printer, orientation);
+  if (printer == "cancel") return PrintDialogResult{};
+  if (printer.empty()) return AskForPrinter(orientation);
+  return ChosenPrinter(OpenPrinter(printer), printer, orientation);
 }
 
 }  // namespace qsx::printing

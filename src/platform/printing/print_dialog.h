@@ -1,8 +1,10 @@
 // The print dialog: chooses a destination and answers a printer device context
-// for it, or none when the user cancels. There is no display to ask on, so the
-// choice is a setting: the caller's, else the environment's (QSX_PRINT_PDF, a
-// PDF file pattern; QSX_PRINTER, a destination). Without a setting, or with
-// the setting "cancel", the dialog is cancelled.
+// for it, or none when the user cancels. A choice given as a setting is taken
+// as it is: the caller's, else the environment's (QSX_PRINT_PDF, a PDF file
+// pattern; QSX_PRINTER, a destination, or "cancel", which cancels the dialog).
+// Without one the backend asks (AskForPrinter): the platform's own print dialog
+// where there is one (Windows); else, with no display to ask on, the default
+// destination (CUPS's), and a reason when there is none.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/printing/print_destinations.h"
 #include "platform/printing/printer_dc.h"
 
 namespace qsx::printing {
@@ -41,5 +44,15 @@ inline constexpr const char* kPrinterVariable = "QSX_PRINTER";
 inline constexpr const char* kPdfPatternVariable = "QSX_PRINT_PDF";
 
 PrintDialogResult RunPrintDialog(const PrintDialogSettings& settings = {});
+
+// The backend's part of the dialog, when no setting chose: a printer whose pages
+// lie as `orientation` says, none when the user cancels, or the reason why none
+// can be had.
+PrintDialogResult AskForPrinter(Orientation orientation);
+
+// The result for the printer `opened` (OpenPrinter, OpenPdfFilePrinter) chosen
+// as `destination`, its pages turned to `orientation`.
+PrintDialogResult ChosenPrinter(OpenedPrinter opened, std::string destination,
+                                Orientation orientation);
 
 }  // namespace qsx::printing

@@ -1,149 +1,63 @@
+// What every printer device context does, whatever prints its pages: the
+// spooler calls in their order, page sizes and their turns, and the record of
+// what failed.
 #include "platform/printing/printer_dc.h"
 
-#include <cmath>
 #include <new>
 #include <utility>
 
-#include "platform/gdi/devices.h"
-
 namespace qsx::printing {
 
-// Hands every call to the device of the PDF page being drawn, and reports the
-// printer's capabilities whatever page is open. Between pages the drawing calls
-// go nowhere and the rest (text extents, memory devices) is answered by a small
-// image device of the same resolution.
-class PrinterDC::PageDevice final : public gdi::Device {
- public:
-  explicit PageDevice(const PageFormat& format) {
-    SetFormat(format);
-    caps_.logPixelsX = format.dpi;
-    caps_.logPixelsY = format.dpi;
-    caps_.rasterCaps = gdi::kRcStretchBlt;
-    // The pages are PDF documents: gradients are drawn as shadings.
-    caps_.shadeBlendCaps = gdi::kSbGradRect;
-    idleImage_ = gdi::Image::Create(1, 1);
-    if (idleImage_) {
-      gdi::CairoOptions options;
-      options.dpi = format.dpi;
-      idleDc_ = gdi::CreateImageDC(*idleImage_, options);
-    }
+PageFormat Oriented(const PageFormat& format, Orientation orientation) {
+  PageFormat f = format;
+  f.orientation = orientation;
+  const bool landscape = format.widthPx > format.heightPx;
+  if (landscape != (orientation == Orientation::kLandscape) && format.widthPx != format.heightPx) {
+    std::swap(f.widthPx, f.heightPx);
+    std::swap(f.widthPt, f.heightPt);
   }
+  return f;
+}
 
-  void SetPage(gdi::Device* page) { page_ = page; }
-  void SetFormat(const PageFormat& format) {
-    caps_.horzRes = format.widthPx;
-    caps_.vertRes = format.heightPx;
-  }
+PageFormat MakePageFormat(int32_t mediaWidth, int32_t mediaLength, int32_t left, int32_t right,
+                          int32_t top, int32_t bottom, int32_t dpi) {
+  PageFormat f;
+  f.dpi = dpi;
+  const int64_t w = int64_t{mediaWidth} - left - right;
+  const int64_t h = int64_t{mediaLength} - top - bottom;
+  if (w <= 0 || h <= 0 || dpi <= 0) return f;
+  // Hundredths of a millimetre: 2540 to the inch.
+  f.widthPx = static_cast<int32_t>(w * dpi / 2540);
+  f.heightPx = static_cast<int32_t>(h * dpi / 2540);
+  f.widthPt = static_cast<double>(w) * 72.0 / 2540.0;
+  f.heightPt = static_cast<double>(h) * 72.0 / 2540.0;
+  return f;
+}
 
-  gdi::DeviceCaps Caps() const override { return caps_; }
+bool JobSink::AddRasterPage(const std::string&, const gdi::Image&, const PageFormat&,
+                            std::string& error) {
+  error = "this destination takes no pages of pixels";
+  return false;
+}
 
-  void Polyline(const gdi::DrawState& s, std::span<const gdi::Point> points) override {
-    if (page_) page_->Polyline(s, points);
-  }
-  void Polygon(const gdi::DrawState& s, std::span<const gdi::Point> points) override {
-    if (page_) page_->Polygon(s, points);
-  }
-  void PolyBezier(const gdi::DrawState& s, std::span<const gdi::Point> points) override {
-    if (page_) page_->PolyBezier(s, points);
-  }
-  void Rectangle(const gdi::DrawState& s, gdi::Rect r) override {
-    if (page_) page_->Rectangle(s, r);
-  }
-  void RoundRect(const gdi::DrawState& s, gdi::Rect r, int32_t cw, int32_t ch) override {
-    if (page_) page_->RoundRect(s, r, cw, ch);
-  }
-  void Ellipse(const gdi::DrawState& s, gdi::Rect r) override {
-    if (page_) page_->Ellipse(s, r);
-  }
-  void Arc(const gdi::DrawState& s, gdi::Rect r, gdi::Point a, gdi::Point b) override {
-    if (page_) page_->Arc(s, r, a, b);
-  }
-  void Pie(const gdi::DrawState& s, gdi::Rect r, gdi::Point a, gdi::Point b) override {
-    if (page_) page_->Pie(s, r, a, b);
-  }
-  void FillRect(const gdi::DrawState& s, gdi::Rect r, const gdi::Brush& brush) override {
-    if (page_) page_->FillRect(s, r, brush);
-  }
-  void GradientFill(const gdi::DrawState& s, gdi::Rect box, gdi::ColorRef top,
-                    gdi::ColorRef bottom) override {
-    if (page_) page_->GradientFill(s, box, top, bottom);
-  }
-  void FillPath(const gdi::DrawState& s, const gdi::PathData& path) override {
-    if (page_) page_->FillPath(s, path);
-  }
-  void StrokeAndFillPath(const gdi::DrawState& s, const gdi::PathData& path) override {
-    if (page_) page_->StrokeAndFillPath(s, path);
-  }
-  void StrokePath(const gdi::DrawState& s, const gdi::PathData& path) override {
-    if (page_) page_->StrokePath(s, path);
-  }
-  void DrawDib(const gdi::DrawState& s, gdi::Rect dest, const gdi::DibView& dib, int32_t srcX,
-               int32_t srcY, int32_t srcWidth, int32_t srcHeight, const char* call) override {
-    if (page_) page_->DrawDib(s, dest, dib, srcX, srcY, srcWidth, srcHeight, call);
-  }
-  void StretchBlt(const gdi::DrawState& s, gdi::Rect dest, const gdi::Bitmap& source,
-                  gdi::Rect src) override {
-    if (page_) page_->StretchBlt(s, dest, source, src);
-  }
-  void TextOut(const gdi::DrawState& s, gdi::Point at, std::string_view text) override {
-    if (page_) page_->TextOut(s, at, text);
-  }
-  void DrawText(const gdi::DrawState& s, gdi::Rect r, std::string_view text,
-                uint32_t format) override {
-    if (page_) page_->DrawText(s, r, text, format);
-  }
-  gdi::Size TextExtent(const gdi::Font* font, std::string_view text) override {
-    if (gdi::Device* d = Answering()) return d->TextExtent(font, text);
-    return {};
-  }
-  void Note(const gdi::DrawState& s, std::string_view what,
-            std::span<const int64_t> args) override {
-    if (page_) page_->Note(s, what, args);
-  }
-  std::unique_ptr<gdi::Device> CreateMemoryDevice() override {
-    if (gdi::Device* d = Answering()) return d->CreateMemoryDevice();
-    return nullptr;
-  }
-  std::unique_ptr<gdi::Bitmap> CreateBitmap(int32_t width, int32_t height) override {
-    if (gdi::Device* d = Answering()) return d->CreateBitmap(width, height);
-    return nullptr;
-  }
-
- private:
-  gdi::Device* Answering() const {
-    if (page_) return page_;
-    return idleDc_ ? &idleDc_->GetDevice() : nullptr;
-  }
-
-  gdi::DeviceCaps caps_;
-  gdi::Device* page_ = nullptr;
-  std::unique_ptr<gdi::Image> idleImage_;
-  std::unique_ptr<gdi::DeviceContext> idleDc_;
-};
-
-struct PrinterDC::OpenDocument {
-  std::string title;
-  std::string path;
-  std::unique_ptr<gdi::VectorDocument> pdf;
-  bool pageOpen = false;
-  int32_t pages = 0;
-};
-
-PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
-                     std::unique_ptr<JobSink> sink)
-    : destination_(std::move(destination)), format_(format), sink_(std::move(sink)) {
-  auto device = std::make_unique<PageDevice>(format_);
-  device_ = device.get();
+PrinterDC::PrinterDC(std::string destination, std::unique_ptr<PrintPort> port)
+    : destination_(std::move(destination)), port_(std::move(port)), format_(port_->Format()) {
+  std::unique_ptr<gdi::Device> device = port_->CreateDevice();
+  if (!device) throw std::bad_alloc();
   dc_ = std::make_unique<gdi::DeviceContext>(std::move(device),
                                              gdi::DeviceContextOptions{.printing = true});
 }
+
+PrinterDC::PrinterDC(std::string destination, const PageFormat& format,
+                     std::unique_ptr<JobSink> sink)
+    : PrinterDC(std::move(destination), MakeFilePort(format, std::move(sink))) {}
 
 PrinterDC::~PrinterDC() { AbortDoc(); }
 
 bool PrinterDC::SetOrientation(Orientation orientation) {
   if (document_) return false;
-  format_ = Oriented(format_, orientation);
-  device_->SetFormat(format_);
+  if (!port_->Turn(orientation)) return false;
+  format_ = port_->Format();
   return true;
 }
 
@@ -153,25 +67,12 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
   inJob_ = true;
   try {
     auto doc = std::make_unique<OpenDocument>();
-    doc->title = info.docName;
     // Job k is document k, whether the jobs before it started or not: a PDF
     // file destination names its files by it.
-    const int32_t number = jobsBegun_;
-    std::string error;
-    doc->path = sink_->DocumentPath(number, error);
-    if (doc->path.empty()) return Fail(error.empty() ? "no file for the document" : error);
-    gdi::CairoOptions options;
-    options.dpi = format_.dpi;
-    doc->pdf =
-        gdi::VectorDocument::Create(gdi::VectorDocument::Kind::kPdf, doc->path, format_.widthPx,
-                                    format_.heightPx, options, format_.widthPt, format_.heightPt);
-    if (!doc->pdf) {
-      sink_->Abandon(doc->path);
-      return Fail("cannot write " + doc->path);
-    }
-    documentsStarted_ = number;
+    doc->number = jobsBegun_;
+    doc->info = info;
     document_ = std::move(doc);
-    return number;
+    return jobsBegun_;
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
   }
@@ -180,19 +81,21 @@ int32_t PrinterDC::StartDoc(const DocInfo& info) {
 int32_t PrinterDC::StartPage() {
   if (!document_) return Fail("no document is open");
   if (document_->pageOpen) return Fail("a page is already open");
-  gdi::DeviceContext* page = document_->pdf->StartPage();
-  if (!page) return Fail("cannot start a page");
-  device_->SetPage(&page->GetDevice());
+  std::string error;
+  if (!document_->started) {
+    if (!port_->StartDocument(document_->number, document_->info, error)) return Fail(error);
+    document_->started = true;
+  }
+  if (!port_->StartPage(error)) return Fail(error);
   document_->pageOpen = true;
-  ++document_->pages;
   return 1;
 }
 
 int32_t PrinterDC::EndPage() {
   if (!document_ || !document_->pageOpen) return Fail("no page is open");
-  device_->SetPage(nullptr);
-  document_->pdf->EndPage();
   document_->pageOpen = false;
+  std::string error;
+  if (!port_->EndPage(error)) return Fail(error);
   return 1;
 }
 
@@ -202,43 +105,37 @@ int32_t PrinterDC::EndDoc() {
     bool& inJob;
     ~JobEnd() { inJob = false; }
   } jobEnd{inJob_};
-  if (document_->pageOpen) EndPage();
+  int32_t result = 1;
+  if (document_->pageOpen) result = EndPage();
   std::unique_ptr<OpenDocument> doc = std::move(document_);
-  const bool written = doc->pdf->Close();
-  if (doc->pages == 0) {
-    sink_->Abandon(doc->path);
-    return 1;
-  }
-  if (!written) {
-    // What the PDF surface refused names the cause; otherwise the file could
-    // not be written.
-    const std::string error = doc->pdf->Error();
-    sink_->Abandon(doc->path);
-    return Fail(error.empty() || error == "cannot write the file" ? "cannot write " + doc->path
-                                                                  : error);
-  }
-  doc->pdf.reset();
-  try {
-    std::string error;
-    if (!sink_->Finish(doc->title, doc->path, format_.orientation, error))
-      return Fail(error.empty() ? "the job was refused" : error);
-  } catch (const std::bad_alloc&) {
-    return Fail("out of memory");
-  }
+  // A document without pages never reached the destination.
+  if (!doc->started) return result;
+  std::string error;
+  if (!port_->EndDocument(error)) return Fail(error);
   ++jobsSent_;
-  return 1;
+  return result;
 }
 
 int32_t PrinterDC::AbortDoc() {
   inJob_ = false;
   if (!document_) return 1;
-  device_->SetPage(nullptr);
   std::unique_ptr<OpenDocument> doc = std::move(document_);
-  if (doc->pageOpen) doc->pdf->EndPage();
-  doc->pdf->Close();
-  doc->pdf.reset();
-  sink_->Abandon(doc->path);
+  if (doc->started) port_->AbortDocument();
   return 1;
+}
+
+int32_t PrinterDC::Fail(std::string reason) {
+  lastError_ = std::move(reason);
+  if (lastError_.empty()) lastError_ = "the printer failed";
+  if (firstError_.empty()) firstError_ = lastError_;
+  if (inJob_ && (jobErrors_.empty() || jobErrors_.back().job != jobsBegun_)) {
+    try {
+      jobErrors_.push_back(JobError{jobsBegun_, lastError_});
+    } catch (const std::bad_alloc&) {
+      // The first error still tells.
+    }
+  }
+  return kSpoolError;
 }
 
 }  // namespace qsx::printing

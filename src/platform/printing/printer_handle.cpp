@@ -41,7 +41,9 @@ PrinterDC* PrinterFromHandle(PrinterHandleValue handle) {
   if (handle == 0) return nullptr;
   const HandleTable& table = Table();
   const auto found = table.live.find(handle);
-  return found != table.live.end() ? found->second : nullptr;
+  if (found != table.live.end()) return found->second;
+  // Not one of ours: perhaps the platform's own.
+  return HostPrinter(handle);
 }
 
 }  // namespace qsx::printing

@@ -26,7 +26,15 @@ class PrinterHandle {
   PrinterHandleValue value_ = 0;
 };
 
-// The device context a live handle stands for; null for 0 and unknown handles.
+// The device context a live handle stands for, or the one HostPrinter makes
+// for it; null for 0 and unknown handles.
 PrinterDC* PrinterFromHandle(PrinterHandleValue handle);
+
+// The backend's part: a printer device context for a handle that is the
+// platform's own (a Windows host hands a view its printer's device context
+// handle), which stands until the next such handle is looked up, as a request
+// uses its printer only while it is handled. Null where the platform has no
+// handles of its own, or `handle` is none of them.
+PrinterDC* HostPrinter(PrinterHandleValue handle);
 
 }  // namespace qsx::printing

@@ -17,6 +17,7 @@ class HeadlessWindowServer final : public ImageWindowServer {
 
   bool WaitForInput() override;
   uint32_t GetTickCount() override;
+  bool ShowsWindows() const override { return shown_; }
   int32_t MessageBox(Hwnd owner, std::string_view text, std::string_view caption,
                      uint32_t style) override;
 
@@ -28,6 +29,9 @@ class HeadlessWindowServer final : public ImageWindowServer {
   // does while the program is busy, and is not waiting for input, arrives
   // through it (a key pressed or a button clicked during a wait loop).
   void SetInputPoll(std::function<void()> poll) { inputPoll_ = std::move(poll); }
+  // Whether its windows are shown to someone (ShowsWindows); by default they
+  // are, as a browser of its own shows them.
+  void SetShowsWindows(bool shown) { shown_ = shown; }
   // The clock of GetTickCount; by default the steady clock.
   void SetTickSource(std::function<uint32_t()> source) { tickSource_ = std::move(source); }
   // The answer of the following message boxes; 0: the first button of each.
@@ -41,6 +45,7 @@ class HeadlessWindowServer final : public ImageWindowServer {
 
  private:
   std::function<bool()> inputSource_;
+  bool shown_ = true;
   std::function<void()> inputPoll_;
   std::function<uint32_t()> tickSource_;
   int32_t messageBoxAnswer_ = 0;

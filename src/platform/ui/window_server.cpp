@@ -14,8 +14,13 @@ WindowServer* handedOver = nullptr;
 
 WindowServer& OwnWindowServer() {
   if (WindowServer* platform = PlatformWindowServer()) return *platform;
-  static HeadlessWindowServer server;
-  return server;
+  // Its windows are shown to no one.
+  static HeadlessWindowServer* const server = [] {
+    static HeadlessWindowServer own;
+    own.SetShowsWindows(false);
+    return &own;
+  }();
+  return *server;
 }
 
 WindowServer& Server() { return handedOver ? *handedOver : OwnWindowServer(); }

@@ -156,6 +156,11 @@ class WindowServer {
   virtual bool WaitForInput() = 0;
   // Milliseconds since an arbitrary start, wrapping at 2^32.
   virtual uint32_t GetTickCount() = 0;
+  // Whether anyone sees the windows: a display's, or a browser's that shows
+  // them as the pages it draws. A module's own headless window manager shows
+  // them to no one: what waits to be seen (the print run's pause before each
+  // page) need not wait there.
+  virtual bool ShowsWindows() const { return true; }
 
   // A window that is disabled takes no input from the user (kWsDisabled).
   // Answers whether it was enabled before.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::PdfFillColor;
 using test::ReadPdfPages;
+using test::ReadPwgRaster;
 using test::ScopedEnvironment;
 using test::TempDir;
 using test::TestPrinter;
+
+// "The default destination" is never one of the machine's printers here.
+const bool kOffTheScheduler = test::KeepOffThePrintScheduler();
 
 struct Color {
   int r, g, b;
@@ -244,28 +250,101 @@ TEST_F(IppPrinterTest, MissingDestinationsAreReportedWithAReason) {
   }
 }
 
-TEST_F(IppPrinterTest, APrinterThatRefusesTheDocumentFailsEndDoc) {
-  TestPrinter rasterOnly("image/pwg-raster");
-  ASSERT_TRUE(rasterOnly.Ok()) << rasterOnly.Error();
-  auto opened = OpenPrinter(rasterOnly.Uri());
+std::string Head(const std::string& path, size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(bytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(bytes));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+TEST_F(IppPrinterTest, EveryPrinterGetsItsJobsInAFormatItTakes) {
+  // PDF where the printer takes it, else PWG raster (IPP Everywhere's one
+  // format: ippeveprinter's raster printer is a monochrome one of 300 and 600
+  // dpi, sgray_8 and black_1), else PostScript. Each document is one job
+  // of that format, whose page is the colour it was filled with.
+  struct Case {
+    const char* formats;
+    const char* start;  // what each job file begins with
+  };
+  const Case cases[] = {
+      {"application/pdf,image/pwg-raster,application/postscript", "%PDF-"},
+      {"image/pwg-raster", "RaS2"},
+      {"image/pwg-raster,application/postscript", "RaS2"},
+      {"application/postscript", "%!PS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formats);
+    TestPrinter printer(c.formats);
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    auto opened = OpenPrinter(printer.Uri());
+    ASSERT_TRUE(opened.dc) << opened.error;
+    // The printable area of Letter with quarter-inch margins at the printer's
+    // 600 dpi, turned, as a slide wider than tall asks.
+    ASSERT_TRUE(opened.dc->SetOrientation(Orientation::kLandscape));
+    EXPECT_EQ(opened.dc->Dc().GetDeviceCaps(gdi::kHorzRes), 6300);
+    EXPECT_EQ(opened.dc->Dc().GetDeviceCaps(gdi::kVertRes), 4800);
+    PrintColorDocuments(*opened.dc, 2, "The Viewer file ");
+    EXPECT_EQ(opened.dc->FirstError(), "");
+    const auto jobs = printer.Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      ASSERT_NE(jobs[k].file, "");
+      EXPECT_EQ(Head(jobs[k].file, std::strlen(c.start)), c.start) << jobs[k].file;
+      EXPECT_EQ(jobs[k].name, "The Viewer file ");
+      if (std::string(c.start) != "RaS2") continue;
+      // The sheet, upright, at 600 dpi in grey: white margins, the page's
+      // colour within them (red and green as greys). Its top lies along the
+      // sheet's left edge.
+      const auto pages = ReadPwgRaster(jobs[k].file);
+      ASSERT_EQ(pages.size(), 1u);
+      const test::RasterPage& sheet = pages[0];
+      EXPECT_EQ(sheet.width, 5100);
+      EXPECT_EQ(sheet.height, 6600);
+      EXPECT_EQ(sheet.dpiX, 600);
+      EXPECT_EQ(sheet.bitsPerPixel, 8);
+      const char* const greys[] = {"#4c4c4c", "#969696"};
+      EXPECT_EQ(sheet.ColourAt(5, 3300), "#ffffff");
+      EXPECT_EQ(sheet.ColourAt(2550, 3), "#ffffff");
+      for (const auto& [x, y] : {std::pair{160, 160}, std::pair{2550, 3300}, std::pair{4939, 6439}})
+        EXPECT_EQ(sheet.ColourAt(x, y), greys[k]) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(IppPrinterTest, APrinterThatTakesNoneOfTheFormatsIsRefusedWithItsFormatsNamed) {
+  TestPrinter unknown("application/x-qsx-test");
+  ASSERT_TRUE(unknown.Ok()) << unknown.Error();
+  auto opened = OpenPrinter(unknown.Uri());
+  EXPECT_FALSE(opened.dc);
+  EXPECT_EQ(opened.error,
+            "the printer takes none of application/pdf, image/pwg-raster and "
+            "application/postscript, only application/x-qsx-test");
+  EXPECT_TRUE(unknown.Jobs().empty());
+}
+
+TEST_F(IppPrinterTest, APrinterThatIsGoneBeforeTheDocumentEndsFailsEndDoc) {
+  auto other = std::make_unique<TestPrinter>();
+  ASSERT_TRUE(other->Ok()) << other->Error();
+  auto opened = OpenPrinter(other->Uri());
   ASSERT_TRUE(opened.dc) << opened.error;
   PrinterDC& printer = *opened.dc;
   ASSERT_EQ(printer.StartDoc(DocInfo{20, "The Viewer file ", {}, {}, 0}), 1);
   ASSERT_GT(printer.StartPage(), 0);
   ASSERT_GT(printer.EndPage(), 0);
+  other.reset();
   EXPECT_EQ(printer.EndDoc(), kSpoolError);
   EXPECT_NE(printer.FirstError(), "");
   EXPECT_EQ(printer.JobsSent(), 0);
-  // The job the document was refused for is not left to keep the printer busy.
-  for (const auto& job : rasterOnly.Jobs())
-    EXPECT_TRUE(job.state == "canceled" || job.state == "aborted") << job.id << " " << job.state;
+  ASSERT_EQ(printer.JobErrors().size(), 1u);
+  EXPECT_EQ(printer.JobErrors()[0].job, 1);
 }
 
 TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
   TempDir dir;
   const std::string pattern = dir.Path() + "/p-%d.pdf";
   const std::string uri = printer_->Uri();
-  enum class Outcome { kCancelled, kPrinter, kPdf, kError };
+  enum class Outcome { kCancelled, kPrinter, kPdf, kError, kNoDefault };
   struct Case {
     const char* what;
     PrintDialogSettings settings;
@@ -274,7 +353,8 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
     Outcome outcome;
   };
   const Case cases[] = {
-      {"nothing set", {}, nullptr, nullptr, Outcome::kCancelled},
+      // Nothing chosen: the default destination, which there is none of here.
+      {"nothing set", {}, nullptr, nullptr, Outcome::kNoDefault},
       {"cancel", {.printer = "cancel"}, nullptr, nullptr, Outcome::kCancelled},
       {"env cancel", {}, "cancel", nullptr, Outcome::kCancelled},
       {"printer option", {.printer = uri}, nullptr, nullptr, Outcome::kPrinter},
@@ -282,7 +362,7 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
       {"env printer", {}, uri.c_str(), nullptr, Outcome::kPrinter},
       {"env pdf before env printer", {}, uri.c_str(), pattern.c_str(), Outcome::kPdf},
       {"option before env", {.printer = "cancel"}, uri.c_str(), nullptr, Outcome::kCancelled},
-      {"env not read", {.useEnvironment = false}, uri.c_str(), nullptr, Outcome::kCancelled},
+      {"env not read", {.useEnvironment = false}, uri.c_str(), nullptr, Outcome::kNoDefault},
       {"no such queue", {.printer = "qsx-no-such-queue"}, nullptr, nullptr, Outcome::kError},
   };
   for (const auto& c : cases) {
@@ -307,6 +387,12 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
         EXPECT_FALSE(result.dc) << c.what;
         EXPECT_FALSE(result.Cancelled()) << c.what;
         EXPECT_NE(result.error, "") << c.what;
+        break;
+      case Outcome::kNoDefault:
+        EXPECT_FALSE(result.dc) << c.what;
+        EXPECT_EQ(result.destination, "default") << c.what;
+        // No scheduler runs here: that is what keeps the default away.
+        EXPECT_EQ(result.error, kNoPrintServer) << c.what;
         break;
     }
   }

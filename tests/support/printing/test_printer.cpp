@@ -176,6 +176,15 @@ constexpr const char* kGetJobsTest = R"({
 
 }  // namespace
 
+bool KeepOffThePrintScheduler() {
+  const int port = FreeLoopbackPort();
+  if (port == 0) return false;
+  setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+  unsetenv("PRINTER");
+  unsetenv("LPDEST");
+  return true;
+}
+
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name)) {
     old_ = old;
@@ -544,6 +553,98 @@ std::string PdfFillColor(int red, int green, int blue) {
     return std::string(s);
   };
   return component(red) + " " + component(green) + " " + component(blue) + " rg";
+}
+
+namespace {
+
+uint32_t BigEndian(const std::string& data, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
+}
+
+// A page header of PWG raster: 1796 bytes, its numbers big-endian.
+constexpr size_t kRasterHeader = 1796;
+constexpr size_t kHwResolution = 276;
+constexpr size_t kCupsWidth = 372;
+constexpr size_t kCupsHeight = 376;
+constexpr size_t kBitsPerPixel = 388;
+constexpr size_t kBytesPerLine = 392;
+constexpr size_t kColorSpace = 400;
+
+}  // namespace
+
+std::vector<RasterPage> ReadPwgRaster(const std::string& path) {
+  const std::string data = ReadFile(path);
+  std::vector<RasterPage> pages;
+  if (data.compare(0, 4, "RaS2") != 0) return pages;
+  size_t at = 4;
+  while (at + kRasterHeader <= data.size()) {
+    RasterPage page;
+    page.dpiX = static_cast<int>(BigEndian(data, at + kHwResolution));
+    page.dpiY = static_cast<int>(BigEndian(data, at + kHwResolution + 4));
+    page.width = static_cast<int>(BigEndian(data, at + kCupsWidth));
+    page.height = static_cast<int>(BigEndian(data, at + kCupsHeight));
+    page.bitsPerPixel = static_cast<int>(BigEndian(data, at + kBitsPerPixel));
+    page.bytesPerLine = static_cast<int>(BigEndian(data, at + kBytesPerLine));
+    page.colorSpace = static_cast<int>(BigEndian(data, at + kColorSpace));
+    at += kRasterHeader;
+    const size_t unit = static_cast<size_t>(std::max(1, page.bitsPerPixel / 8));
+    const size_t lineBytes = static_cast<size_t>(page.bytesPerLine);
+    if (page.width <= 0 || page.height <= 0 || lineBytes == 0 || lineBytes % unit != 0 ||
+        lineBytes > (1u << 20) || static_cast<size_t>(page.height) > (1u << 20))
+      return {};
+    const uint8_t white = page.bitsPerPixel == 1 ? 0x00 : 0xFF;
+    page.pixels.reserve(lineBytes * static_cast<size_t>(page.height));
+    // Each line: how many times it is repeated less one, then runs of pixels
+    // (n < 128: the next pixel n + 1 times; n > 128: 257 - n pixels as they
+    // are; 128: white to the end of the line).
+    while (page.pixels.size() < lineBytes * static_cast<size_t>(page.height)) {
+      if (at >= data.size()) return {};
+      const size_t repeat = static_cast<uint8_t>(data[at++]) + 1u;
+      std::string line;
+      while (line.size() < lineBytes) {
+        if (at >= data.size()) return {};
+        const uint8_t n = static_cast<uint8_t>(data[at++]);
+        if (n == 128) {
+          line.append(lineBytes - line.size(), static_cast<char>(white));
+        } else if (n < 128) {
+          if (at + unit > data.size()) return {};
+          for (unsigned k = 0; k <= n; ++k) line.append(data, at, unit);
+          at += unit;
+        } else {
+          const size_t bytes = (257u - n) * unit;
+          if (at + bytes > data.size()) return {};
+          line.append(data, at, bytes);
+          at += bytes;
+        }
+      }
+      if (line.size() != lineBytes) return {};
+      for (size_t r = 0; r < repeat && page.pixels.size() < lineBytes * page.height; ++r)
+        page.pixels.insert(page.pixels.end(), line.begin(), line.end());
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+std::string RasterPage::ColourAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const size_t row = static_cast<size_t>(y) * static_cast<size_t>(bytesPerLine);
+  int r = 0, g = 0, b = 0;
+  if (bitsPerPixel == 24) {
+    r = pixels[row + 3 * x];
+    g = pixels[row + 3 * x + 1];
+    b = pixels[row + 3 * x + 2];
+  } else if (bitsPerPixel == 8) {
+    r = g = b = pixels[row + x];
+  } else if (bitsPerPixel == 1) {
+    r = g = b = (pixels[row + x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
+  }
+  char s[8];
+  std::snprintf(s, sizeof s, "#%02x%02x%02x", r, g, b);
+  return s;
 }
 
 }  // namespace qsx::test

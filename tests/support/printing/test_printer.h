@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ class TestPrinter {
   std::string error_;
 };
 
+// Points this process's CUPS at a scheduler that is not there (a loopback port
+// nothing listens on) and forgets the user's default printer (PRINTER,
+// LPDEST), so that "the default destination" is none: a test never prints on
+// the machine's own printers. Call it before anything asks CUPS (the library
+// keeps the server it found first): a file-scope constant of the test file,
+//   const bool kOffTheScheduler = test::KeepOffThePrintScheduler();
+bool KeepOffThePrintScheduler();
+
 // Sets an environment variable (null: unsets it) for a scope and puts the old
 // value back at its end.
 class ScopedEnvironment {
@@ -90,5 +99,24 @@ std::vector<PdfPage> ReadPdfPages(const std::string& path);
 
 // The colour operator cairo writes for a fill of this colour ("1 0 0 rg").
 std::string PdfFillColor(int red, int green, int blue);
+
+// The pages of a PWG raster file (the "RaS2" stream printers take), each
+// decoded from its run-length lines: its header's values and its pixels, a
+// line of bytesPerLine bytes after another.
+struct RasterPage {
+  int width = 0;  // pixels
+  int height = 0;
+  int dpiX = 0;
+  int dpiY = 0;
+  int bitsPerPixel = 0;  // 24 (srgb_8), 8 (sgray_8), 1 (black_1)
+  int colorSpace = 0;    // 19 sRGB, 18 sGray, 3 black
+  int bytesPerLine = 0;
+  std::vector<uint8_t> pixels;
+  // The colour at (x, y) as "#rrggbb" (grey and black as the same greys);
+  // empty outside the page.
+  std::string ColourAt(int x, int y) const;
+};
+// Empty when the file is no PWG raster or a page is cut short.
+std::vector<RasterPage> ReadPwgRaster(const std::string& path);
 
 }  // namespace qsx::test

@@ -681,7 +681,14 @@ class CairoDevice final : public Device {
     cairo_new_path(cr_);
     cairo_set_antialias(cr_, ShapeAntialias(s));
     CairoPath path(cr_);
-    const size_t edges = AppendRegionOutline(path, *clip);
+    size_t edges = 0;
+    if (!target_.raster && clip->Curves() != nullptr) {
+      // A page keeps the curves: flattened, a curve of thousands of segments
+      // would be millions of points in the document.
+      AppendPathData(path, *clip->Curves(), 0);
+    } else {
+      edges = AppendRegionOutline(path, *clip);
+    }
     // An empty region clips everything away.
     cairo_set_fill_rule(cr_, FillRule(clip->FillMode()));
     if (const auto crowded = Crowded(edges)) {
@@ -1021,6 +1028,12 @@ class CairoDevice final : public Device {
           cairo_fill(cr_);
         } else if (target_.raster) {
           cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(kept));
+        } else if (s.shadowCopy) {
+          // A shadow's text goes as the glyphs' outlines: the page's text
+          // (searched, copied, extracted) is the text above it, once.
+          cairo_glyph_path(cr_, glyphs_.data(), static_cast<int>(kept));
+          cairo_set_antialias(cr_, ShapeAntialias(s));
+          cairo_fill(cr_);
         } else {
           ShowTextWithClusters(kept);
         }

@@ -1,10 +1,12 @@
 // The owners of the surfaces the cairo device draws on, and the device
-// contexts that draw on them: images (read back from PNG files in
-// image_png.cpp) and PDF or SVG documents.
+// contexts that draw on them: images (written to and read back from PNG files
+// in image_png.cpp) and PDF, SVG or PostScript documents.
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -28,7 +30,33 @@ Image::~Image() {
   if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
 }
 
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+namespace {
+
+// Rows whitened by one task, and the images large enough to share them out.
+constexpr int32_t kWhiteRows = 64;
+constexpr int64_t kSharedWhitePixels = int64_t{1} << 21;
+
+// Every pixel of `surface` white, the rows shared out among `tasks`' threads.
+void Whiten(cairo_surface_t* surface, const TaskRunner& tasks) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const int32_t height = cairo_image_surface_get_height(surface);
+  tasks(static_cast<size_t>((height + kWhiteRows - 1) / kWhiteRows), [&](size_t k) {
+    const int32_t first = static_cast<int32_t>(k) * kWhiteRows;
+    const int32_t end = std::min(height, first + kWhiteRows);
+    for (int32_t y = first; y < end; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+      std::fill(row, row + width, 0xFFFFFFFFu);  // what a paint of white leaves
+    }
+  });
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height, const TaskRunner& tasks) {
   cairo_surface_t* surface = CreateRgbSurface(width, height);
   if (surface == nullptr) return nullptr;
   std::unique_ptr<Image> image;
@@ -39,7 +67,11 @@ std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
     return nullptr;
   }
   image->impl_->surface = surface;
-  image->Fill(0xFFFFFF);
+  if (tasks && static_cast<int64_t>(width) * height >= kSharedWhitePixels) {
+    Whiten(surface, tasks);
+  } else {
+    image->Fill(0xFFFFFF);
+  }
   return image;
 }
 
@@ -67,45 +99,12 @@ void Image::Fill(ColorRef color) {
 
 namespace {
 
-// The image's writer, made by the first write and kept, with its buffers, for
-// the next; null when memory runs out.
-PngWriter* WriterOf(Image::Impl& impl) {
-  try {
-    if (!impl.png) impl.png = std::make_unique<PngWriter>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return impl.png.get();
-}
-
-RgbRows RowsOf(cairo_surface_t* surface) {
-  cairo_surface_flush(surface);
-  return RgbRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-}
-
-}  // namespace
-
-bool Image::WritePng(const std::string& path) const {
-  PngWriter* writer = WriterOf(*impl_);
-  return writer != nullptr && writer->Write(RowsOf(impl_->surface), path);
-}
-
-namespace {
-
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   const ByteSink& sink = *static_cast<const ByteSink*>(closure);
   return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
-
-bool Image::WritePng(const ByteSink& sink) const {
-  PngWriter* writer = WriterOf(*impl_);
-  if (writer == nullptr) return false;
-  std::vector<uint8_t> png;
-  return writer->Encode(RowsOf(impl_->surface), png) && sink(png.data(), png.size());
-}
 
 void Image::Blit(const Image& src, int32_t x, int32_t y) {
   cairo_t* cr = cairo_create(impl_->surface);
@@ -259,6 +258,11 @@ cairo_surface_t* CreateVectorSurface(VectorDocument::Kind kind, const std::strin
                    : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
     // 1.4 keeps page objects out of compressed object streams.
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
+  } else if (kind == VectorDocument::Kind::kPostScript) {
+    surface = sink ? cairo_ps_surface_create_for_stream(WriteToSink, sink, widthPt, heightPt)
+                   : cairo_ps_surface_create(path.c_str(), widthPt, heightPt);
+    // Level 3 has the shadings that gradients are drawn with.
+    cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_3);
   } else {
     surface = cairo_svg_surface_create_for_stream(AppendSvg, svg, widthPt, heightPt);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
@@ -324,7 +328,7 @@ DeviceContext* VectorDocument::StartPage() {
   target.surface = d.surface;
   target.scale = 72.0 / d.options.dpi;
   target.raster = false;
-  target.kind = d.kind == Kind::kPdf ? "PDF" : "SVG";
+  target.kind = KindName(d.kind);
   target.errors = d.errors;
   DeviceCaps caps;
   caps.horzRes = d.width;
@@ -346,18 +350,51 @@ DeviceContext* VectorDocument::StartPage() {
   return d.page.get();
 }
 
+void VectorDocument::SetMetadata(const std::string& title, const std::string& creator) {
+  Impl& d = *impl_;
+  if (d.closed || d.surface == nullptr) return;
+  if (d.kind == Kind::kPdf) {
+    if (!title.empty())
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    if (!creator.empty())
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  } else if (d.kind == Kind::kPostScript && d.pages == 0) {
+    // A comment line of the header: no line breaks, and within the 255
+    // characters a line of document structuring comments may have.
+    const auto comment = [&](const char* name, std::string value) {
+      for (char& c : value)
+        if (c == '\n' || c == '\r') c = ' ';
+      if (value.size() > 200) value.resize(200);
+      if (!value.empty()) cairo_ps_surface_dsc_comment(d.surface, (name + value).c_str());
+    };
+    comment("%%Title: ", title);
+    comment("%%Creator: ", creator);
+  }
+}
+
+void VectorDocument::MarkPage(const std::string& label, const std::string& outline) {
+  Impl& d = *impl_;
+  if (d.kind != Kind::kPdf || !d.page || d.surface == nullptr) return;
+  if (!label.empty()) cairo_pdf_surface_set_page_label(d.surface, label.c_str());
+  if (!outline.empty()) {
+    const std::string link = "page=" + std::to_string(d.pages);
+    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, outline.c_str(), link.c_str(),
+                                  static_cast<cairo_pdf_outline_flags_t>(0));
+  }
+}
+
 void VectorDocument::EndPage() {
   Impl& d = *impl_;
   if (!d.page) return;
   d.page.reset();
-  if (d.kind == Kind::kPdf) cairo_surface_show_page(d.surface);
+  if (d.kind != Kind::kSvg) cairo_surface_show_page(d.surface);
   // The page's images are written now: a refusal names the page and the
   // largest of them.
   const cairo_status_t status = cairo_surface_status(d.surface);
   if (status != CAIRO_STATUS_SUCCESS && d.errors->first.empty() &&
       status != CAIRO_STATUS_WRITE_ERROR) {
     d.errors->first =
-        std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface refused page " +
+        std::string("the ") + KindName(d.kind) + " surface refused page " +
         std::to_string(d.pages) +
         (d.errors->largestImage.empty() ? std::string() : " with " + d.errors->largestImage) +
         " (" + cairo_status_to_string(status) + ")";
@@ -401,7 +438,7 @@ bool VectorDocument::Close() {
   } else if (status == CAIRO_STATUS_WRITE_ERROR) {
     d.error = "cannot write the file";
   } else {
-    d.error = std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+    d.error = std::string("the ") + KindName(d.kind) + " surface failed (" +
               cairo_status_to_string(status) + ")";
   }
   return false;
@@ -418,7 +455,7 @@ std::string VectorDocument::Failure() const {
   if (status == CAIRO_STATUS_SUCCESS) return std::string();
   // What the surface refused first, as Close would name it.
   if (!d.errors->first.empty()) return d.errors->first;
-  return std::string("the ") + (d.kind == Kind::kPdf ? "PDF" : "SVG") + " surface failed (" +
+  return std::string("the ") + KindName(d.kind) + " surface failed (" +
          cairo_status_to_string(status) + ")";
 }
 

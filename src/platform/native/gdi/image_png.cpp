@@ -1,8 +1,10 @@
-// Reading PNG files back into images, for checking what was written.
+// PNG files of images: written by the layer's own writer (png_writer.h), and
+// read back into images through cairo, for checking what was written.
 #include <cairo.h>
 
 #include <cstdint>
 #include <fstream>
+#include <new>
 
 #include "platform/gdi/devices.h"
 #include "platform/native/gdi/cairo_device.h"
@@ -29,7 +31,34 @@ bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
   return true;
 }
 
+// The image's writer, made by the first write and kept, with its buffers, for
+// the next; null when memory runs out.
+PngWriter* WriterOf(Image::Impl& impl) {
+  try {
+    if (!impl.png) impl.png = std::make_unique<PngWriter>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return impl.png.get();
+}
+
+RgbRows RowsOf(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  return RgbRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
 }  // namespace
+
+bool Image::WritePng(const std::string& path, const TaskRunner& tasks) const {
+  PngWriter* writer = WriterOf(*impl_);
+  return writer != nullptr && writer->Write(RowsOf(impl_->surface), path, tasks);
+}
+
+bool Image::WritePng(const ByteSink& sink, const TaskRunner& tasks) const {
+  PngWriter* writer = WriterOf(*impl_);
+  return writer != nullptr && writer->Write(RowsOf(impl_->surface), sink, tasks);
+}
 
 std::unique_ptr<Image> Image::ReadPng(const std::string& path) {
   int64_t width = 0, height = 0;

@@ -58,7 +58,7 @@ Image::Image() : impl_(std::make_unique<Impl>()) {}
 
 Image::~Image() = default;
 
-std::unique_ptr<Image> Image::Create(int32_t width, int32_t height) {
+std::unique_ptr<Image> Image::Create(int32_t width, int32_t height, const TaskRunner&) {
   std::unique_ptr<Image> image;
   try {
     image.reset(new Image());
@@ -89,12 +89,12 @@ void Image::Fill(ColorRef color) {
               pixel);
 }
 
-bool Image::WritePng(const std::string& path) const {
+bool Image::WritePng(const std::string& path, const TaskRunner&) const {
   GdiFlush();
   return WriteRgbPng(path, impl_->pixels.bits, Width(), Height());
 }
 
-bool Image::WritePng(const ByteSink& sink) const {
+bool Image::WritePng(const ByteSink& sink, const TaskRunner&) const {
   GdiFlush();
   const std::vector<uint8_t> png = EncodeRgbPng(impl_->pixels.bits, Width(), Height());
   return !png.empty() && sink(png.data(), png.size());

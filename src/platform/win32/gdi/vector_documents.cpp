@@ -1,5 +1,6 @@
-// PDF and SVG documents are the native backend's (cairo); the platform's GDI
-// writes neither, so on Windows none can be made. The command line does not
+// PDF, SVG and PostScript documents are the native backend's (cairo); the
+// platform's GDI writes none of them, so on Windows none can be made (its
+// printers take PostScript through their own drivers). The command line does not
 // offer them there.
 #include "platform/gdi/devices.h"
 
@@ -21,6 +22,8 @@ std::unique_ptr<VectorDocument> VectorDocument::Create(Kind, ByteSink, int32_t, 
 }
 
 DeviceContext* VectorDocument::StartPage() { return nullptr; }
+void VectorDocument::SetMetadata(const std::string&, const std::string&) {}
+void VectorDocument::MarkPage(const std::string&, const std::string&) {}
 void VectorDocument::EndPage() {}
 bool VectorDocument::Close() { return false; }
 

@@ -44,34 +44,22 @@ OpenedPrinter OpenPrinter(const std::string& destination) {
   return opened;
 }
 
-std::vector<DestinationChoice> ListDestinations() {
+std::vector<DestinationChoice> ListPrinters() {
   std::vector<DestinationChoice> list;
-  try {
-    const std::string fallback = DefaultPrinterName();
-    DWORD needed = 0, count = 0;
-    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-    EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
-    std::vector<uint8_t> buffer(needed);
-    if (needed != 0 && EnumPrintersA(flags, nullptr, 2, buffer.data(), needed, &needed, &count)) {
-      const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
-      for (DWORD i = 0; i < count; ++i) {
-        DestinationChoice choice;
-        choice.name = printers[i].pPrinterName ? printers[i].pPrinterName : "";
-        choice.description = printers[i].pComment ? printers[i].pComment : "";
-        choice.isDefault = choice.name == fallback;
-        if (choice.isDefault) {
-          list.insert(list.begin(), std::move(choice));
-        } else {
-          list.push_back(std::move(choice));
-        }
-      }
+  const std::string fallback = DefaultPrinterName();
+  DWORD needed = 0, count = 0;
+  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<uint8_t> buffer(needed);
+  if (needed != 0 && EnumPrintersA(flags, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      DestinationChoice choice;
+      choice.name = printers[i].pPrinterName ? printers[i].pPrinterName : "";
+      choice.description = printers[i].pComment ? printers[i].pComment : "";
+      choice.isDefault = choice.name == fallback;
+      list.push_back(std::move(choice));
     }
-    DestinationChoice pdf;
-    pdf.name = "pdf";
-    pdf.description = "PDF files (not in this build)";
-    pdf.isPdfFile = true;
-    list.push_back(std::move(pdf));
-  } catch (const std::bad_alloc&) {
   }
   return list;
 }
