@@ -21,6 +21,7 @@
 #include "cli/progress.h"
 #include "cli/slide_selection.h"
 #include "document/show_document.h"
+#include "platform/printing/print_destinations.h"
 #include "platform/printing/print_dialog.h"
 #include "print/page_orientation.h"
 #include "print/print_run.h"
@@ -132,6 +133,9 @@ int RunPrint(const PrintOptions& o) {
   printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   if (chosen.Cancelled()) return kExitOk;
   if (!chosen.dc) {
+    // Without a scheduler the way to print is a destination of its own.
+    if (chosen.destination == "default" && chosen.error == printing::kNoPrintServer)
+      chosen.error += "; give -P or -o";
     ReportError(chosen.destination, chosen.error);
     return kExitFailure;
   }
