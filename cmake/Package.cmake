@@ -5,10 +5,19 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qsx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "qsx developers <qsx@localhost>")
+# The packager: one setting, QSX_MAINTAINER (data/CMakeLists.txt), also signs
+# the changelog and is named in the copyright file.
+set(CPACK_PACKAGE_CONTACT "${QSX_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for Ondrix Slidewright show files (.qsx)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "qsx renders the slides of .qsx show files to PNG, SVG and PDF, prints them, reports what a file holds and its text, and ships the browser plug-in library, a MIME type and a thumbnailer for file managers.")
+# One line of the control file each (80 columns at most).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "qsx renders the slides of .qsx show files to PNG, SVG and PDF, prints them"
+  "one slide per page, reports what a file holds and writes out its text; it"
+  "converts whole archives of shows, also as a Slurm array."
+  ""
+  "The package also holds the NPAPI browser plug-in that shows .qsx files in"
+  "web pages, the manual page, bash completion, the MIME type and a thumbnailer"
+  "for file managers.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -30,6 +39,10 @@ foreach(library IN LISTS QSX_LOADED_LIBRARIES)
   list(APPEND QSX_LOADED_PACKAGES ${CMAKE_MATCH_1})
 endforeach()
 list(JOIN QSX_LOADED_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# The MIME database and the manual index take the new files at installation.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+# The fonts the faces of shows resolve to ("Times New Roman", "Arial" and
+# "Courier New" to Liberation; DejaVu for the rest): without them every face
+# falls back to one serif font. The MIME database and the manual index take the
+# new files at installation; bash completion reads the completion.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation2, fonts-dejavu-core, man-db, bash-completion, shared-mime-info")
 include(CPack)

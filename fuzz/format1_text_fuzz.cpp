@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             nullptr,
                             static_cast<float>(choice & 0x0F) * 30.0f,
                             (choice & 0x80) != 0,
-                            printing};
+                            text::PrintScale::Of(*dc)};
   const std::span<const uint8_t> bytes(data, size);
   const size_t half = size / 2;
   const gdi::Rect frame{10, 10, 400, 300};

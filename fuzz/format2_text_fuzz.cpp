@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.textScaleY = 0x10000;
   state.textFrame = gdi::Rect{0, 0, 800, 600};
   text::TextContext context{dc.get(), 1.5f, angle, 2, state, nullptr};
-  context.printing = printing;
+  context.page = text::PrintScale::Of(*dc);
   const std::span<const uint8_t> bytes(data, size);
   const size_t half = size / 2;
   text::PlayTextRecord(context, bytes.first(half));

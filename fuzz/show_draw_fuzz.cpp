@@ -6,6 +6,8 @@
 
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
+#include "print/page_orientation.h"
+#include "view/slide_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qsx;
@@ -55,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdf->Close();
   svg->Close();
   document.SlideExtent(0);
-  document.PageOrientation();
+  PageOrientation(*document.Show());
   // Pages that do not exist draw nothing.
   if (document.PrintPage(*printer, 0) == 0 || document.PrintPage(*printer, pages + 1) == 0) {
     __builtin_trap();
   }
-  document.DrawSlides(*printer);
-  document.DrawSlides(*onPaper);
+  DrawSlides(document, *printer);
+  DrawSlides(document, *onPaper);
   return 0;
 }

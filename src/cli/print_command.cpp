@@ -21,7 +21,9 @@
 #include "cli/progress.h"
 #include "cli/slide_selection.h"
 #include "document/show_document.h"
+#include "platform/printing/print_destinations.h"
 #include "platform/printing/print_dialog.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 
 namespace qsx::cli {
@@ -117,7 +119,7 @@ int RunPrint(const PrintOptions& o) {
   settings.pdfLastNumber = show.GetPageCount(nullptr);
   // Pages lie as the slides printed lie, unless told otherwise.
   settings.orientation = orientation;
-  settings.content = show.PageOrientation(slides);
+  settings.content = PageOrientation(*show.Show(), slides);
   const auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -131,6 +133,9 @@ int RunPrint(const PrintOptions& o) {
   printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   if (chosen.Cancelled()) return kExitOk;
   if (!chosen.dc) {
+    // Without a scheduler the way to print is a destination of its own.
+    if (chosen.destination == "default" && chosen.error == printing::kNoPrintServer)
+      chosen.error += "; give -P or -o";
     ReportError(chosen.destination, chosen.error);
     return kExitFailure;
   }

@@ -4,10 +4,8 @@
 // starts on cairo alone. The library holds its own copy of the system, as the
 // plug-in library does.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,12 +97,9 @@ int RunView(const ViewOptions& o) {
   options.width = size.cx;
   options.height = size.cy;
   options.program = program.c_str();
-  const int status = run(&options);
-  // GTK stays loaded until the program ends (its threads and handlers do), and
-  // shares fontconfig with the font layer, whose release of it at exit would
-  // pull the configuration from under GTK's: the program ends here.
-  std::fflush(nullptr);
-  _exit(status);
+  // The library stays loaded until the program ends: GTK's threads and
+  // handlers do.
+  return run(&options);
 }
 
 CommandRunner DefineView(CLI::App& app) {

@@ -15,8 +15,10 @@
 #include "desktop/presentation_view.h"
 #include "document/show_document.h"
 #include "platform/printing/print_dialog.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "view/plugin_view.h"
+#include "view/slide_layout.h"
 
 namespace qsx::desktop {
 
@@ -94,7 +96,9 @@ class ViewerWindow {
     gtk_menu_button_set_create_popup_func(
         GTK_MENU_BUTTON(recent_),
         +[](GtkMenuButton* button, gpointer self) {
-          gtk_menu_button_set_menu_model(button, static_cast<ViewerWindow*>(self)->RecentMenu());
+          auto* w = static_cast<ViewerWindow*>(self);
+          gtk_menu_button_set_menu_model(button, w->RecentMenu());
+          w->FocusViewAfter(button);
         },
         this, nullptr);
     gtk_header_bar_pack_start(GTK_HEADER_BAR(header_), open);
@@ -121,12 +125,21 @@ class ViewerWindow {
     g_menu_append(exports, "Every slide as PDF…", "win.export::pdf");
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(export_), G_MENU_MODEL(exports));
     g_object_unref(exports);
+    FocusViewAfter(GTK_MENU_BUTTON(export_));
     problemsToggle_ = gtk_toggle_button_new();
     gtk_button_set_icon_name(GTK_BUTTON(problemsToggle_), "dialog-warning-symbolic");
     gtk_widget_set_tooltip_text(problemsToggle_, "The show's problems");
     gtk_widget_set_visible(problemsToggle_, FALSE);
     for (GtkWidget* w : {present_, find_, copy_, print_, export_, problemsToggle_})
       gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), w);
+    // The keys stay with the slides: a click on the header bar's buttons
+    // leaves the focus where it was.
+    for (GtkWidget* w : {open, recent_, present_, find_, copy_, print_, export_, problemsToggle_}) {
+      gtk_widget_set_focus_on_click(w, FALSE);
+      for (GtkWidget* part = gtk_widget_get_first_child(w); part != nullptr;
+           part = gtk_widget_get_next_sibling(part))
+        gtk_widget_set_focus_on_click(part, FALSE);
+    }
     gtk_window_set_titlebar(window_, header_);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -178,14 +191,27 @@ class ViewerWindow {
     const int32_t height = app_.Height() > 0 ? app_.Height() : kDefaultHeight;
     spec.rect = ui::Rect{0, 0, width, height};
     spec.proc = &FrameProc;
-    spec.owner = &app_.Windows();
+    spec.owner = this;
     frame_ = app_.Windows().CreateWindow(spec);
     GtkWidget* frame = app_.Windows().WidgetOf(frame_);
     frameWidget_ = frame;
-    // The view opens at the size asked for; the window may be made smaller later.
+    // The view opens at the size asked for; the window may be made smaller
+    // later. The smaller least size is set once the view has its first size,
+    // in the next turn of the main loop: a size asked for while the window is
+    // laid out is lost, and the window was left unlaid (blank) until the next
+    // resize.
     gtk_widget_set_size_request(frame, width, height);
-    g_signal_connect_after(frame, "resize", G_CALLBACK(+[](GtkDrawingArea* area, int, int, gpointer) {
-                             gtk_widget_set_size_request(GTK_WIDGET(area), 64, 48);
+    g_signal_connect_after(frame, "resize",
+                           G_CALLBACK(+[](GtkDrawingArea* area, int, int, gpointer) {
+                             if (g_object_get_data(G_OBJECT(area), "qsx-sized") != nullptr) return;
+                             g_object_set_data(G_OBJECT(area), "qsx-sized", area);
+                             g_idle_add_full(
+                                 G_PRIORITY_DEFAULT_IDLE,
+                                 +[](gpointer widget) -> gboolean {
+                                   gtk_widget_set_size_request(GTK_WIDGET(widget), 64, 48);
+                                   return G_SOURCE_REMOVE;
+                                 },
+                                 g_object_ref(area), g_object_unref);
                            }),
                            nullptr);
     gtk_stack_add_named(GTK_STACK(stack_), frame, "view");
@@ -194,10 +220,13 @@ class ViewerWindow {
     gtk_stack_add_named(GTK_STACK(stack_), message_, "message");
     gtk_box_append(GTK_BOX(box), stack_);
 
+    // A line of its own under the view, there when empty too: a message that
+    // comes or goes does not move the slides.
     status_ = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(status_), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(status_), PANGO_ELLIPSIZE_END);
     gtk_widget_set_margin_start(status_, 8);
-    gtk_widget_set_visible(status_, FALSE);
+    gtk_widget_set_margin_end(status_, 8);
     gtk_box_append(GTK_BOX(box), status_);
     gtk_window_set_child(window_, box);
 
@@ -290,18 +319,43 @@ class ViewerWindow {
     gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(drop));
   }
 
-  // The frame of the view: the view fills it.
+  // The frame of the view: the view fills it. A view made taller or shorter
+  // (the window resized, the search or problems bar shown or hidden) keeps the
+  // slide it showed where it was: slides are as tall as the view.
   static ui::LResult FrameProc(void* owner, ui::Hwnd hwnd, uint32_t message, ui::WParam wParam,
                                ui::LParam lParam) {
-    auto& windows = *static_cast<ui::GtkWindowServer*>(owner);
+    auto& self = *static_cast<ViewerWindow*>(owner);
+    ui::GtkWindowServer& windows = self.app_.Windows();
     if (message == ui::kWmSize) {
       const auto width = static_cast<int32_t>(ui::LoWord(static_cast<uint64_t>(lParam)));
       const auto height = static_cast<int32_t>(ui::HiWord(static_cast<uint64_t>(lParam)));
-      for (const ui::Hwnd child : windows.GetChildren(hwnd))
+      for (const ui::Hwnd child : windows.GetChildren(hwnd)) {
+        const bool isView = self.view_ && child == self.view_->Handle();
+        const int32_t before = isView ? self.view_->GetClientRect().Height() : 0;
+        const int64_t at = isView ? self.view_->GetScrollPosition().y : 0;
         windows.MoveWindow(child, 0, 0, width, height, true);
+        if (!isView || before <= 0) continue;
+        const int32_t after = self.view_->GetClientRect().Height();
+        if (after == before || at <= 0 || !self.view_->show) continue;
+        // The slides' new height first (the view takes it when it next paints).
+        SetSlideScrollSizes(*self.view_, self.view_->show->GetPageCount(nullptr));
+        self.view_->ScrollToPosition(ui::Point{0, static_cast<int32_t>(at * after / before)});
+      }
       return 0;
     }
     return ui::DefWindowProc(windows, hwnd, message, wParam, lParam);
+  }
+
+  // The slides take the keys again once the menu of `button` is closed (a
+  // menu keeps the focus it took).
+  void FocusViewAfter(GtkMenuButton* button) {
+    if (GtkPopover* menu = gtk_menu_button_get_popover(button)) {
+      g_signal_connect_swapped(menu, "closed", G_CALLBACK(+[](ViewerWindow* w) {
+                                 if (w->HasShow() && !w->presentation_)
+                                   gtk_widget_grab_focus(w->frameWidget_);
+                               }),
+                               this);
+    }
   }
 
   void SetShowing(bool showing) {
@@ -309,10 +363,7 @@ class ViewerWindow {
       gtk_widget_set_sensitive(w, showing);
   }
 
-  void Status(const std::string& text) {
-    gtk_label_set_text(GTK_LABEL(status_), text.c_str());
-    gtk_widget_set_visible(status_, !text.empty());
-  }
+  void Status(const std::string& text) { gtk_label_set_text(GTK_LABEL(status_), text.c_str()); }
 
   // --- the show ------------------------------------------------------------------
   void Load(const std::string& path) {
@@ -517,7 +568,7 @@ class ViewerWindow {
     printing::PrintDialogSettings settings;
     settings.printer = destination;
     settings.useEnvironment = destination.empty();
-    settings.content = view_->show->PageOrientation();
+    settings.content = PageOrientation(*view_->show->Show());
     printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
     if (!chosen.dc) {
       Status(chosen.error.empty() ? "Nothing was printed."
@@ -630,6 +681,9 @@ class ViewerWindow {
     gtk_widget_set_visible(search_, FALSE);
     gtk_widget_set_visible(problems_, FALSE);
     gtk_widget_set_visible(status_, FALSE);
+    // Nothing of the window around the slides: the frame that a window drawn
+    // without a compositing window manager keeps goes too.
+    gtk_widget_add_css_class(GTK_WIDGET(window_), "qsx-presenting");
     gtk_window_fullscreen(window_);
     presentation_->SetFocus();
     gtk_widget_grab_focus(widget);
@@ -642,9 +696,10 @@ class ViewerWindow {
     presentation_.reset();
     if (window_ == nullptr) return;
     gtk_window_unfullscreen(window_);
+    gtk_widget_remove_css_class(GTK_WIDGET(window_), "qsx-presenting");
     gtk_widget_set_visible(search_, TRUE);
     gtk_widget_set_visible(problems_, TRUE);
-    gtk_widget_set_visible(status_, !std::string(gtk_label_get_text(GTK_LABEL(status_))).empty());
+    gtk_widget_set_visible(status_, TRUE);
     gtk_stack_set_visible_child_name(GTK_STACK(stack_), "view");
     if (leaveAt_ >= 0) GoTo(leaveAt_);
     leaveAt_ = -1;
@@ -731,6 +786,13 @@ extern "C" __attribute__((visibility("default"))) int qsx_view_main(
     std::fprintf(stderr, "qsx: view: no display to open windows on (DISPLAY, WAYLAND_DISPLAY)\n");
     return 1;
   }
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      style, "window.qsx-presenting { margin: 0; padding: 0; border: none; box-shadow: none; }",
+      -1);
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
   qsx::desktop::ViewerApp app(*options);
   if (options->fileCount <= 0) app.Open("");
   for (int i = 0; i < options->fileCount; ++i) app.Open(options->files[i]);

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/byte_reader.h"
-#include "document/show_document.h"
+#include "document/parsed_show.h"
 
 namespace qsx {
 namespace {
@@ -15,38 +15,34 @@ constexpr size_t kProblemsKept = 1000;
 
 }  // namespace
 
-void ShowDocument::AddProblem(const ShowProblem& problem) {
-  if (problems.size() >= kProblemsKept) {
-    ++problemsNotKept;
+void ParsedShow::AddProblem(const ShowProblem& problem) {
+  if (problems_.size() >= kProblemsKept) {
+    ++problemsNotKept_;
     return;
   }
   try {
-    problems.push_back(problem);
+    problems_.push_back(problem);
   } catch (const std::bad_alloc&) {
-    ++problemsNotKept;
+    ++problemsNotKept_;
   }
 }
 
-uint16_t ShowDocument::CheckFilePrefix() {
+uint16_t ParsedShow::CheckFilePrefix() {
   const ByteView data(Data());
-  prefix = FilePrefix::Parse(data.Bytes());
+  prefix_ = FilePrefix::Parse(data.Bytes());
   if (data.Size() < FilePrefix::kSize) return kStatusNotAShow;
-  const auto entryCount = data.U16(prefix.documentOffset);
-  const auto entrySize = data.U16(uint64_t{prefix.documentOffset} + 2);
-  if (!prefix.HasSignature() || prefix.productType != kShowProductType ||
-      prefix.fileType != kShowFileType || !entryCount || *entryCount != kIndexEntryCount ||
+  const auto entryCount = data.U16(prefix_.documentOffset);
+  const auto entrySize = data.U16(uint64_t{prefix_.documentOffset} + 2);
+  if (!prefix_.HasSignature() || prefix_.productType != kShowProductType ||
+      prefix_.fileType != kShowFileType || !entryCount || *entryCount != kIndexEntryCount ||
       !entrySize || *entrySize != kIndexEntrySize) {
     return kStatusNotAShow;
   }
-  if (prefix.protectionWord != 0) return kStatusEncrypted;
+  if (prefix_.protectionWord != 0) return kStatusEncrypted;
   return kStatusLoaded;
 }
 
-uint16_t ShowDocument::CheckFigurePrefix(const FigureEntry& figure) {
-  return CheckFigurePrefix(figure, prefix);
-}
-
-uint16_t ShowDocument::CheckFigurePrefix(const FigureEntry& figure, FilePrefix& figurePrefix) {
+uint16_t ParsedShow::CheckFigurePrefix(const FigureEntry& figure, FilePrefix& figurePrefix) {
   const std::span<const uint8_t> bytes = figure.Bytes();
   figurePrefix = FilePrefix::Parse(bytes);
   if (bytes.size() < kFigureRecordsOffset) return kStatusNotAShow;
@@ -58,16 +54,16 @@ uint16_t ShowDocument::CheckFigurePrefix(const FigureEntry& figure, FilePrefix& 
   return kStatusLoaded;
 }
 
-int32_t ShowDocument::ReadIndex() {
+int32_t ParsedShow::ReadIndex() {
   const ByteView data(Data());
-  const uint64_t at = uint64_t{prefix.documentOffset} + kDocumentAreaHeaderSize;
+  const uint64_t at = uint64_t{prefix_.documentOffset} + kDocumentAreaHeaderSize;
   const auto bytes = data.Sub(at, kIndexSize);
   if (bytes.size() != kIndexSize) {
     AddProblem({ShowProblem::Kind::kIndexOutsideData, ShowTableId::kSlides, -1, at, kIndexSize});
     return 2;
   }
-  index.emplace();
-  std::copy(bytes.begin(), bytes.end(), index->begin());
+  index_.emplace();
+  std::copy(bytes.begin(), bytes.end(), index_->begin());
   for (ShowTableId id : {ShowTableId::kSlides, ShowTableId::kNamedFigures, ShowTableId::kFigures11,
                          ShowTableId::kFigures7, ShowTableId::kFigures8}) {
     *TableField(id) = LocateTable(id);
@@ -75,10 +71,10 @@ int32_t ShowDocument::ReadIndex() {
   return 1;
 }
 
-ShowTable ShowDocument::LocateTable(ShowTableId id) {
+ShowTable ParsedShow::LocateTable(ShowTableId id) {
   const ByteView data(Data());
   ShowTable table;
-  const ByteView indexView(std::span<const uint8_t>(index->data(), index->size()));
+  const ByteView indexView(std::span<const uint8_t>(index_->data(), index_->size()));
   const uint32_t offset = *indexView.U32(uint64_t{static_cast<uint8_t>(id)} * kIndexEntrySize);
   if (!data.Contains(offset, kTableHeaderSize)) {
     AddProblem({ShowProblem::Kind::kTableOutsideData, id, -1, offset, kTableHeaderSize});
@@ -121,11 +117,11 @@ Item ItemOf(const ByteView& data, const ShowTable& table, int32_t i) {
 
 }  // namespace
 
-int32_t ShowDocument::BuildSlideList() {
+int32_t ParsedShow::BuildSlideList() {
   const ByteView data(Data());
-  const ShowTable& table = slideTable;
+  const ShowTable& table = slideTable_;
   try {
-    slides.reserve(static_cast<size_t>(table.usableCount));
+    slides_.reserve(static_cast<size_t>(table.usableCount));
   } catch (const std::bad_alloc&) {
     return 2;
   }
@@ -139,12 +135,12 @@ int32_t ShowDocument::BuildSlideList() {
       AddProblem(
           {ShowProblem::Kind::kItemOutsideData, ShowTableId::kSlides, i, item.offset, item.length});
     }
-    slides.push_back(slide);
+    slides_.push_back(slide);
   }
   return 1;
 }
 
-std::unique_ptr<FigureList> ShowDocument::BuildFigureTable(ShowTableId id) {
+std::unique_ptr<FigureList> ParsedShow::BuildFigureTable(ShowTableId id) {
   const ByteView data(Data());
   const bool named = id == ShowTableId::kNamedFigures;
   const ShowTable& table = *TableField(id);
@@ -175,9 +171,9 @@ std::unique_ptr<FigureList> ShowDocument::BuildFigureTable(ShowTableId id) {
   return list;
 }
 
-std::vector<std::string> ShowDocument::FigureNames() const {
+std::vector<std::string> ParsedShow::FigureNames() const {
   std::vector<std::string> names;
-  const ShowTable& table = namedFigureTable;
+  const ShowTable& table = namedFigureTable_;
   if (table.start == nullptr || table.usableCount < 1) return names;
   const ByteView data(Data());
   const Item names0 = ItemOf(data, table, 0);
@@ -196,7 +192,7 @@ std::vector<std::string> ShowDocument::FigureNames() const {
   return names;
 }
 
-std::unique_ptr<FigureList> ShowDocument::BuildNamedFigureTable() {
+std::unique_ptr<FigureList> ParsedShow::BuildNamedFigureTable() {
   return BuildFigureTable(ShowTableId::kNamedFigures);
 }
 

@@ -1,21 +1,24 @@
-// Slides of a loaded show drawn by drivers of their own, so that several
-// threads can draw the slides of one show at once: the show's data, lists and
-// tables are only read, and each drawer keeps its own player and walk state.
+// Slides of a loaded show drawn by renderers of their own, so that several
+// threads can draw the slides of one show at once: the parsed show is only
+// read, and each drawer keeps its own player and walk state.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "document/show_document.h"
+#include "document/slide_renderer.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/types.h"
+#include "player/play_warning.h"
 
 namespace qsx {
 
 class SlideDrawer {
  public:
-  // `show` must stay loaded, and unchanged, while the drawer draws.
-  explicit SlideDrawer(const ShowDocument& show) : show_(show) {}
+  // Draws the show `show` holds now, with its budgets; `show` may load
+  // another (or go) while the drawer draws.
+  explicit SlideDrawer(const ShowDocument& show);
 
   // As ShowDocument::DrawSlide and PrintPage, except that every slide starts
   // from a new player: what one figure leaves to the next (the image box, the
@@ -25,16 +28,17 @@ class SlideDrawer {
   uint16_t DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect);
   uint16_t PrintPage(gdi::DeviceContext& dc, int32_t page);
 
+  // Where what this drawer's slides lose is reported; null: nowhere.
+  void SetWarnings(player::WarningSink* sink) { renderer_.SetWarnings(sink); }
   // The slides this drawer drew last that ran out of their work budget, by
   // slide (the document's own drawing keeps its list in the document).
-  const std::vector<WorkOverrun>& Overruns() const { return overruns_; }
+  const std::vector<WorkOverrun>& Overruns() const { return renderer_.Overruns(); }
   // The overrun of this drawer's last drawing of slide `index` (from 0); null
   // when it stayed within its budget or was not drawn.
-  const WorkOverrun* Overrun(int32_t index) const;
+  const WorkOverrun* Overrun(int32_t index) const { return renderer_.Overrun(index); }
 
  private:
-  const ShowDocument& show_;
-  std::vector<WorkOverrun> overruns_;
+  SlideRenderer renderer_;
 };
 
 }  // namespace qsx

@@ -1,20 +1,16 @@
 // The slide driver: draws slides by walking their entry lists and playing the
-// figures they name with the document's one figure player.
+// figures they name with the renderer's figure player.
+#include "document/slide_renderer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
-#include "document/show_document.h"
-#include "document/slide_drawer.h"
 #include "document/slide_entries.h"
-#include "platform/gdi/device_context.h"
-#include "platform/gdi/devices.h"
-#include "platform/ui/window_server.h"
-#include "player/figure_extent.h"
-#include "player/figure_player.h"
 
 namespace qsx {
 
@@ -36,14 +32,10 @@ constexpr int32_t kLastOwnFigureLeftOut = 6;
 // the first paint of a slide differently from every later one.
 constexpr int32_t kLinkedItemFlags = player::kPlayNoText;
 
-// Text is collected from a slide as a screen of this resolution shows it.
-constexpr int32_t kTextScreenDpi = 96;
-
-// The client rectangle of the window `dc` draws into; false when it draws
-// into none.
-bool WindowClientRect(gdi::DeviceContext& dc, gdi::Rect* rect) {
-  if (dc.Window() == 0) return false;
-  return ui::GetClientRect(static_cast<ui::Hwnd>(dc.Window()), rect);
+// The item a list position of `table` holds: named figures hold item p + 1 at
+// position p, the other tables item p.
+int64_t ItemAt(ShowTableId table, int32_t position) {
+  return table == ShowTableId::kNamedFigures ? int64_t{position} + 1 : position;
 }
 
 // Keeps `overrun` as the last drawing of slide `index` in `overruns` (by
@@ -66,286 +58,242 @@ void NoteOverrun(std::vector<WorkOverrun>& overruns, int32_t index,
   }
 }
 
-}  // namespace
+// Hands on what a figure loses with the slide and the figure it happened in.
+class FigureWarnings final : public player::WarningSink {
+ public:
+  FigureWarnings(player::WarningSink& sink, player::PlayWarning where)
+      : sink_(sink), where_(where) {}
+  void Warn(const player::PlayWarning& warning) override {
+    player::PlayWarning located = warning;
+    located.slide = where_.slide;
+    located.table = where_.table;
+    located.item = where_.item;
+    located.figureOffset = where_.figureOffset;
+    sink_.Warn(located);
+  }
 
-struct ShowDocument::DriverState {
-  player::FigurePlayer& player;
-  int16_t& figureDrawn;
-  int16_t& namedFlags;
-  FilePrefix& prefix;                  // of the figure being played, left by CheckFigurePrefix
-  std::vector<WorkOverrun>& overruns;  // by slide
+ private:
+  player::WarningSink& sink_;
+  player::PlayWarning where_;
 };
 
-ShowDocument::DriverState ShowDocument::OwnDriverState() {
-  return DriverState{*player, figureDrawn, namedFlags, prefix, overruns};
-}
+}  // namespace
 
-bool ShowDocument::EnsurePlayer() {
-  if (player) return true;
-  try {
-    player = std::make_unique<player::FigurePlayer>();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
-uint16_t ShowDocument::DrawSlides(gdi::DeviceContext& dc) {
-  if (!EnsurePlayer()) return kNotDrawn;
-  gdi::Rect slide;
-  if (dc.IsPrinting()) {
-    // A printer has no window: each slide is as large as the printable area.
-    slide = gdi::Rect{0, 0, dc.GetDeviceCaps(gdi::kHorzRes), dc.GetDeviceCaps(gdi::kVertRes)};
-  } else if (!WindowClientRect(dc, &slide)) {
-    player.reset();
-    return kNotDrawn;
-  }
-  const int64_t height = static_cast<int64_t>(slide.bottom) - slide.top;
-  for (size_t k = 0; k < slides.size(); ++k) {
-    if (!slides[k].present) return kNotDrawn;
-    // Slides far below the first cannot be on any device.
-    const int64_t top = slide.top + static_cast<int64_t>(k) * height;
-    if (top + height > std::numeric_limits<int32_t>::max()) continue;
-    const gdi::Rect rect{slide.left, static_cast<int32_t>(top), slide.right,
-                         static_cast<int32_t>(top + height)};
-    if (!dc.RectVisible(rect)) continue;  // outside the region being painted
-    figureDrawn = 0;
-    DrawEntries(OwnDriverState(), dc, static_cast<int32_t>(k), rect, nullptr);
-  }
-  return kDrawn;
-}
-
-uint16_t ShowDocument::PrintPage(gdi::DeviceContext& dc, int32_t page) {
-  const int32_t width = dc.GetDeviceCaps(gdi::kHorzRes);
-  const int32_t height = dc.GetDeviceCaps(gdi::kVertRes);
-  if (!EnsurePlayer()) return kNotDrawn;
-  figureDrawn = 0;
-  if (page < 1 || static_cast<size_t>(page) > slides.size()) return kNotDrawn;
-  const SlideRecord& slide = slides[static_cast<size_t>(page) - 1];
-  if (!slide.present) return kNotDrawn;
-  DrawEntries(OwnDriverState(), dc, page - 1, gdi::Rect{0, 0, width, height}, nullptr);
-  return kDrawn;
-}
-
-uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect) {
-  return DrawOneSlide(dc, index, rect, nullptr);
-}
-
-uint16_t ShowDocument::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                                 gdi::WorkBudget& work) {
-  return DrawOneSlide(dc, index, rect, nullptr, false, &work);
-}
-
-uint16_t ShowDocument::CollectSlideText(int32_t index, gdi::Size size, text::TextSink& sink) {
-  // Shapes and bitmaps are played as usual, on a device that only measures:
-  // text is laid out as it would be on a screen of that size.
-  const std::unique_ptr<gdi::DeviceContext> dc = gdi::CreateMeasuringDC(
-      gdi::DeviceCaps{size.cx, size.cy, kTextScreenDpi, kTextScreenDpi, gdi::kRcStretchBlt});
-  if (!dc) return kNotDrawn;
-  return DrawOneSlide(*dc, index, gdi::Rect{0, 0, size.cx, size.cy}, &sink, true);
-}
-
-uint16_t ShowDocument::DrawOneSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
-                                    text::TextSink* textSink, bool skipBitmapPixels,
-                                    gdi::WorkBudget* work) {
-  if (!EnsurePlayer()) return kNotDrawn;
-  if (index < 0 || static_cast<size_t>(index) >= slides.size()) return kNotDrawn;
-  const SlideRecord& slide = slides[static_cast<size_t>(index)];
-  if (!slide.present) return kNotDrawn;
-  figureDrawn = 0;
-  DrawEntries(OwnDriverState(), dc, index, rect, textSink, skipBitmapPixels, work);
-  return kDrawn;
-}
-
-// What the figures of one slide share: where and how large the slide is drawn,
-// one bitmap budget (a slide costs at most one bitmap of the largest size,
-// whatever its figures ask for), one work budget (a slide ends in about a
-// second, whatever its entries, figures and records ask for), where its text
-// goes and whether the device draws at all.
-struct ShowDocument::SlidePass {
-  const DriverState& state;
+// What the figures of the slide being drawn share: where and how large the
+// slide is drawn and how the page shows the view, one bitmap budget (a slide
+// costs at most one bitmap of the largest size, whatever its figures ask for),
+// one work budget (a slide ends in about a second, whatever its entries,
+// figures and records ask for), where its text goes and whether the device
+// draws at all.
+struct SlideRenderer::Pass {
   gdi::DeviceContext& dc;
   const gdi::Rect& rect;
+  const text::PrintScale page;
+  const int32_t slide;
+  int32_t entry = 0;  // the entry being walked, from 1
   player::BitmapBudget bitmaps;
   gdi::WorkBudget& work;
   text::TextSink* textSink = nullptr;
   bool skipBitmapPixels = false;
 };
 
-void ShowDocument::DrawEntries(const DriverState& state, gdi::DeviceContext& dc, int32_t index,
-                               const gdi::Rect& rect, text::TextSink* textSink,
-                               bool skipBitmapPixels, gdi::WorkBudget* work) const {
+SlideRenderer::SlideRenderer(std::shared_ptr<const ParsedShow> show, Continuity continuity)
+    : show_(std::move(show)), continuity_(continuity) {}
+
+void SlideRenderer::SetBitmapBudget(int64_t pixels) {
+  bitmapBudget_ = std::min(pixels, gdi::kPixelBudget);
+}
+
+bool SlideRenderer::EnsurePlayer() {
+  if (player_) return true;
+  try {
+    player_ = std::make_unique<player::FigurePlayer>();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void SlideRenderer::Reset() {
+  player_.reset();
+  backgrounds_.Clear();
+  namedFlags_ = 0;
+  figureDrawn_ = 0;
+  prefix_ = FilePrefix{};
+}
+
+uint16_t SlideRenderer::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                                  const SlidePass& pass) {
+  // A slide alone starts from nothing another slide left. (The background
+  // bitmap goes with it, as it went with each slide's new player; a renderer
+  // of one thread could keep it from slide to slide, as it draws the same
+  // pixels.)
+  if (continuity_ == Continuity::kSlideAlone) Reset();
+  if (!EnsurePlayer()) return kNotDrawn;
+  const std::vector<SlideRecord>& slides = show_->Slides();
+  if (index < 0 || static_cast<size_t>(index) >= slides.size()) return kNotDrawn;
+  if (!slides[static_cast<size_t>(index)].present) return kNotDrawn;
+  figureDrawn_ = 0;
+  DrawEntries(dc, index, rect, pass);
+  return kDrawn;
+}
+
+void SlideRenderer::DrawEntries(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect,
+                                const SlidePass& options) {
   const gdi::Size size{static_cast<int32_t>(std::min<int64_t>(int64_t{rect.right} - rect.left,
                                                               std::numeric_limits<int32_t>::max())),
                        static_cast<int32_t>(std::min<int64_t>(
                            int64_t{rect.bottom} - rect.top, std::numeric_limits<int32_t>::max()))};
-  gdi::WorkBudget own(workBudget, size);
-  SlidePass pass{state,
-                 dc,
-                 rect,
-                 player::BitmapBudget(bitmapBudget),
-                 work != nullptr ? *work : own,
-                 textSink,
-                 skipBitmapPixels};
-  SlideEntryWalk walk(slides[static_cast<size_t>(index)].bytes);
+  gdi::WorkBudget own(workBudget_, size);
+  Pass pass{dc,
+            rect,
+            text::PrintScale::Of(dc),
+            index,
+            0,
+            player::BitmapBudget(bitmapBudget_),
+            options.work != nullptr ? *options.work : own,
+            options.textSink,
+            options.skipBitmapPixels};
+  SlideEntryWalk walk(show_->Slides()[static_cast<size_t>(index)].bytes);
   std::optional<WorkOverrun> overrun;
-  int32_t number = 0;
   for (SlideEntry entry; walk.Next(entry);) {
-    ++number;
+    ++pass.entry;
+    ShowTableId table = ShowTableId::kSlides;
+    const bool draws = EntryFigureTable(entry.kind, &table);
     // Walking an entry is work too: a slide may hold millions that name
     // nothing.
-    if (pass.work.Take(gdi::WorkCount{.entries = 1})) {
-      ShowTableId table;
-      if (!EntryFigureTable(entry.kind, &table)) continue;
+    if (pass.work.Take(gdi::WorkCount{.entries = 1}) && draws) {
       if (table == ShowTableId::kNamedFigures) {
         DrawNamedEntry(pass, int32_t{entry.figureNumber} - 1);
       } else {
         DrawTableFigure(pass, table, entry.figureNumber);
       }
-      state.figureDrawn = 1;
+      figureDrawn_ = 1;
     }
     if (pass.work.Spent()) {
       overrun = WorkOverrun{index,
-                            number,
+                            pass.entry,
                             entry.offset,
                             pass.work.Limit(),
                             pass.work.OnReferenceSlide(pass.work.Taken()),
                             pass.work.OnReferenceSlide(pass.work.Refused())};
+      const int32_t position =
+          table == ShowTableId::kNamedFigures ? entry.figureNumber - 1 : entry.figureNumber;
+      Warn(pass, player::WarningKind::kWorkBudget, draws ? table : ShowTableId::kSlides, position,
+           {pass.entry, pass.work.Limit()});
       break;
     }
   }
-  NoteOverrun(state.overruns, index, overrun);
+  NoteOverrun(overruns_, index, overrun);
 }
 
-const WorkOverrun* ShowDocument::Overrun(int32_t index) const {
-  const auto at = std::lower_bound(overruns.begin(), overruns.end(), index,
-                                   [](const WorkOverrun& o, int32_t i) { return o.slide < i; });
-  return at != overruns.end() && at->slide == index ? &*at : nullptr;
-}
-
-void ShowDocument::DrawTableFigure(SlidePass& pass, ShowTableId table, int32_t number) const {
-  const FigureEntry* figure = FigureAt(table, number);
-  if (figure == nullptr || CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
-  PlayFigure(pass, *figure, 0);
-}
-
-void ShowDocument::DrawNamedEntry(SlidePass& pass, int32_t position) const {
-  const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
-  if (figure == nullptr) return;
-  const int16_t link = figure->link;
-  if (link == kLinkToFirstItem) {
-    DrawNamedFigure(pass, 0);
-    if (position >= kFirstOwnFigureLeftOut && position <= kLastOwnFigureLeftOut) return;
-    pass.state.figureDrawn = 1;
-  }
-  if (CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
-  pass.state.namedFlags = static_cast<int16_t>(pass.state.namedFlags | player::kPlayNoText);
-  PlayFigure(pass, *figure, pass.state.namedFlags);
-  if (link > kLinkToFirstItem) DrawNamedFigure(pass, int32_t{link} - 1);
-}
-
-void ShowDocument::DrawNamedFigure(SlidePass& pass, int32_t position) const {
-  const FigureEntry* figure = FigureAt(ShowTableId::kNamedFigures, position);
-  if (figure == nullptr || CheckFigurePrefix(*figure, pass.state.prefix) != kStatusLoaded) return;
-  PlayFigure(pass, *figure, kLinkedItemFlags);
-}
-
-std::optional<gdi::Size> ShowDocument::SlideExtent(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= slides.size()) return std::nullopt;
-  const SlideRecord& slide = slides[static_cast<size_t>(index)];
-  if (!slide.present) return std::nullopt;
-  const std::span<const uint8_t> data = Data();
-  const auto extentOf = [&](const FigureEntry* figure) -> std::optional<gdi::Size> {
-    if (figure == nullptr || CheckFigurePrefix(*figure) != kStatusLoaded) return std::nullopt;
-    const std::span<const uint8_t> bytes = figure->Bytes();
-    if (bytes.size() < kFigureRecordsOffset || data.empty() || bytes.data() < data.data() ||
-        bytes.data() + bytes.size() > data.data() + data.size())
-      return std::nullopt;
-    return player::FigureExtent(bytes.subspan(kFigureRecordsOffset), prefix.majorVersion);
-  };
-  // The figures in the order the slide plays them (as DrawEntries does).
-  SlideEntryWalk walk(slide.bytes);
-  for (SlideEntry entry; walk.Next(entry);) {
-    ShowTableId table;
-    if (!EntryFigureTable(entry.kind, &table)) continue;
-    if (table == ShowTableId::kNamedFigures) {
-      const int32_t position = int32_t{entry.figureNumber} - 1;
-      const FigureEntry* figure = FigureAt(table, position);
-      if (figure == nullptr) continue;
-      if (figure->link == kLinkToFirstItem) {
-        if (auto extent = extentOf(FigureAt(table, 0))) return extent;
-      }
-      if (auto extent = extentOf(figure)) return extent;
-    } else if (auto extent = extentOf(FigureAt(table, entry.figureNumber))) {
-      return extent;
-    }
-  }
-  return std::nullopt;
-}
-
-printing::Orientation ShowDocument::PageOrientation(std::span<const int32_t> pages) {
-  int64_t wide = 0;
-  int64_t tall = 0;
-  const size_t count = pages.empty() ? slides.size() : pages.size();
-  for (size_t k = 0; k < count; ++k) {
-    const auto extent = SlideExtent(pages.empty() ? static_cast<int32_t>(k) : pages[k] - 1);
-    if (!extent) continue;
-    if (extent->cx > extent->cy) ++wide;
-    if (extent->cy > extent->cx) ++tall;
-  }
-  return wide > tall ? printing::Orientation::kLandscape : printing::Orientation::kPortrait;
-}
-
-void ShowDocument::PlayFigure(SlidePass& pass, const FigureEntry& figure, int32_t flags) const {
-  // The records follow the prefix and ten further bytes; they must lie inside
-  // the show data, which is all the player will read.
-  const std::span<const uint8_t> data = Data();
-  const std::span<const uint8_t> bytes = figure.Bytes();
-  if (bytes.size() < kFigureRecordsOffset || data.empty() || bytes.data() < data.data() ||
-      bytes.data() + bytes.size() > data.data() + data.size()) {
-    return;
-  }
-  const size_t length = bytes.size() - kFigureRecordsOffset;
-  if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return;
-  player::PlayOptions options;
-  options.skipBackground = pass.state.figureDrawn != 0;
-  options.playFlags = flags;
-  options.textSink = pass.textSink;
-  options.bitmapBudget = &pass.bitmaps;
-  options.workBudget = &pass.work;
-  options.skipBitmapPixels = pass.skipBitmapPixels;
-  pass.state.player.Play(pass.dc, pass.rect, bytes.subspan(kFigureRecordsOffset, length),
-                         pass.state.prefix.majorVersion, options);
-}
-
-uint16_t SlideDrawer::DrawSlide(gdi::DeviceContext& dc, int32_t index, const gdi::Rect& rect) {
-  if (index < 0 || static_cast<size_t>(index) >= show_.slides.size()) return kNotDrawn;
-  const SlideRecord& slide = show_.slides[static_cast<size_t>(index)];
-  if (!slide.present) return kNotDrawn;
-  std::unique_ptr<player::FigurePlayer> player;
-  try {
-    player = std::make_unique<player::FigurePlayer>();
-  } catch (const std::bad_alloc&) {
-    return kNotDrawn;
-  }
-  int16_t figureDrawn = 0;
-  int16_t namedFlags = 0;
-  FilePrefix prefix;
-  show_.DrawEntries(ShowDocument::DriverState{*player, figureDrawn, namedFlags, prefix, overruns_},
-                    dc, index, rect, nullptr);
-  return kDrawn;
-}
-
-const WorkOverrun* SlideDrawer::Overrun(int32_t index) const {
+const WorkOverrun* SlideRenderer::Overrun(int32_t index) const {
   const auto at = std::lower_bound(overruns_.begin(), overruns_.end(), index,
                                    [](const WorkOverrun& o, int32_t i) { return o.slide < i; });
   return at != overruns_.end() && at->slide == index ? &*at : nullptr;
 }
 
-uint16_t SlideDrawer::PrintPage(gdi::DeviceContext& dc, int32_t page) {
-  return DrawSlide(
-      dc, page - 1,
-      gdi::Rect{0, 0, dc.GetDeviceCaps(gdi::kHorzRes), dc.GetDeviceCaps(gdi::kVertRes)});
+void SlideRenderer::Warn(const Pass& pass, player::WarningKind kind, ShowTableId table,
+                         int32_t position, std::array<int64_t, 4> values) {
+  if (warnings_ == nullptr) return;
+  player::PlayWarning warning;
+  warning.kind = kind;
+  warning.slide = pass.slide;
+  if (table != ShowTableId::kSlides) {
+    warning.table = static_cast<int64_t>(table);
+    warning.item = ItemAt(table, position);
+  }
+  warning.values = values;
+  warnings_->Warn(warning);
+}
+
+void SlideRenderer::DrawTableFigure(Pass& pass, ShowTableId table, int32_t number) {
+  const FigureEntry* figure = show_->FigureAt(table, number);
+  if (figure == nullptr) {
+    // Figure number -1 (every entry of a slide of another type) names none.
+    if (number >= 0) {
+      Warn(pass, player::WarningKind::kFigureMissing, table, number, {pass.entry});
+    }
+    return;
+  }
+  if (const uint16_t status = ParsedShow::CheckFigurePrefix(*figure, prefix_);
+      status != kStatusLoaded) {
+    Warn(pass, player::WarningKind::kFigureRejected, table, number, {pass.entry, status});
+    return;
+  }
+  PlayFigure(pass, table, number, *figure, 0);
+}
+
+void SlideRenderer::DrawNamedEntry(Pass& pass, int32_t position) {
+  const FigureEntry* figure = show_->FigureAt(ShowTableId::kNamedFigures, position);
+  if (figure == nullptr) {
+    if (position >= 0) {
+      Warn(pass, player::WarningKind::kFigureMissing, ShowTableId::kNamedFigures, position,
+           {pass.entry});
+    }
+    return;
+  }
+  const int16_t link = figure->link;
+  if (link == kLinkToFirstItem) {
+    DrawNamedFigure(pass, 0);
+    if (position >= kFirstOwnFigureLeftOut && position <= kLastOwnFigureLeftOut) return;
+    figureDrawn_ = 1;
+  }
+  if (const uint16_t status = ParsedShow::CheckFigurePrefix(*figure, prefix_);
+      status != kStatusLoaded) {
+    Warn(pass, player::WarningKind::kFigureRejected, ShowTableId::kNamedFigures, position,
+         {pass.entry, status});
+    return;
+  }
+  namedFlags_ = static_cast<int16_t>(namedFlags_ | player::kPlayNoText);
+  PlayFigure(pass, ShowTableId::kNamedFigures, position, *figure, namedFlags_);
+  if (link > kLinkToFirstItem) DrawNamedFigure(pass, int32_t{link} - 1);
+}
+
+void SlideRenderer::DrawNamedFigure(Pass& pass, int32_t position) {
+  const FigureEntry* figure = show_->FigureAt(ShowTableId::kNamedFigures, position);
+  if (figure == nullptr) {
+    Warn(pass, player::WarningKind::kFigureMissing, ShowTableId::kNamedFigures, position,
+         {pass.entry});
+    return;
+  }
+  if (const uint16_t status = ParsedShow::CheckFigurePrefix(*figure, prefix_);
+      status != kStatusLoaded) {
+    Warn(pass, player::WarningKind::kFigureRejected, ShowTableId::kNamedFigures, position,
+         {pass.entry, status});
+    return;
+  }
+  PlayFigure(pass, ShowTableId::kNamedFigures, position, *figure, kLinkedItemFlags);
+}
+
+void SlideRenderer::PlayFigure(Pass& pass, ShowTableId table, int32_t position,
+                               const FigureEntry& figure, int32_t flags) {
+  const auto records = show_->FigureRecords(figure);
+  if (!records) return;
+  player::PlayWarning where;
+  where.slide = pass.slide;
+  where.table = static_cast<int64_t>(table);
+  where.item = ItemAt(table, position);
+  where.figureOffset = records->data() - show_->Data().data();
+  std::optional<FigureWarnings> figureWarnings;
+  if (warnings_ != nullptr) figureWarnings.emplace(*warnings_, where);
+
+  player::PlayOptions options;
+  options.skipBackground = figureDrawn_ != 0;
+  options.playFlags = flags;
+  options.textSink = pass.textSink;
+  options.bitmapBudget = &pass.bitmaps;
+  options.workBudget = &pass.work;
+  options.skipBitmapPixels = pass.skipBitmapPixels;
+  options.page = &pass.page;
+  options.backgrounds = &backgrounds_;
+  if (figureWarnings) options.warnings = &*figureWarnings;
+  const uint16_t status =
+      player_->Play(pass.dc, pass.rect, *records, prefix_.majorVersion, options);
+  if (status == player::kUnknownGeneration) {
+    Warn(pass, player::WarningKind::kUnknownGeneration, table, position,
+         {pass.entry, prefix_.majorVersion});
+  }
 }
 
 }  // namespace qsx

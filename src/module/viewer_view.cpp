@@ -3,8 +3,9 @@
 #include <new>
 #include <string>
 
-#include "document/slide_scroll.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
+#include "view/slide_layout.h"
 
 namespace qsx {
 
@@ -44,7 +45,7 @@ uint16_t ViewerView::LoadShowFromFile(const char* path) {
 uint32_t ViewerView::PrintOnDc(printing::PrinterDC& dc) {
   // The host's printer lays the pages as the slides lie: landscape for slides
   // wider than tall.
-  if (show) dc.SetOrientation(show->PageOrientation());
+  if (show) dc.SetOrientation(PageOrientation(*show->Show()));
   RunPrintJob(&dc, show.get());
   return 0;
 }
@@ -57,7 +58,7 @@ void ViewerView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {
 }
 
 void ViewerView::OnDraw(gdi::DeviceContext& dc) {
-  if (show) show->DrawSlides(dc);
+  if (show) DrawSlides(*show, dc);
 }
 
 }  // namespace qsx

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "player/figure_player.h"
 #include "player/format1_state.h"
 
 namespace qsx::player {
@@ -18,9 +19,7 @@ std::optional<gdi::Size> Positive(int32_t width, int32_t height) {
 std::optional<gdi::Size> FigureExtent(std::span<const uint8_t> records, int32_t generation) {
   if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     return std::nullopt;
-  RecordCursor cursor;
-  cursor.Attach(records.data(), static_cast<int32_t>(records.size()));
-  cursor.remaining = static_cast<uint32_t>(records.size());
+  RecordCursor cursor(records);
   if (generation == kFormat2) {
     FigureHeaderBoxes header;
     if (ReadFigureHeader(cursor, header) != FigureHeaderRead::kRead) return std::nullopt;

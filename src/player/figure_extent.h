@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/gdi/types.h"
-#include "player/figure_player.h"
+#include "player/format2_records.h"
 #include "player/record_cursor.h"
 
 namespace qsx::player {
@@ -16,6 +16,8 @@ namespace qsx::player {
 // The format-2 figure header: its record header, coordinate form and boxes.
 struct FigureHeaderBoxes {
   RecordHeader record;
+  bool recordRead = false;  // its header was read
+  uint32_t dataOffset = 0;  // of its data, when it was
   uint8_t wide = 0;
   bool wideRead = false;  // the coordinate form was read
   gdi::Rect box;

@@ -5,7 +5,33 @@
 #include <exception>
 #include <limits>
 
+#include "player/figure_play.h"
+#include "player/format1_player.h"
+#include "player/format2_player.h"
+
 namespace qsx::player {
+
+namespace {
+
+// Attaches a work budget to a device context for one play, so that the
+// figure's drawing calls are charged to it (on the memory device contexts made
+// from it too), and puts back the one it had.
+class AttachedWork {
+ public:
+  AttachedWork(gdi::DeviceContext& dc, gdi::WorkBudget* budget)
+      : dc_(dc), previous_(dc.GetWorkBudget()) {
+    if (budget != nullptr) dc.SetWorkBudget(budget);
+  }
+  ~AttachedWork() { dc_.SetWorkBudget(previous_); }
+  AttachedWork(const AttachedWork&) = delete;
+  AttachedWork& operator=(const AttachedWork&) = delete;
+
+ private:
+  gdi::DeviceContext& dc_;
+  gdi::WorkBudget* previous_;
+};
+
+}  // namespace
 
 FigurePlayer::FigurePlayer() = default;
 
@@ -20,82 +46,41 @@ uint16_t FigurePlayer::Draw(gdi::DeviceContext* context, const gdi::Rect& rect, 
     return recordGeneration == kFormat1 || recordGeneration == kFormat2 ? kPlayed
                                                                         : kUnknownGeneration;
   }
-  const size_t length = cursor.dataStart != nullptr ? static_cast<size_t>(cursor.dataLength) : 0;
-  const std::span<const uint8_t> records(cursor.dataStart, length);
-  return Play(*context, rect, records, recordGeneration, PlayOptions{});
+  return Play(*context, rect, lastRecords_, recordGeneration, PlayOptions{});
 }
 
 void FigurePlayer::GetExtent(gdi::DeviceContext* /*dc*/, gdi::Size* size) {
-  if (size != nullptr) *size = extent;
+  if (size != nullptr) *size = gdi::Size{0, 0};
 }
 
-uint16_t FigurePlayer::Play(gdi::DeviceContext& context, const gdi::Rect& rect,
-                            std::span<const uint8_t> records, int32_t recordGeneration,
-                            const PlayOptions& playOptions) {
+uint16_t FigurePlayer::Play(gdi::DeviceContext& dc, const gdi::Rect& rect,
+                            std::span<const uint8_t> records, int32_t generation,
+                            const PlayOptions& options) {
   // A figure's length is a 32-bit value; nothing beyond it is read.
-  cursor.Attach(records.data(), static_cast<int32_t>(std::min<size_t>(
-                                    records.size(), std::numeric_limits<int32_t>::max())));
-  dc = &context;
-  target = rect;
-  generation = recordGeneration;
-  image = BitmapRecordState{};
-  nestingDepth_ = 0;
-  if (generation != kFormat1 && generation != kFormat2) {
-    dc = nullptr;
-    return kUnknownGeneration;
-  }
+  records = records.first(
+      std::min<size_t>(records.size(), static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+  lastRecords_ = records;
+  if (generation != kFormat1 && generation != kFormat2) return kUnknownGeneration;
+
   BitmapBudget ownBudget;
-  options = playOptions;
-  bitmapBudget = options.bitmapBudget != nullptr ? options.bitmapBudget : &ownBudget;
-  // The slide's work budget is charged for the figure's drawing calls too,
-  // on this device context and the memory ones made from it.
-  gdi::WorkBudget* const previousWork = context.GetWorkBudget();
-  if (options.workBudget != nullptr) context.SetWorkBudget(options.workBudget);
-  workBudget = context.GetWorkBudget();
-  // Whatever fails inside a figure ends that figure only; nothing escapes to
-  // the driver.
-  try {
-    if (generation == kFormat2) {
-      PlayFormat2();
-    } else {
-      PlayFormat1();
-    }
-  } catch (const std::exception&) {
+  const text::PrintScale page = options.page != nullptr ? *options.page : text::PrintScale::Of(dc);
+  const AttachedWork work(dc, options.workBudget);
+  const PlaySetup setup{dc,
+                        rect,
+                        records,
+                        generation,
+                        options,
+                        options.bitmapBudget != nullptr ? *options.bitmapBudget : ownBudget,
+                        dc.GetWorkBudget(),
+                        options.backgrounds != nullptr ? *options.backgrounds : backgroundCache_,
+                        page,
+                        carry_};
+  if (generation == kFormat2) {
+    Format2Player(setup).Play();
+  } else {
+    Format1Player(setup).Play();
   }
-  points.clear();
-  pointCount = 0;
-  image.dibMemory.reset();
-  textState.ReleaseBuffer();
-  options = PlayOptions{};
-  bitmapBudget = nullptr;
-  workBudget = nullptr;
-  context.SetWorkBudget(previousWork);
-  dc = nullptr;
   return kPlayed;
-}
-
-bool FigurePlayer::TakeWork(const gdi::WorkCount& count) {
-  if (workBudget == nullptr || workBudget->Take(count)) return true;
-  errorCode = PlayError::kOutOfWork;
-  return false;
-}
-
-void FigurePlayer::ResetDrawingState() {
-  attributes.fill = FillState{};
-  attributes.fill.color2 = 0xFFFFFF;
-  attributes.fill.color = 0;
-  attributes.fill.gradient = 0;
-  attributes.fill.gradientColor1 = 0xFFFFFF;
-  attributes.fill.gradientColor2 = 0xFFFFFF;
-  backgroundFill = attributes.fill;
-  backgroundFill.color = 0xFFFFFF;
-  attributes.lineColor2 = 0xFFFFFF;
-  attributes.penColor = 0;
-  attributes.penStyle = 0;
-  attributes.lineWord = 0;
-  attributes.lineSize = {0, 0};
-  attributes.lineBytes = {0, 0};
-  textState.Reset();
 }
 
 }  // namespace qsx::player

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/dib.h"
-#include "player/figure_player.h"
+#include "player/format1_player.h"
 
 namespace qsx::player {
 
@@ -91,12 +91,12 @@ uint32_t DepthColors(int32_t depth) {
 
 }  // namespace
 
-void FigurePlayer::ReadColorMap() {
+void Format1Player::ReadColorMap(RecordReader& in) {
   uint16_t first = 0;
   uint16_t count = 0;
-  ReadWord(first);
-  ReadWord(count);
-  if (count == 0 || uint32_t{first} + count > kPaletteSize || dc == nullptr) return;
+  in.ReadWord(first);
+  in.ReadWord(count);
+  if (count == 0 || uint32_t{first} + count > kPaletteSize) return;
 
   PaletteState& p = paletteState;
   if (p.paletteMemory.empty()) {
@@ -108,22 +108,22 @@ void FigurePlayer::ReadColorMap() {
   }
   for (uint32_t i = first; i < uint32_t{first} + count; ++i) {
     gdi::PaletteEntry& e = p.paletteMemory[i];
-    ReadByte(e.red);
-    ReadByte(e.green);
-    ReadByte(e.blue);
+    in.ReadByte(e.red);
+    in.ReadByte(e.green);
+    in.ReadByte(e.blue);
     e.flags = 0;
   }
   if (count < kPaletteSize) {
     // Entries outside the map come from the palette in force; those it does
     // not have are black.
-    const auto selected = dc->PaletteEntries();
+    const auto selected = dc.PaletteEntries();
     for (uint32_t i = 0; i < kPaletteSize; ++i) {
       if (i >= first && i < uint32_t{first} + count) continue;
       p.paletteMemory[i] = i < selected.size() ? selected[i] : gdi::PaletteEntry{};
       p.paletteMemory[i].flags = 0;
     }
   }
-  if (p.previousPalette != nullptr) dc->SelectPalette(p.previousPalette, false);
+  if (p.previousPalette != nullptr) dc.SelectPalette(p.previousPalette, false);
   // One palette object serves every colour map: another device context (a
   // printer's, between pages) may still hold it, so it is refilled rather than
   // deleted.
@@ -134,30 +134,31 @@ void FigurePlayer::ReadColorMap() {
       p.palette = std::make_unique<gdi::Palette>(p.paletteMemory);
     }
   } catch (const std::bad_alloc&) {
+    Warn1(WarningKind::kNoMemory);
     return;
   }
-  const gdi::Palette* replaced = dc->SelectPalette(p.palette.get(), false);
+  const gdi::Palette* replaced = dc.SelectPalette(p.palette.get(), false);
   if (replaced == nullptr) return;
   // Only a palette that outlives every player is remembered: one that belongs
   // to another show's player may be gone by the next colour map.
   if (replaced != p.palette.get()) {
     p.previousPalette = replaced == &gdi::Palette::SystemDefault() ? replaced : nullptr;
   }
-  dc->RealizePalette();
+  dc.RealizePalette();
 }
 
-bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
-  (void)length;  // counted down by the record, but the rows decide the end
-  Format1BitmapWork& work = *format1.figure->bitmapWork;
+bool Format1Player::DecodeFormat1Bitmap(RecordReader& in) {
+  // The record's length is not looked at: the rows decide where it ends.
+  Format1BitmapWork& work = bitmapWork;
   uint16_t width = 0;
   uint16_t height = 0;
   uint16_t depth = 0;
   uint16_t unused = 0;
-  ReadWord(width);
-  ReadWord(height);
-  ReadWord(depth);
-  ReadWord(unused);
-  ReadWord(unused);
+  in.ReadWord(width);
+  in.ReadWord(height);
+  in.ReadWord(depth);
+  in.ReadWord(unused);
+  in.ReadWord(unused);
   work.width = static_cast<int16_t>(width);
   work.height = static_cast<int16_t>(height);
   work.depth = depth;
@@ -167,7 +168,14 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   if (work.width <= 0 || work.height <= 0 || work.rowBytes <= 0) return false;
   // The bitmaps of a slide share one budget (see BitmapBudget).
   const int64_t pixels = int64_t{work.width} * work.height;
-  if (pixels > gdi::kPixelBudget || !bitmapBudget->Allows(pixels)) return false;
+  if (pixels > gdi::kPixelBudget) {
+    Warn1(WarningKind::kBitmapTooLarge, {work.width, work.height});
+    return false;
+  }
+  if (!bitmaps.Allows(pixels)) {
+    Warn1(WarningKind::kBitmapBudget, {pixels, bitmaps.Left()});
+    return false;
+  }
   if (!TakeWork(gdi::WorkCount{.bitmapPixels = static_cast<double>(pixels)})) return false;
   const size_t rowBytes = static_cast<size_t>(work.rowBytes);
   // Without pixels to keep, the rows are still walked: they decide where the
@@ -176,9 +184,10 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   try {
     work.pixels.assign(size, 0);
   } catch (const std::bad_alloc&) {
+    Warn1(WarningKind::kNoMemory);
     return false;
   }
-  bitmapBudget->Take(pixels);
+  bitmaps.Take(pixels);
 
   // Writes beyond the buffer are dropped; rows the data does not reach stay 0.
   std::vector<uint8_t>& buf = work.pixels;
@@ -198,23 +207,23 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   while (rows > 0) {
     uint8_t b = 0;
     uint8_t v = 0;
-    if (!ReadByte(b)) break;
+    if (!in.ReadByte(b)) break;
     if (b > kCodeFilled) {
-      if (!ReadByte(v)) break;
+      if (!in.ReadByte(v)) break;
       for (int i = 0; i < (b & 0x7F); ++i) put(v);
       countBytes(b & 0x7F);
     } else if (b == kCodeFilled) {
-      if (!ReadByte(v)) break;
+      if (!in.ReadByte(v)) break;
       for (int i = 0; i < v; ++i) put(0xFF);
       countBytes(v);
     } else if (b != kCodeRepeatRow) {
       for (int i = 0; i < b; ++i) {
-        if (!ReadByte(v)) break;
+        if (!in.ReadByte(v)) break;
         put(v);
       }
       countBytes(b);
     } else {
-      if (!ReadByte(v)) break;
+      if (!in.ReadByte(v)) break;
       const int32_t copies = std::min<int32_t>(v, rows);
       for (int32_t k = 0; k < copies; ++k) {
         // Before a whole row has been written the copy is of zeros.
@@ -230,33 +239,39 @@ bool FigurePlayer::DecodeFormat1Bitmap(int64_t length) {
   return true;
 }
 
-void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
-  Format1BitmapWork& work = *format1.figure->bitmapWork;
+void Format1Player::PlayFormat1Bitmap(RecordReader& in) {
+  Format1BitmapWork& work = bitmapWork;
   uint16_t flags = 0;
   gdi::Point a;
   gdi::Point b;
-  ReadWord(flags);
-  ReadPoint(a);
-  ReadPoint(b);
+  in.ReadWord(flags);
+  ReadPoint(in, a);
+  ReadPoint(in, b);
   const gdi::Point topLeft = ApplyObjectMatrix(FlipFormat1Point({a.x, b.y}));
   const gdi::Point bottomRight = ApplyObjectMatrix(FlipFormat1Point({b.x, a.y}));
   work.deviceRect = gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 
-  if (!DecodeFormat1Bitmap(length) || options.skipBitmapPixels) return;
+  if (!DecodeFormat1Bitmap(in) || options.skipBitmapPixels) return;
   const bool drawable = work.depth == kDepth1 || work.depth == kDepth4 || work.depth == kDepth8 ||
                         work.depth == kDepth24;
-  if (!drawable) return;
+  if (!drawable) {
+    Warn1(WarningKind::kUnknownKind, {work.depth});
+    return;
+  }
 
   std::array<gdi::RgbQuad, 256> table{};
   const uint32_t colors = DepthColors(work.depth);
-  const auto selected = dc->PaletteEntries();
+  const auto selected = dc.PaletteEntries();
   for (uint32_t i = 0; i < colors && i < selected.size(); ++i) {
     table[i] = gdi::RgbQuad{selected[i].blue, selected[i].green, selected[i].red, 0};
   }
   const int32_t bitCount = work.depth == kDepth24 ? kDib24Bit : work.depth;
   std::optional<Dib> dibImage = CreateDib(bitCount, colors, work.width, work.height,
                                           std::span<const gdi::RgbQuad>(table.data(), colors));
-  if (!dibImage) return;
+  if (!dibImage) {
+    Warn1(WarningKind::kNoMemory);
+    return;
+  }
 
   // The first decoded row goes into the first row in memory; the stride's
   // padding stays zero.
@@ -270,31 +285,33 @@ void FigurePlayer::PlayFormat1Bitmap(int64_t length) {
   const int32_t h = DibHeight(dibImage->Block());
   // The source runs upward, so the first row in memory shows at the top; it
   // spans every row, the first one included.
-  DrawDib(*dc, work.deviceRect, dibImage->Block(), gdi::Rect{0, h, w, 0}, dc->CurrentPalette());
+  DrawDib(dc, work.deviceRect, dibImage->Block(), gdi::Rect{0, h, w, 0}, dc.CurrentPalette());
   work.pixels.clear();
 }
 
-void FigurePlayer::PlayBackgroundRecord(int64_t length) {
+void Format1Player::PlayBackgroundRecord(RecordReader& in) {
   bool trailing = false;
-  int64_t left = length;
+  // The sub-records, each its kind, its size and its data, as far as the
+  // record's length says.
+  int64_t left = in.Length();
   while (left > 0) {
     uint8_t kind = 0;
     uint16_t size = 0;
-    if (!ReadByte(kind) || !ReadWord(size)) break;
+    if (!in.ReadByte(kind) || !in.ReadWord(size)) break;
     left -= 3 + int64_t{size};
-    const uint8_t* start = cursor.readPos;
+    RecordReader sub(cursor, size);
     switch (kind) {
       case kBgColorPair:
       case kBgBlock1:
       case kBgBlock2:
       case kBgBlock3:
-        Skip(BackgroundFieldBytes(kind));
+        sub.Skip(BackgroundFieldBytes(kind));
         trailing = true;
         break;
       case kBgGradient: {
         std::array<uint8_t, 15> f{};
         const uint32_t n = size == kShortGradientSize ? 11 : 15;
-        if (!ReadBytes(f.data(), n)) {
+        if (!sub.ReadBytes(f.data(), n)) {
           trailing = false;
           break;
         }
@@ -303,24 +320,25 @@ void FigurePlayer::PlayBackgroundRecord(int64_t length) {
         const gdi::ColorRef top = gdi::Rgb(f[3], f[4], f[5]);
         const uint8_t on = size == kShortGradientSize ? f[7] : f[6];
         trailing = false;
-        if (on != 0) backgroundCache.DrawBackgroundGradient(*dc, target, top, bottom);
+        if (on != 0 && !backgrounds.DrawBackgroundGradient(dc, target, top, bottom)) {
+          Warn1(WarningKind::kNoMemory);
+        }
         break;
       }
       case kBgColorMap:
-        ReadColorMap();
+        ReadColorMap(sub);
         break;
       default:
-        Skip(BackgroundFieldBytes(kind));
+        sub.Skip(BackgroundFieldBytes(kind));
         break;
     }
-    const int64_t rest = int64_t{size} - (cursor.readPos - start);
-    if (rest > 0 && !Skip(rest)) Skip(cursor.Available());
+    if (sub.Left() > 0 && !sub.SkipRest()) sub.Skip(sub.Available());
   }
   if (!trailing) return;
   // A colour map without a record length may follow; it is read only from the
   // figure's own data.
   uint8_t next = 0;
-  if (ReadByte(next) && next == kTrailingColorMap) ReadColorMap();
+  if (in.ReadByte(next) && next == kTrailingColorMap) ReadColorMap(in);
 }
 
 }  // namespace qsx::player

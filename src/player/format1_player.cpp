@@ -1,11 +1,10 @@
 // Format-1 figures: the record loop and dispatch, the attribute records, the
 // object matrix, shadow settings, groups and the text record's head.
+#include "player/format1_player.h"
+
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 
-#include "player/figure_player.h"
 #include "text/format1_text.h"
 
 namespace qsx::player {
@@ -37,62 +36,56 @@ float FixedToFloat(uint32_t raw) {
 
 }  // namespace
 
-int64_t FigurePlayer::RecordLeft(int64_t length) const {
-  return length - (cursor.readPos - recordStart_);
-}
-
-void FigurePlayer::PlayFormat1() {
-  cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
+void Format1Player::PlayFormat1() {
   ResetDrawingState();
   wideCoordinates = 0;
-  format1.shadowActive = 0;
-
-  auto figure = std::unique_ptr<Format1FigureState>(new (std::nothrow) Format1FigureState);
-  auto bitmapWork = std::unique_ptr<Format1BitmapWork>(new (std::nothrow) Format1BitmapWork);
-  auto shape = std::unique_ptr<Format1ShapeState>(new (std::nothrow) Format1ShapeState);
-  if (!figure || !bitmapWork || !shape) return;
-  figure->bitmapWork = bitmapWork.get();
-  ResetObjectMatrix(shape->matrix);
-  shape->matrix.angle = 0.0f;
-  format1.figure = figure.get();
-  format1.shape = shape.get();
+  shadowActive = false;
+  ResetObjectMatrix(shape.matrix);
+  shape.matrix.angle = 0.0f;
 
   // Every record consumes at least its type byte, so the loop ends with the
   // data.
   for (;;) {
     if (!TakeWork(gdi::WorkCount{.records = 1})) break;
+    recordOffset_ = cursor.Offset();
     uint8_t type = 0;
-    if (!ReadByte(type) || type == kF1End) break;
+    if (!cursor.ReadByte(type) || type == kF1End) break;
+    recordType_ = type;
     uint32_t length = 0;
     uint32_t size = 0;
-    if (!ReadVarLength(length, size)) break;
-    if (type == kF1GroupBreak && format1.figure->groupDepth != 0) {
-      --format1.figure->groupDepth;
+    if (!cursor.ReadVarLength(length, size)) {
+      Warn(WarningKind::kRecordCut, recordOffset_, type, {0, cursor.Available() + 1});
+      break;
+    }
+    if (type == kF1GroupBreak && figureState.groupDepth != 0) {
+      --figureState.groupDepth;
       if (!SkipGroupBreak()) break;
       continue;
     }
     PlayFormat1Record(type, length);
-    format1.figure->bitmapWork->pixels.clear();
+    bitmapWork.pixels.clear();
     points.clear();
     pointCount = 0;
   }
+}
 
-  format1.figure = nullptr;
-  format1.shape = nullptr;
-  format1.shadowActive = 0;
+void Format1Player::Warn1(WarningKind kind, std::array<int64_t, 4> values) {
+  if (shadowActive) return;
+  Warn(kind, recordOffset_, recordType_, values);
 }
 
 // Skips the records that follow a group break up to and including the group end
 // that matches it. Nesting is counted, not recursed into. False when the data
 // runs out.
-bool FigurePlayer::SkipGroupBreak() {
+bool Format1Player::SkipGroupBreak() {
   uint32_t depth = 1;
   while (depth != 0) {
     if (!TakeWork(gdi::WorkCount{.records = 1})) return false;
     uint8_t type = 0;
     uint32_t length = 0;
     uint32_t size = 0;
-    if (!ReadByte(type) || !ReadVarLength(length, size) || !Skip(length)) return false;
+    if (!cursor.ReadByte(type) || !cursor.ReadVarLength(length, size) || !cursor.Skip(length))
+      return false;
     if (type == kF1End) return true;
     if (type == kF1GroupBegin) ++depth;
     if (type == kF1GroupEnd) --depth;
@@ -100,105 +93,102 @@ bool FigurePlayer::SkipGroupBreak() {
   return true;
 }
 
-void FigurePlayer::PlayFormat1Record(uint8_t type, int64_t length) {
-  if (format1.figure == nullptr || format1.shape == nullptr) return;
-  recordStart_ = cursor.readPos;
-  if (format1.shape->shadowOn) DrawShadowCopy(type, length);
+void Format1Player::PlayFormat1Record(uint8_t type, uint32_t length) {
+  RecordReader in(cursor, length);
+  if (shape.shadowOn) DrawShadowCopy(type, in);
 
   switch (type) {
     case kF1FillAttributes:
-      PlayFillAttributes();
+      PlayFillAttributes(in);
       break;
     case kF1LineAttributes:
-      PlayLineAttributes();
+      PlayLineAttributes(in);
       break;
     case kF1Line: {
       uint8_t values[8];
-      ReadBytes(values, std::min<uint32_t>(sizeof values, cursor.Available()));
+      in.ReadBytes(values, std::min<uint32_t>(sizeof values, in.Available()));
       break;
     }
     case kF1Polyline:
     case kF1Polygon:
-      PlayFormat1Poly(type, length);
+      PlayFormat1Poly(type, in);
       break;
     case kF1Rectangle:
-      PlayFormat1Rectangle();
+      PlayFormat1Rectangle(in);
       break;
     case kF1Ellipse:
-      PlayFormat1Ellipse();
+      PlayFormat1Ellipse(in);
       break;
     case kF1ColorMap:
-      ReadColorMap();
+      ReadColorMap(in);
       break;
     case kF1FigureExtent:
-      PlayFigureExtent();
+      PlayFigureExtent(in);
       break;
     case kF1OpenCurve:
-      PlayFormat1OpenCurve(length);
+      PlayFormat1OpenCurve(in);
       break;
     case kF1Bitmap:
-      PlayFormat1Bitmap(length);
+      PlayFormat1Bitmap(in);
       break;
     case kF1TwoPoint:
-      PlayFormat1TwoPoint();
+      PlayFormat1TwoPoint(in);
       break;
     case kF1Text:
-      PlayFormat1TextRecord(length);
+      PlayFormat1TextRecord(in);
       break;
     case kF1Background:
-      PlayBackgroundRecord(length);
+      PlayBackgroundRecord(in);
       break;
     case kF1ClosedCurve:
-      PlayFormat1ClosedCurve(length);
+      PlayFormat1ClosedCurve(in);
       break;
     case kF1RoundRect:
-      PlayFormat1RoundRect();
+      PlayFormat1RoundRect(in);
       break;
     case kF1ExtendedAttributes:
-      PlayExtendedAttributes();
+      PlayExtendedAttributes(in);
       break;
     case kF1MatrixReset:
-      PlayMatrixReset(length);
+      PlayMatrixReset(in);
       break;
     case kF1ShadowSettings:
-      PlayShadowSettings();
+      PlayShadowSettings(in);
       break;
     case kF1ObjectMatrix:
-      ReadObjectMatrix(format1.shape->matrix);
+      ReadObjectMatrix(in, shape.matrix);
       break;
     case kF1GroupBegin:
-      ++format1.figure->groupDepth;
+      ++figureState.groupDepth;
       // The group's records follow right after the length.
       return;
     case kF1GroupBreak:  // at depth 0: only its own data goes
       break;
     case kF1GroupEnd:
-      --format1.figure->groupDepth;
+      --figureState.groupDepth;
       break;
     case kF1Level:
-      PlayLevel();
+      PlayLevel(in);
       break;
     default:
       break;
   }
-  const int64_t left = RecordLeft(length);
-  if (left > 0) Skip(left);
+  const int64_t left = in.Left();
+  if (left > 0) in.Skip(left);
 }
 
-gdi::ColorRef FigurePlayer::PaletteColor(uint32_t index) const {
-  if (dc == nullptr) return 0;
-  const auto entries = dc->PaletteEntries();
+gdi::ColorRef Format1Player::PaletteColor(uint32_t index) const {
+  const auto entries = dc.PaletteEntries();
   if (index >= entries.size()) return 0;
   const gdi::PaletteEntry& e = entries[index];
   return gdi::ColorRef{e.red} | gdi::ColorRef{e.green} << 8 | gdi::ColorRef{e.blue} << 16;
 }
 
-void FigurePlayer::PlayFillAttributes() {
+void Format1Player::PlayFillAttributes(RecordReader& in) {
   uint8_t style = 0;
   uint8_t index = 0;
-  ReadByte(style);
-  ReadByte(index);
-  Format1ShapeState& shape = *format1.shape;
+  in.ReadByte(style);
+  in.ReadByte(index);
   shape.fillColor2 = 0;
   if (style == kFillStyleNone) {
     shape.fillColor1 = 0xFFFFFF;
@@ -209,23 +199,23 @@ void FigurePlayer::PlayFillAttributes() {
   }
 }
 
-void FigurePlayer::PlayLineAttributes() {
+void Format1Player::PlayLineAttributes(RecordReader& in) {
   uint8_t style = 0;
   uint8_t index = 0;
   uint16_t width = 0;
-  ReadByte(style);
-  ReadByte(index);
+  in.ReadByte(style);
+  in.ReadByte(index);
   attributes.penColor = PaletteColor(index);
-  ReadWord(width);
+  in.ReadWord(width);
 }
 
-void FigurePlayer::PlayFigureExtent() {
+void Format1Player::PlayFigureExtent(RecordReader& in) {
   uint16_t unused = 0;
   uint16_t w = 0;
   uint16_t h = 0;
-  ReadWord(unused);
-  ReadWord(w);
-  ReadWord(h);
+  in.ReadWord(unused);
+  in.ReadWord(w);
+  in.ReadWord(h);
   figureBox = gdi::Rect{0, 0, w, h};
   const int64_t targetWidth = int64_t{target.right} - target.left;
   const int64_t targetHeight = int64_t{target.bottom} - target.top;
@@ -238,47 +228,46 @@ void FigurePlayer::PlayFigureExtent() {
   }
 }
 
-void FigurePlayer::PlayExtendedAttributes() {
-  Format1FigureState& figure = *format1.figure;
-  Format1ShapeState& shape = *format1.shape;
+void Format1Player::PlayExtendedAttributes(RecordReader& in) {
+  Format1FigureState& figure = figureState;
   uint16_t flags = 0;
-  ReadWord(flags);
+  in.ReadWord(flags);
   uint16_t word = 0;
   uint32_t dword = 0;
-  if (flags & kExtPair) Skip(2);
-  if (flags & kExtLineStyle) ReadWord(word);
-  if (flags & kExtWord) ReadWord(word);
-  if (flags & kExtLineWidth) Skip(4);
-  if (flags & kExtLineColor) ReadDword(dword);
-  if (flags & kExtDword) ReadDword(dword);
-  if (flags & kExtFillStyle) ReadWord(shape.keptStyle);
+  if (flags & kExtPair) in.Skip(2);
+  if (flags & kExtLineStyle) in.ReadWord(word);
+  if (flags & kExtWord) in.ReadWord(word);
+  if (flags & kExtLineWidth) in.Skip(4);
+  if (flags & kExtLineColor) in.ReadDword(dword);
+  if (flags & kExtDword) in.ReadDword(dword);
+  if (flags & kExtFillStyle) in.ReadWord(shape.keptStyle);
   if (flags & kExtLevel) {
     uint8_t level = 0;
     uint8_t second = 0;
-    ReadByte(level);
-    ReadByte(second);
+    in.ReadByte(level);
+    in.ReadByte(second);
     // Shadowed figures keep the gradient level they had.
     if (!shape.shadowOn) figure.gradientLevel = static_cast<uint8_t>(level + 1);
     if (shape.gradientSet != 0) shape.gradientSet = figure.gradientLevel;
   }
-  if (flags & kExtFillValue) ReadDword(shape.keptValue);
-  if (flags & kExtWordPair) Skip(4);
+  if (flags & kExtFillValue) in.ReadDword(shape.keptValue);
+  if (flags & kExtWordPair) in.Skip(4);
   if (flags & kExtGradient) {
     uint16_t raw = 0;
-    ReadWord(raw);
+    in.ReadWord(raw);
     const int16_t n = static_cast<int16_t>(raw);
-    if (figure.levelMajor == 0 && n > 1) ReadWord(word);
-    if (n != 0) ReadDword(shape.fillColor1);
+    if (figure.levelMajor == 0 && n > 1) in.ReadWord(word);
+    if (n != 0) in.ReadDword(shape.fillColor1);
     if (n > 1) {
-      ReadDword(shape.fillColor2);
+      in.ReadDword(shape.fillColor2);
       for (int i = 2; i < n; ++i) {
-        if (!ReadDword(shape.fillColor2)) break;
+        if (!in.ReadDword(shape.fillColor2)) break;
       }
     }
     if (figure.levelMajor != 0 && n > 1) {
-      ReadWord(word);
+      in.ReadWord(word);
       for (int i = 2; i < n; ++i) {
-        if (!ReadWord(word)) break;
+        if (!in.ReadWord(word)) break;
       }
     }
     if (n > 1 && shape.gradientSet == 0) {
@@ -288,7 +277,7 @@ void FigurePlayer::PlayExtendedAttributes() {
       figure.gradientLevel = 0;
     }
   }
-  if (flags & kExtKeptColor) ReadDword(shape.keptColor);
+  if (flags & kExtKeptColor) in.ReadDword(shape.keptColor);
 
   FillState& fill = attributes.fill;
   fill.color = 0;
@@ -301,109 +290,107 @@ void FigurePlayer::PlayExtendedAttributes() {
   ResetObjectMatrix(shape.matrix);
 }
 
-void FigurePlayer::PlayMatrixReset(int64_t length) {
+void Format1Player::PlayMatrixReset(RecordReader& in) {
   uint16_t word = 0;
   uint32_t dword = 0;
-  if (length == 2) ReadWord(word);
-  if (length == 4) ReadDword(dword);
-  ResetObjectMatrix(format1.shape->matrix);
+  if (in.Length() == 2) in.ReadWord(word);
+  if (in.Length() == 4) in.ReadDword(dword);
+  ResetObjectMatrix(shape.matrix);
 }
 
-void FigurePlayer::PlayShadowSettings() {
-  Format1ShapeState& shape = *format1.shape;
+void Format1Player::PlayShadowSettings(RecordReader& in) {
   uint16_t word = 0;
   uint32_t dx = 0;
   uint32_t dy = 0;
-  ReadWord(word);
-  if (ReadDword(dx)) shape.shadowDx = static_cast<int16_t>(dx & 0xFFFF);
-  ReadWord(word);
-  if (ReadDword(dy)) shape.shadowDy = static_cast<int16_t>(dy & 0xFFFF);
-  ReadDword(shape.shadowColor);
+  in.ReadWord(word);
+  if (in.ReadDword(dx)) shape.shadowDx = static_cast<int16_t>(dx & 0xFFFF);
+  in.ReadWord(word);
+  if (in.ReadDword(dy)) shape.shadowDy = static_cast<int16_t>(dy & 0xFFFF);
+  in.ReadDword(shape.shadowColor);
   shape.shadowOn = true;
 }
 
-void FigurePlayer::PlayLevel() {
-  ReadByte(format1.figure->levelMajor);
-  ReadByte(format1.figure->levelMinor);
+void Format1Player::PlayLevel(RecordReader& in) {
+  in.ReadByte(figureState.levelMajor);
+  in.ReadByte(figureState.levelMinor);
 }
 
-void FigurePlayer::ResetObjectMatrix(ObjectMatrix& matrix) {
+void Format1Player::ResetObjectMatrix(ObjectMatrix& matrix) {
   const float angle = matrix.angle;
   matrix = ObjectMatrix{};
   matrix.angle = angle;
 }
 
-void FigurePlayer::ReadObjectMatrix(ObjectMatrix& matrix) {
+void Format1Player::ReadObjectMatrix(RecordReader& in, ObjectMatrix& matrix) {
   uint16_t flags = 0;
   uint16_t word = 0;
   uint32_t dword = 0;
-  ReadWord(flags);
-  if (flags & kObjectExtra) ReadDword(dword);
+  in.ReadWord(flags);
+  if (flags & kObjectExtra) in.ReadDword(dword);
   if (flags & kObjectId) {
-    if (ReadWord(word) && (word & 0x8000)) ReadWord(word);
+    if (in.ReadWord(word) && (word & 0x8000)) in.ReadWord(word);
   }
   ResetObjectMatrix(matrix);
   matrix.angle = 0.0f;
   if ((flags & kObjectPlacement) == 0) return;
   if (flags & kObjectRotate) {
     uint16_t angle = 0;
-    if (ReadWord(angle)) matrix.angle = angle;
+    if (in.ReadWord(angle)) matrix.angle = angle;
   }
   uint32_t a = 0;
   uint32_t b = 0;
   if (flags & (kObjectRotate | kObjectScale)) {
-    if (ReadDword(a)) matrix.m11 = FixedToFloat(a);
-    if (ReadDword(b)) matrix.m22 = FixedToFloat(b);
+    if (in.ReadDword(a)) matrix.m11 = FixedToFloat(a);
+    if (in.ReadDword(b)) matrix.m22 = FixedToFloat(b);
   }
   if (flags & (kObjectRotate | kObjectSkew)) {
-    if (ReadDword(a)) matrix.m21 = FixedToFloat(a);
-    if (ReadDword(b)) matrix.m12 = FixedToFloat(b);
+    if (in.ReadDword(a)) matrix.m21 = FixedToFloat(a);
+    if (in.ReadDword(b)) matrix.m12 = FixedToFloat(b);
   }
   if (flags & kObjectTranslate) {
     uint16_t fracX = 0;
     uint16_t fracY = 0;
     uint32_t intX = 0;
     uint32_t intY = 0;
-    ReadWord(fracX);
-    ReadDword(intX);
-    ReadWord(fracY);
-    ReadDword(intY);
+    in.ReadWord(fracX);
+    in.ReadDword(intX);
+    in.ReadWord(fracY);
+    in.ReadDword(intY);
     matrix.dx = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intX) + FixedToDouble(fracX)));
     matrix.dy = static_cast<int32_t>(std::trunc(static_cast<int32_t>(intY) + FixedToDouble(fracY)));
   }
   if (flags & kObjectBounds) {
-    if (ReadDword(a)) matrix.extra1 = FixedToFloat(a);
-    if (ReadDword(b)) matrix.extra2 = FixedToFloat(b);
+    if (in.ReadDword(a)) matrix.extra1 = FixedToFloat(a);
+    if (in.ReadDword(b)) matrix.extra2 = FixedToFloat(b);
   }
 }
 
-void FigurePlayer::PlayFormat1TextRecord(int64_t length) {
-  (void)length;
+void Format1Player::PlayFormat1TextRecord(RecordReader& in) {
   std::array<uint8_t, text::kFormat1TextHeadSize> head{};
-  if (!ReadBytes(head.data(), static_cast<uint32_t>(head.size()))) {
+  if (!in.ReadBytes(head.data(), static_cast<uint32_t>(head.size()))) {
     // A head cut by the end of the data draws nothing.
-    Skip(cursor.Available());
+    Warn1(WarningKind::kRecordCut, {in.Length(), in.Available()});
+    in.Skip(in.Available());
     return;
   }
   const text::Format1TextHead h = text::ParseFormat1TextHead(head);
   gdi::Point a;
   gdi::Point b;
-  text::Format1FrameCorners(h, format1.figure->groupDepth, scale, a, b);
+  text::Format1FrameCorners(h, figureState.groupDepth, scale, a, b);
   const gdi::Point pa = MapFormat1Point(a);
   const gdi::Point pb = MapFormat1Point(b);
   const gdi::Rect frame{pa.x, std::min(pa.y, pb.y), pb.x, std::max(pa.y, pb.y)};
   if (!h.HasText()) return;
 
   // The decoder sees the text as far as the figure's data holds it.
-  const uint32_t available = std::min<uint32_t>(h.textLength, cursor.Available());
+  const uint32_t available = std::min<uint32_t>(h.textLength, in.Available());
   if (!TakeWork(gdi::WorkCount{.textBytes = available})) return;
-  text::TextContext context{dc, scale, 0, kFormat1, textState, options.textSink};
-  context.objectAngle = format1.shape->matrix.angle;
-  context.shadowPass = format1.shadowActive != 0;
-  context.printing = dc->IsPrinting();
-  const size_t used =
-      text::DrawFormat1Text(context, std::span<const uint8_t>(cursor.readPos, available), frame);
-  Skip(static_cast<int64_t>(used));
+  text::TextContext context{&dc, scale, 0, kFormat1, textState, options.textSink};
+  context.objectAngle = shape.matrix.angle;
+  context.shadowPass = shadowActive;
+  context.page = page;
+  const size_t used = text::DrawFormat1Text(context, in.Unread().first(available), frame);
+  in.Skip(static_cast<int64_t>(used));
 }
 
 }  // namespace qsx::player

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "player/figure_player.h"
+#include "player/format1_player.h"
 #include "player/try_make.h"
 
 namespace qsx::player {
@@ -54,70 +54,77 @@ gdi::Point EllipsePoint(gdi::Point c, int16_t angle, gdi::Point r) {
   return {c.x + static_cast<int16_t>(dx), c.y + static_cast<int16_t>(dy)};
 }
 
-gdi::Point FigurePlayer::ApplyObjectMatrix(gdi::Point p) const {
-  const ObjectMatrix& m = format1.shape->matrix;
+gdi::Point Format1Player::ApplyObjectMatrix(gdi::Point p) const {
+  const ObjectMatrix& m = shape.matrix;
   const double s = scale;
   const double x = std::trunc(double{m.m11} * p.x + double{m.m21} * p.y + m.dx / s);
   const double y = std::trunc(double{m.m12} * p.x + double{m.m22} * p.y + m.dy / s);
   return {ClampCoordinate(x), ClampCoordinate(y)};
 }
 
-gdi::Point FigurePlayer::FlipFormat1Point(gdi::Point p) const {
+gdi::Point Format1Player::FlipFormat1Point(gdi::Point p) const {
   const double h = static_cast<double>(figureBox.bottom) - figureBox.top;
   const double y = std::trunc(h * 1.1 / static_cast<double>(scale) - p.y);
   return {ClampCoordinate(static_cast<double>(target.left) + p.x),
           ClampCoordinate(static_cast<double>(target.top) + y)};
 }
 
-gdi::Point FigurePlayer::MapFormat1Point(gdi::Point p) const {
+gdi::Point Format1Player::MapFormat1Point(gdi::Point p) const {
   return FlipFormat1Point(ApplyObjectMatrix(p));
 }
 
-bool FigurePlayer::ReadFormat1PointList(int64_t length) {
-  if (!ReadWord(pointCount)) return false;
+bool Format1Player::ReadFormat1PointList(RecordReader& in) {
+  if (!in.ReadWord(pointCount)) {
+    Warn1(WarningKind::kRecordCut, {in.Length(), in.Read() + in.Available()});
+    return false;
+  }
   // The rest is taken modulo 64 KB; a record that read beyond its length has
   // none left.
-  const int64_t left = RecordLeft(length);
+  const int64_t left = in.Left();
   const uint32_t rest = left > 0 ? static_cast<uint32_t>(left & 0xFFFF) : 0;
   if (uint32_t{pointCount} * kPointBytes > rest) {
-    errorCode = PlayError::kTooManyPoints;
+    Warn1(WarningKind::kTooManyPoints, {pointCount, int64_t{pointCount} * kPointBytes, rest});
     pointCount = 0;
     return false;
   }
   try {
     points.assign(size_t{pointCount} + 2, gdi::Point{});
   } catch (const std::bad_alloc&) {
+    Warn1(WarningKind::kNoMemory);
     pointCount = 0;
     return false;
   }
-  for (uint16_t i = 0; i < pointCount; ++i) ReadPoint(points[i]);
+  for (uint16_t i = 0; i < pointCount; ++i) ReadPoint(in, points[i]);
   return true;
 }
 
-void FigurePlayer::Format1GradientFill(const gdi::Region* region) {
+void Format1Player::Format1GradientFill(const gdi::Region* region) {
   if (region == nullptr) return;
-  const Format1ShapeState& shape = *format1.shape;
-  dc->SelectClipRegion(region);
-  FillRegionGradient(*dc, *region, shape.fillColor2, shape.fillColor1);
-  dc->SelectClipRegion(nullptr);
+  dc.SelectClipRegion(region);
+  FillRegionGradient(dc, *region, shape.fillColor2, shape.fillColor1);
+  dc.SelectClipRegion(nullptr);
 }
 
-void FigurePlayer::PlayFormat1Poly(uint8_t type, int64_t length) {
-  if (length >= kMaxPolyLength) return;
+void Format1Player::PlayFormat1Poly(uint8_t type, RecordReader& in) {
+  if (in.Length() >= kMaxPolyLength) {
+    Warn1(WarningKind::kRecordTooLong, {in.Length(), kMaxPolyLength - 1});
+    return;
+  }
   uint16_t countField = 0;
-  ReadWord(countField);
-  const int64_t left = RecordLeft(length);
+  in.ReadWord(countField);
+  const int64_t left = in.Left();
   size_t n = left > 0 ? static_cast<size_t>(left / kPointBytes) : 0;
   if (n == 0) return;
   std::vector<gdi::Point> list;
   try {
     list.resize(n == 1 ? 2 : n);
   } catch (const std::bad_alloc&) {
+    Warn1(WarningKind::kNoMemory);
     return;
   }
   for (size_t i = 0; i < n; ++i) {
     gdi::Point p;
-    ReadPoint(p);
+    ReadPoint(in, p);
     list[i] = MapFormat1Point(p);
   }
   // A record with room for one point draws it as a two-point line of that
@@ -125,73 +132,73 @@ void FigurePlayer::PlayFormat1Poly(uint8_t type, int64_t length) {
   if (n == 1) list[1] = list[0];
 
   {
-    gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
+    gdi::SelectionGuard pen(dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+    gdi::SelectionGuard brush(dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
     if (type == kF1Polygon) {
-      dc->Polygon(list);
+      dc.Polygon(list);
     } else {
-      dc->Polyline(list);
+      dc.Polyline(list);
     }
   }
-  if (format1.figure->gradientLevel != 0) {
+  if (figureState.gradientLevel != 0) {
     const auto region = gdi::Region::FromPolygon(list, gdi::kAlternate);
     Format1GradientFill(region.get());
   }
 }
 
-void FigurePlayer::PlayFormat1Rectangle() {
+void Format1Player::PlayFormat1Rectangle(RecordReader& in) {
   gdi::Point a;
   gdi::Point b;
-  ReadPoint(a);
-  ReadPoint(b);
+  ReadPoint(in, a);
+  ReadPoint(in, b);
   a = ApplyObjectMatrix(FlipFormat1Point(a));
   b = ApplyObjectMatrix(FlipFormat1Point(b));
-  gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-  gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
-  dc->Rectangle(a.x, a.y, b.x, b.y);
+  gdi::SelectionGuard pen(dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+  gdi::SelectionGuard brush(dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
+  dc.Rectangle(a.x, a.y, b.x, b.y);
 }
 
-void FigurePlayer::PlayFormat1RoundRect() {
+void Format1Player::PlayFormat1RoundRect(RecordReader& in) {
   gdi::Point a;
   gdi::Point b;
   gdi::Point s;
-  ReadPoint(a);
-  ReadPoint(b);
-  ReadPoint(s);
+  ReadPoint(in, a);
+  ReadPoint(in, b);
+  ReadPoint(in, s);
   a = MapFormat1Point(a);
   b = MapFormat1Point(b);
   {
-    gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
-    dc->RoundRect(a.x, a.y, b.x, b.y, s.x, s.y);
+    gdi::SelectionGuard pen(dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+    gdi::SelectionGuard brush(dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
+    dc.RoundRect(a.x, a.y, b.x, b.y, s.x, s.y);
   }
-  if (format1.figure->gradientLevel != 0) {
+  if (figureState.gradientLevel != 0) {
     const auto region = gdi::Region::FromRoundRect(gdi::Rect{a.x, a.y, b.x, b.y}, s.x, s.y);
     Format1GradientFill(region.get());
   }
 }
 
-void FigurePlayer::PlayFormat1Ellipse() {
+void Format1Player::PlayFormat1Ellipse(RecordReader& in) {
   gdi::Point c;
   gdi::Point r;
-  ReadPoint(c);
-  ReadPoint(r);
+  ReadPoint(in, c);
+  ReadPoint(in, r);
   uint16_t rotation = 0;
   uint16_t start = 0;
   uint16_t end = 0;
   uint16_t flags = 0;
-  ReadWord(rotation);
-  ReadWord(start);
-  ReadWord(end);
-  ReadWord(flags);
+  in.ReadWord(rotation);
+  in.ReadWord(start);
+  in.ReadWord(end);
+  in.ReadWord(flags);
 
   const gdi::Point topLeft = MapFormat1Point({c.x - r.x, c.y + r.y});
   const gdi::Point bottomRight = MapFormat1Point({c.x + r.x, c.y - r.y});
-  gdi::SelectionGuard pen(*dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
-  gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
+  gdi::SelectionGuard pen(dc, TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor));
+  gdi::SelectionGuard brush(dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
   if (start == 0 && (end == 0 || end == kFullTurnA || end == kFullTurnB)) {
-    const bool drawn = dc->Ellipse(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-    if (drawn && format1.figure->gradientLevel != 0) {
+    const bool drawn = dc.Ellipse(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    if (drawn && figureState.gradientLevel != 0) {
       const auto region =
           gdi::Region::FromEllipse(gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
       Format1GradientFill(region.get());
@@ -200,51 +207,51 @@ void FigurePlayer::PlayFormat1Ellipse() {
   }
   const gdi::Point s = MapFormat1Point(EllipsePoint(c, static_cast<int16_t>(start), r));
   const gdi::Point e = MapFormat1Point(EllipsePoint(c, static_cast<int16_t>(end), r));
-  dc->Arc(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, s.x, s.y, e.x, e.y);
+  dc.Arc(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, s.x, s.y, e.x, e.y);
 }
 
-bool FigurePlayer::PlayFormat1OpenCurve(int64_t length) {
+bool Format1Player::PlayFormat1OpenCurve(RecordReader& in) {
   uint32_t unused = 0;
-  ReadDword(unused);
-  if (!ReadFormat1PointList(length)) {
-    errorCode = PlayError::kPointList;
-    return false;
-  }
+  in.ReadDword(unused);
+  if (!ReadFormat1PointList(in)) return false;
   for (uint16_t i = 0; i < pointCount; ++i) points[i] = MapFormat1Point(points[i]);
   auto penObject = TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
-  if (!penObject) return false;
+  if (!penObject) {
+    Warn1(WarningKind::kNoMemory);
+    return false;
+  }
   {
-    gdi::SelectionGuard pen(*dc, std::move(penObject));
-    dc->PolyBezier(std::span<const gdi::Point>(points.data(), pointCount));
+    gdi::SelectionGuard pen(dc, std::move(penObject));
+    dc.PolyBezier(std::span<const gdi::Point>(points.data(), pointCount));
   }
   points.clear();
   pointCount = 0;
   return true;
 }
 
-bool FigurePlayer::PlayFormat1ClosedCurve(int64_t length) {
-  if (!ReadFormat1PointList(length)) {
-    errorCode = PlayError::kPointList;
-    return false;
-  }
+bool Format1Player::PlayFormat1ClosedCurve(RecordReader& in) {
+  if (!ReadFormat1PointList(in)) return false;
   for (uint16_t i = 0; i < pointCount; ++i) points[i] = MapFormat1Point(points[i]);
   auto penObject = TryMake<gdi::Pen>(attributes.penStyle, 1, attributes.penColor);
-  if (!penObject) return false;
+  if (!penObject) {
+    Warn1(WarningKind::kNoMemory);
+    return false;
+  }
   {
-    gdi::SelectionGuard pen(*dc, std::move(penObject));
-    gdi::SelectionGuard brush(*dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
-    dc->BeginPath();
-    dc->PolyBezier(std::span<const gdi::Point>(points.data(), pointCount));
-    dc->EndPath();
-    dc->FlattenPath();
-    if (format1.figure->gradientLevel != 0) {
+    gdi::SelectionGuard pen(dc, std::move(penObject));
+    gdi::SelectionGuard brush(dc, TryMake<gdi::Brush>(attributes.fill.gradientColor1));
+    dc.BeginPath();
+    dc.PolyBezier(std::span<const gdi::Point>(points.data(), pointCount));
+    dc.EndPath();
+    dc.FlattenPath();
+    if (figureState.gradientLevel != 0) {
       // The gradient alone shows: the region uses the path up.
-      const auto region = dc->PathToRegion();
+      const auto region = dc.PathToRegion();
       Format1GradientFill(region.get());
-      dc->AbortPath();
+      dc.AbortPath();
     } else {
       // Outlined like every other closed shape of this generation.
-      dc->StrokeAndFillPath();
+      dc.StrokeAndFillPath();
     }
   }
   points.clear();
@@ -252,18 +259,18 @@ bool FigurePlayer::PlayFormat1ClosedCurve(int64_t length) {
   return true;
 }
 
-void FigurePlayer::PlayFormat1TwoPoint() {
+void Format1Player::PlayFormat1TwoPoint(RecordReader& in) {
   uint32_t value = 0;
   uint16_t word = 0;
   gdi::Point a;
   gdi::Point b;
-  ReadDword(value);
-  ReadWord(word);
-  ReadPoint(a);
-  ReadPoint(b);
+  in.ReadDword(value);
+  in.ReadWord(word);
+  ReadPoint(in, a);
+  ReadPoint(in, b);
 }
 
-void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
+void Format1Player::DrawShadowCopy(uint8_t type, RecordReader& in) {
   switch (type) {
     case kF1Polyline:
     case kF1Rectangle:
@@ -276,14 +283,11 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
     default:
       return;
   }
-  Format1ShapeState& shape = *format1.shape;
-  format1.shadowActive = 1;
+  shadowActive = true;
   // The device learns that this is a shadow: a page that keeps text as text
   // keeps the shadow's text as shapes, so that the text is found once.
-  const bool wasShadowCopy = dc->IsShadowCopy();
-  dc->SetShadowCopy(true);
-  const uint8_t* savedPos = cursor.readPos;
-  const uint32_t savedRemaining = cursor.remaining;
+  const bool wasShadowCopy = dc.IsShadowCopy();
+  dc.SetShadowCopy(true);
   const ObjectMatrix savedMatrix = shape.matrix;
   const gdi::ColorRef savedFillColor1 = shape.fillColor1;
   const gdi::ColorRef savedBrush = attributes.fill.gradientColor1;
@@ -299,36 +303,35 @@ void FigurePlayer::DrawShadowCopy(uint8_t type, int64_t length) {
   switch (type) {
     case kF1Polyline:
     case kF1Polygon:
-      PlayFormat1Poly(type, length);
+      PlayFormat1Poly(type, in);
       break;
     case kF1Rectangle:
-      PlayFormat1Rectangle();
+      PlayFormat1Rectangle(in);
       break;
     case kF1Ellipse:
-      PlayFormat1Ellipse();
+      PlayFormat1Ellipse(in);
       break;
     case kF1Bitmap:
-      PlayFormat1Bitmap(length);
+      PlayFormat1Bitmap(in);
       break;
     case kF1Text:
       // Text output lists each text once, without its shadow.
-      if (options.textSink == nullptr) PlayFormat1TextRecord(length);
+      if (options.textSink == nullptr) PlayFormat1TextRecord(in);
       break;
     case kF1RoundRect:
-      PlayFormat1RoundRect();
+      PlayFormat1RoundRect(in);
       break;
     default:
       break;
   }
 
-  cursor.readPos = savedPos;
-  cursor.remaining = savedRemaining;
+  in.Rewind();
   shape.matrix = savedMatrix;
   shape.fillColor1 = savedFillColor1;
   attributes.fill.gradientColor1 = savedBrush;
   attributes.penColor = savedPen;
-  format1.shadowActive = 0;
-  dc->SetShadowCopy(wasShadowCopy);
+  shadowActive = false;
+  dc.SetShadowCopy(wasShadowCopy);
 }
 
 }  // namespace qsx::player

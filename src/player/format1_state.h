@@ -1,5 +1,6 @@
-// Work state of a format-1 figure: made fresh for every figure, so that no
-// attribute reaches from one figure into the next.
+// Work state of a format-1 figure: made fresh for every figure (it lives in the
+// figure's Format1Player), so that no attribute reaches from one figure into
+// the next.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,6 @@ struct Format1BitmapWork {
 struct Format1FigureState {
   uint8_t gradientLevel = 0;  // nonzero: closed shapes get a gradient
   uint16_t groupDepth = 0;
-  Format1BitmapWork* bitmapWork = nullptr;
   uint8_t levelMajor = 0;  // nonzero: record 36's gradient block puts its angle last
   uint8_t levelMinor = 0;  // kept
 };

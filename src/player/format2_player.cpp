@@ -1,18 +1,17 @@
 // Format-2 figures: the figure header and its fit into the target, the record
 // loop and dispatch, attributes, colour tables, groups, alternatives, text
 // objects and the image state with the slide background.
+#include "player/format2_player.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <span>
 #include <vector>
 
 #include "player/figure_extent.h"
-#include "player/figure_player.h"
 #include "text/format2_text.h"
 #include "text/text_context.h"
-#include "text/view_proportions.h"
 
 namespace qsx::player {
 
@@ -51,15 +50,33 @@ class Restore {
 
 }  // namespace
 
+uint32_t ReadColorTable(RecordCursor& in, std::span<gdi::RgbQuad, 256> table, uint32_t first,
+                        uint32_t count, bool wide) {
+  if (count == 0 || first + count > table.size() || first > table.size()) return 0;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    gdi::ColorRef c = 0;
+    const uint32_t n = in.ReadColor(c, wide);
+    if (n == 0) break;
+    gdi::RgbQuad& entry = table[first + i];
+    entry.blue = gdi::BlueOf(c);
+    entry.green = gdi::GreenOf(c);
+    entry.red = gdi::RedOf(c);
+    entry.reserved = 0;
+    total += n;
+  }
+  return total;
+}
+
 FigureHeaderRead ReadFigureHeader(RecordCursor& cursor, FigureHeaderBoxes& out) {
   RecordHeader rec;
   uint32_t size = 0;
-  uint32_t length = 0;
   if (!cursor.ReadByte(rec.recordClass) || !cursor.ReadByte(rec.type) ||
-      !cursor.ReadVarLength(rec.childCount, size) || !cursor.ReadVarLength(length, size))
+      !cursor.ReadVarLength(rec.childCount, size) || !cursor.ReadVarLength(rec.length, size))
     return FigureHeaderRead::kCut;
-  rec.length = length;
   out.record = rec;
+  out.recordRead = true;
+  out.dataOffset = cursor.Offset();
   if (rec.type != kRecFigureHeader) return FigureHeaderRead::kNotAHeader;
   if (rec.length < kNarrowHeaderLength) return FigureHeaderRead::kShort;
   uint8_t wide = 0;
@@ -86,25 +103,29 @@ FigureHeaderRead ReadFigureHeader(RecordCursor& cursor, FigureHeaderBoxes& out) 
   return FigureHeaderRead::kRead;
 }
 
-void FigurePlayer::PlayFormat2() {
-  errorCode = PlayError::kNone;
-  cursor.remaining = static_cast<uint32_t>(cursor.dataLength);
-
+void Format2Player::PlayFormat2() {
   FigureHeaderBoxes header;
-  switch (ReadFigureHeader(cursor, header)) {
+  const FigureHeaderRead read = ReadFigureHeader(cursor, header);
+  const RecordHeader& rec = header.record;
+  switch (read) {
     case FigureHeaderRead::kRead:
       break;
     case FigureHeaderRead::kNotAHeader:
-      errorCode = PlayError::kNotAFigureHeader;
+      Fail(rec, WarningKind::kNotAFigureHeader, {rec.type});
       return;
     case FigureHeaderRead::kShort:
-      if (header.wideRead) wideCoordinates = header.wide;
-      errorCode = PlayError::kShortHeader;
+      Fail(rec, WarningKind::kRecordTooShort,
+           {rec.length, header.wide ? kWideHeaderLength : kNarrowHeaderLength});
       return;
     case FigureHeaderRead::kCut:
+      // An empty figure has nothing to lose.
+      if (cursor.Offset() > 0 || cursor.Available() > 0) {
+        const int64_t there = int64_t{cursor.Offset()} + cursor.Available() -
+                              (header.recordRead ? header.dataOffset : 0);
+        Fail(rec, WarningKind::kRecordCut, {rec.length, there});
+      }
       return;
   }
-  const RecordHeader& rec = header.record;
   wideCoordinates = header.wide;
   figureBox = header.box;
   figureBox2 = header.box2;
@@ -115,72 +136,99 @@ void FigurePlayer::PlayFormat2() {
   const int64_t targetWidth = static_cast<int64_t>(target.right) - target.left;
   const int64_t targetHeight = static_cast<int64_t>(target.bottom) - target.top;
   if (targetWidth <= 0 || targetHeight <= 0) {
-    errorCode = PlayError::kNoScale;
+    Fail(rec, WarningKind::kNoScale,
+         {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
     return;
   }
   const double byHeight = figureBox.bottom * 1.1 / static_cast<double>(targetHeight);
   const double byWidth = figureBox.right * 1.1 / static_cast<double>(targetWidth);
   scale = static_cast<float>(std::max(byHeight, byWidth));
   if (!std::isfinite(scale) || !(scale > 0.0f)) {
-    errorCode = PlayError::kNoScale;
+    Fail(rec, WarningKind::kNoScale,
+         {targetWidth, targetHeight, figureBox.right, figureBox.bottom});
     return;
   }
 
   ResetTransform(transform);
   ResetDrawingState();
 
+  // The header's data: what ReadFigureHeader read, one word not used, and
+  // whatever the header holds beyond its fields.
+  RecordReader in(cursor, header.dataOffset, rec.length);
   uint16_t unused = 0;
-  if (!ReadWord(unused)) return;
-  if (!Skip(rec.length - (wideCoordinates ? kWideHeaderLength : kNarrowHeaderLength))) return;
-
-  if (rec.childCount > 0 && !PlayRecords(rec.childCount)) {
-    errorCode = PlayError::kHeaderChild;
+  if (!in.ReadWord(unused)) {
+    Cut(rec, in);
     return;
   }
+  if (!SkipRest(rec, in)) return;
+
+  if (rec.childCount > 0 && !PlayRecords(rec.childCount, rec)) return;
   while (PlayFormat2Record()) {
   }
 }
 
-bool FigurePlayer::ReadRecordHeader(RecordHeader& rec) {
+bool Format2Player::Fail(const RecordHeader& rec, WarningKind kind, std::array<int64_t, 4> values) {
+  Warn(kind, rec.offset, rec.type, values);
+  return false;
+}
+
+bool Format2Player::Cut(const RecordHeader& rec, const RecordReader& in) {
+  return Fail(rec, WarningKind::kRecordCut, {rec.length, in.Read() + in.Available()});
+}
+
+bool Format2Player::SkipRest(const RecordHeader& rec, RecordReader& in) {
+  return in.SkipRest() || SkipFailed(rec, in);
+}
+
+bool Format2Player::SkipFailed(const RecordHeader& rec, const RecordReader& in) {
+  if (in.Left() < 0) return Fail(rec, WarningKind::kReadPastRecord, {rec.length, in.Read()});
+  return Cut(rec, in);
+}
+
+bool Format2Player::ReadRecordHeader(RecordHeader& rec) {
+  rec.offset = cursor.Offset();
   uint32_t size = 0;
-  uint32_t length = 0;
-  if (!ReadByte(rec.recordClass) || !ReadByte(rec.type) || !ReadVarLength(rec.childCount, size) ||
-      !ReadVarLength(length, size)) {
-    return false;
-  }
-  rec.length = length;
-  return true;
+  return cursor.ReadByte(rec.recordClass) && cursor.ReadByte(rec.type) &&
+         cursor.ReadVarLength(rec.childCount, size) && cursor.ReadVarLength(rec.length, size);
 }
 
-bool FigurePlayer::PlayRecords(uint32_t count) {
+bool Format2Player::PlayRecords(uint32_t count, const RecordHeader& parent) {
   for (uint32_t i = 0; i < count; ++i) {
-    if (!PlayFormat2Record()) return false;
+    if (!PlayFormat2Record()) {
+      if (dataEnded_) {
+        dataEnded_ = false;
+        Fail(parent, WarningKind::kChildrenMissing, {count, i});
+      }
+      return false;
+    }
   }
   return true;
 }
 
-bool FigurePlayer::PlayRecordsWithin(int64_t length) {
+bool Format2Player::PlayRecordsWithin(int64_t length, const RecordHeader& parent) {
   if (length <= 0) return true;
-  const uint32_t before = cursor.remaining;
   // A scope that claims more than is left holds what is left; the records
   // there are played and the claim then fails, as a record's too-long length
   // fails at its end.
-  const bool tooLong = length > static_cast<int64_t>(cursor.Available());
-  const uint32_t window = tooLong ? cursor.Available() : static_cast<uint32_t>(length);
-  cursor.remaining = window;
-  while (cursor.remaining > 0) {
-    if (!PlayFormat2Record()) {
-      if (cursor.remaining > 0) return false;
-      break;
+  const uint32_t available = cursor.Available();
+  const bool tooLong = length > static_cast<int64_t>(available);
+  {
+    RecordCursor::Scope scope(cursor, tooLong ? available : static_cast<uint32_t>(length));
+    while (cursor.Available() > 0) {
+      if (!PlayFormat2Record()) {
+        if (cursor.Available() > 0) return false;
+        break;
+      }
     }
   }
-  cursor.remaining = before - window;
-  return !tooLong;
+  if (tooLong) return Fail(parent, WarningKind::kRecordCut, {length, available});
+  return true;
 }
 
-bool FigurePlayer::PlayFormat2Record() {
+bool Format2Player::PlayFormat2Record() {
+  dataEnded_ = false;
   if (nestingDepth_ >= kMaxNesting) {
-    errorCode = PlayError::kTooDeep;
+    Warn(WarningKind::kNestingCap, cursor.Offset(), kUnknown, {kMaxNesting});
     return false;
   }
   struct Depth {
@@ -191,25 +239,36 @@ bool FigurePlayer::PlayFormat2Record() {
 
   if (!TakeWork(gdi::WorkCount{.records = 1})) return false;
   RecordHeader rec;
-  if (!ReadRecordHeader(rec)) return false;
+  const uint32_t available = cursor.Available();
+  if (!ReadRecordHeader(rec)) {
+    // Where the data ends between records the figure ends; inside a header it
+    // was cut.
+    if (available == 0) {
+      dataEnded_ = true;
+    } else {
+      Warn(WarningKind::kRecordCut, rec.offset, kUnknown, {0, available});
+    }
+    return false;
+  }
 
+  RecordReader in(cursor, rec.length);
   switch (rec.type) {
     case kRecEnd:
       return false;
     case kRecColorTable:
     case kRecColorTableWide:
-      return PlayColorTable(rec);
+      return PlayColorTable(rec, in);
     case kRecTextData:
-      return PlayTextDataRecord(rec);
+      return PlayTextDataRecord(rec, in);
     case kRecAttributeGroup:
     case kRecTransformGroup:
     case kRecGroup:
-      return PlayGroup(rec);
+      return PlayGroup(rec, in);
     case kRecTextAtPoint:
     case kRecTextInFrame:
-      return PlayTextObject(rec);
+      return PlayTextObject(rec, in);
     case kRecAlternatives:
-      return PlayAlternatives(rec);
+      return PlayAlternatives(rec, in);
     case kRecPenColor:
     case kRecPenColorWide:
     case kRecLineColor2:
@@ -219,68 +278,61 @@ bool FigurePlayer::PlayFormat2Record() {
     case kRecLineSize:
     case kRecLineSizeWide:
     case kRecLineBytes:
-      return PlayLineAttribute(rec);
+      return PlayLineAttribute(rec, in);
     case kRecFillValue:
     case kRecFill:
     case kRecFillWide:
     case kRecFillColor2:
     case kRecFillColor2Wide:
     case kRecFillStyle:
-      return PlayFillAttribute(rec);
+      return PlayFillAttribute(rec, in);
     case kRecImageState:
-      return PlayImageState(rec);
+      return PlayImageState(rec, in);
     case kRecPolyline:
-      return PlayPolyline(rec) && FinishRecord(rec);
+      return PlayPolyline(rec, in) && FinishRecord(rec, in);
     case kRecCurve:
-      return PlayCurve(rec) && FinishRecord(rec);
+      return PlayCurve(rec, in) && FinishRecord(rec, in);
     case kRecRoundRect:
-      return PlayRoundRect(rec) && FinishRecord(rec);
+      return PlayRoundRect(rec, in) && FinishRecord(rec, in);
     case kRecEllipse:
-      return PlayEllipse(rec) && FinishRecord(rec);
+      return PlayEllipse(rec, in) && FinishRecord(rec, in);
     case kRecImageBox:
-      return PlayImageBox(rec);
+      return PlayImageBox(rec, in);
     case kRecBitmap:
-      return PlayBitmap(rec);
+      return PlayBitmap(rec, in);
     default:
-      return FinishRecord(rec);
+      return FinishRecord(rec, in);
   }
 }
 
-bool FigurePlayer::FinishRecord(const RecordHeader& rec) {
-  if (!Skip(rec.length)) return false;
-  return rec.childCount > 0 ? PlayRecords(rec.childCount) : true;
+bool Format2Player::FinishRecord(const RecordHeader& rec, RecordReader& in) {
+  if (!SkipRest(rec, in)) return false;
+  return rec.childCount > 0 ? PlayRecords(rec.childCount, rec) : true;
 }
 
-bool FigurePlayer::PlayColorTable(RecordHeader& rec) {
+bool Format2Player::PlayColorTable(const RecordHeader& rec, RecordReader& in) {
   const bool wide = rec.type == kRecColorTableWide;
-  if (rec.length < 4) {
-    errorCode = PlayError::kShortColorTable;
-    return false;
-  }
+  if (in.Length() < 4) return Fail(rec, WarningKind::kRecordTooShort, {rec.length, 4});
   uint16_t first = 0, count = 0;
-  if (!ReadWord(first) || !ReadWord(count)) return false;
-  rec.length -= 4;
+  if (!in.ReadWord(first) || !in.ReadWord(count)) return Cut(rec, in);
   const int64_t entryBytes = wide ? 8 : 4;
-  if (rec.length < count * entryBytes) {
-    errorCode = PlayError::kShortColorTable;
-    return false;
+  if (in.Left() < count * entryBytes) {
+    return Fail(rec, WarningKind::kColorTableShort, {count, in.Left(), entryBytes});
   }
-  if (ReadColorTable(first, count, wide) == 0) {
-    errorCode = PlayError::kColorTableRange;
-    return false;
+  if (count == 0 || uint32_t{first} + count > image.colorTable.size()) {
+    return Fail(rec, WarningKind::kColorTableRange, {first, count});
   }
-  rec.length -= count * entryBytes;
-  return FinishRecord(rec);
+  if (ReadColorTable(in.Cursor(), image.colorTable, first, count, wide) == 0) return Cut(rec, in);
+  return FinishRecord(rec, in);
 }
 
-bool FigurePlayer::PlayLineAttribute(RecordHeader& rec) {
-  if (rec.recordClass == kBackgroundClass) return FinishRecord(rec);
-  auto tooShort = [&](int64_t narrow, int64_t wideLength, bool wide, PlayError code) {
-    if (rec.length < narrow || (wide && rec.length < wideLength)) {
-      errorCode = code;
-      return true;
-    }
-    return false;
+bool Format2Player::PlayLineAttribute(const RecordHeader& rec, RecordReader& in) {
+  if (rec.recordClass == kBackgroundClass) return FinishRecord(rec, in);
+  // A record shorter than its value fails before anything is read.
+  auto tooShort = [&](int64_t needed) {
+    if (in.Length() >= needed) return false;
+    Fail(rec, WarningKind::kRecordTooShort, {rec.length, needed});
+    return true;
   };
 
   switch (rec.type) {
@@ -290,111 +342,88 @@ bool FigurePlayer::PlayLineAttribute(RecordHeader& rec) {
     case kRecLineColor2Wide: {
       const bool pen = rec.type == kRecPenColor || rec.type == kRecPenColorWide;
       const bool wide = rec.type == kRecPenColorWide || rec.type == kRecLineColor2Wide;
-      const PlayError code = pen ? PlayError::kShortPenColor : PlayError::kShortLineColor2;
-      if (tooShort(4, 8, wide, code)) return false;
+      if (tooShort(wide ? 8 : 4)) return false;
       gdi::ColorRef& dest = pen ? attributes.penColor : attributes.lineColor2;
-      const uint32_t n = ReadColor(dest, wide);
-      if (n == 0) {
-        errorCode = code;
-        return false;
-      }
-      rec.length -= n;
+      if (in.ReadColor(dest, wide) == 0) return Cut(rec, in);
       break;
     }
     case kRecPenStyle: {
-      if (tooShort(2, 2, false, PlayError::kShortPenStyle)) return false;
+      if (tooShort(2)) return false;
       uint16_t style = 0;
-      if (!ReadWord(style)) return false;
+      if (!in.ReadWord(style)) return Cut(rec, in);
       attributes.penStyle = style > kMaxPenStyle ? 0 : style;
-      rec.length -= 2;
       break;
     }
     case kRecLineWord: {
-      if (tooShort(2, 2, false, PlayError::kShortLineWord)) return false;
-      if (!ReadWord(attributes.lineWord)) return false;
-      rec.length -= 2;
+      if (tooShort(2)) return false;
+      if (!in.ReadWord(attributes.lineWord)) return Cut(rec, in);
       break;
     }
     case kRecLineSize: {
-      if (tooShort(4, 4, false, PlayError::kShortLineSize)) return false;
+      if (tooShort(4)) return false;
       uint16_t x = 0, y = 0;
-      if (!ReadWord(x) || !ReadWord(y)) return false;
+      if (!in.ReadWord(x) || !in.ReadWord(y)) return Cut(rec, in);
       attributes.lineSize = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-      rec.length -= 4;
       break;
     }
     case kRecLineSizeWide: {
-      if (tooShort(4, 8, true, PlayError::kShortLineSize)) return false;
+      if (tooShort(8)) return false;
       uint32_t x = 0, y = 0;
-      if (!ReadDword(x) || !ReadDword(y)) return false;
+      if (!in.ReadDword(x) || !in.ReadDword(y)) return Cut(rec, in);
       // The integer parts of the 16.16 values.
       attributes.lineSize = {static_cast<int16_t>(static_cast<int32_t>(x) >> 16),
                              static_cast<int16_t>(static_cast<int32_t>(y) >> 16)};
-      rec.length -= 8;
       break;
     }
     case kRecLineBytes: {
-      if (tooShort(2, 2, false, PlayError::kShortLineBytes)) return false;
+      if (tooShort(2)) return false;
       uint8_t pair[2] = {};
-      if (!ReadBytes(pair, 2)) return false;
+      if (!in.ReadBytes(pair, 2)) return Cut(rec, in);
       attributes.lineBytes = {pair[0], pair[1]};
-      rec.length -= 2;
       break;
     }
     default:
       break;
   }
-  return FinishRecord(rec);
+  return FinishRecord(rec, in);
 }
 
-bool FigurePlayer::PlayFillAttribute(RecordHeader& rec) {
+bool Format2Player::PlayFillAttribute(const RecordHeader& rec, RecordReader& in) {
   FillState& fill = rec.recordClass == kBackgroundClass ? backgroundFill : attributes.fill;
   switch (rec.type) {
     case kRecFillValue:
-      if (!ReadDword(fill.fillValue)) return false;
-      rec.length -= 4;
+      if (!in.ReadDword(fill.fillValue)) return Cut(rec, in);
       break;
     case kRecFill:
     case kRecFillWide: {
       const bool wide = rec.type == kRecFillWide;
-      if (!ReadByte(fill.gradient)) return false;
-      rec.length -= 1;
+      if (!in.ReadByte(fill.gradient)) return Cut(rec, in);
       if (fill.gradient == 0) {
-        const uint32_t n = ReadColor(fill.color, wide);
-        if (n == 0) return false;
-        rec.length -= n;
+        if (in.ReadColor(fill.color, wide) == 0) return Cut(rec, in);
         break;
       }
       uint16_t count = 0;
-      if (!ReadWord(count)) return false;
-      rec.length -= 2;
+      if (!in.ReadWord(count)) return Cut(rec, in);
       // Two colours are read even when fewer are announced; further ones are
       // passed over with the rest of the data.
-      const uint32_t n1 = ReadColor(fill.gradientColor1, wide);
-      if (n1 == 0) return false;
-      const uint32_t n2 = ReadColor(fill.gradientColor2, wide);
-      if (n2 == 0) return false;
-      rec.length -= n1 + n2;
+      if (in.ReadColor(fill.gradientColor1, wide) == 0) return Cut(rec, in);
+      if (in.ReadColor(fill.gradientColor2, wide) == 0) return Cut(rec, in);
       break;
     }
     case kRecFillColor2:
-    case kRecFillColor2Wide: {
-      const uint32_t n = ReadColor(fill.color2, rec.type == kRecFillColor2Wide);
-      if (n == 0) return false;
-      rec.length -= n;
+    case kRecFillColor2Wide:
+      if (in.ReadColor(fill.color2, rec.type == kRecFillColor2Wide) == 0) return Cut(rec, in);
       break;
-    }
     case kRecFillStyle:
-      if (!ReadWord(fill.style)) return false;
-      rec.length -= 2;
+      if (!in.ReadWord(fill.style)) return Cut(rec, in);
       break;
     default:
       break;
   }
-  return FinishRecord(rec);
+  return FinishRecord(rec, in);
 }
 
-bool FigurePlayer::PlayGroup(RecordHeader& rec) {
+bool Format2Player::PlayGroup(const RecordHeader& rec, RecordReader& in) {
   // What the children of a group of type 26 set ends with the group.
   const bool restoreAttributes = rec.type == kRecAttributeGroup;
   const DrawingAttributes saved = attributes;
@@ -402,15 +431,14 @@ bool FigurePlayer::PlayGroup(RecordHeader& rec) {
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform own;
-  const int32_t used = ReadObjectHeader(flags, id, own);
-  if (used < 0) return false;
-  if (!Skip(rec.length - used)) return false;
+  if (ReadObjectHeader(in.Cursor(), flags, id, own) < 0) return Cut(rec, in);
+  if (!SkipRest(rec, in)) return false;
 
   bool result = true;
   {
     Restore<Transform> restore(transform);
     ComposeTransform(transform, own, transform);
-    if (rec.childCount > 0) result = PlayRecords(rec.childCount);
+    if (rec.childCount > 0) result = PlayRecords(rec.childCount, rec);
   }
   if (restoreAttributes) attributes = saved;
   return result;
@@ -433,7 +461,7 @@ int32_t VerticalScale(const Transform& t) {
 
 }  // namespace
 
-bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
+bool Format2Player::PlayTextObject(const RecordHeader& rec, RecordReader& in) {
   const bool atPoint = rec.type == kRecTextAtPoint;
   if (atPoint) {
     textState.ReleaseBuffer();
@@ -442,15 +470,12 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform t;
-  const int32_t used = ReadObjectHeader(flags, id, t);
-  if (used < 0) return false;
-  rec.length -= used;
+  if (ReadObjectHeader(in.Cursor(), flags, id, t) < 0) return Cut(rec, in);
 
   gdi::Point c0, c1;
   auto prepare = [&]() {
     ComposeTransform(t, t, transform);
     textAngle = t.angle;
-
     textState.textScaleY = VerticalScale(t);
   };
   if (atPoint) {
@@ -459,54 +484,48 @@ bool FigurePlayer::PlayTextObject(RecordHeader& rec) {
     uint8_t unusedBytes[2] = {};
     uint32_t unusedDword = 0;
     gdi::Point anchor;
-    if (!ReadWord(unusedWord)) return false;
-    rec.length -= 2;
-    rec.length -= ReadPoint(anchor);
-    if (!ReadBytes(unusedBytes, 2) || !ReadDword(unusedDword)) return false;
-    rec.length -= 6;
-    if (!Skip(rec.length)) return false;
+    if (!in.ReadWord(unusedWord)) return Cut(rec, in);
+    ReadPoint(in, anchor);
+    if (!in.ReadBytes(unusedBytes, 2) || !in.ReadDword(unusedDword)) return Cut(rec, in);
+    if (!SkipRest(rec, in)) return false;
     // A frame around the anchor, wide enough for any line. Its offsets are
     // units of the view, so that the text sits where the view has it on a
     // printed page too.
-    const int32_t top = text::ViewHeightOn(dc, kAnchorFrameTop);
-    const int32_t bottom = text::ViewHeightOn(dc, kAnchorFrameBottom);
-    const int32_t width = text::ViewWidthOn(dc, TextFrameRight(0));
+    const int32_t top = page.ViewHeight(kAnchorFrameTop);
+    const int32_t bottom = page.ViewHeight(kAnchorFrameBottom);
+    const int32_t width = page.ViewWidth(TextFrameRight(0));
     c0 = gdi::Point{anchor.x, ClampCoordinate(static_cast<double>(anchor.y) + top)};
     c1 = gdi::Point{ClampCoordinate(static_cast<double>(anchor.x) + width),
                     ClampCoordinate(static_cast<double>(anchor.y) - bottom)};
   } else {
     gdi::Point a, b;
-    rec.length -= ReadPoint(a);
-    rec.length -= ReadPoint(b);
+    ReadPoint(in, a);
+    ReadPoint(in, b);
     // The y values are exchanged so that the corner with the larger figure y
     // becomes the top after the flip.
     c0 = gdi::Point{a.x, b.y};
     c1 = gdi::Point{b.x, a.y};
-    if (!Skip(rec.length)) return false;
+    if (!SkipRest(rec, in)) return false;
     prepare();
   }
   const gdi::Point topLeft = MapPoint(t, c0);
   const gdi::Point bottomRight = MapPoint(t, c1);
   textState.textFrame = gdi::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 
-  const bool result = rec.childCount > 0 ? PlayRecords(rec.childCount) : true;
-  if (!result) {
-    errorCode = PlayError::kTextChildren;
-    return false;
-  }
+  if (rec.childCount > 0 && !PlayRecords(rec.childCount, rec)) return false;
   textState.ReleaseBuffer();
   return true;
 }
 
-bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
+bool Format2Player::PlayTextDataRecord(const RecordHeader& rec, RecordReader& in) {
   // Text that is not all there, or more than the text layer decodes, fails the
   // record before anything is allocated for it.
-  if (rec.length > static_cast<int64_t>(cursor.Available()) ||
-      rec.length > static_cast<int64_t>(text::kMaxTextRecordSize)) {
-    errorCode = PlayError::kTextRecord;
-    return false;
+  if (in.Length() > static_cast<int64_t>(in.Available())) return Cut(rec, in);
+  if (in.Length() > static_cast<int64_t>(text::kMaxTextRecordSize)) {
+    return Fail(rec, WarningKind::kRecordTooLong,
+                {rec.length, static_cast<int64_t>(text::kMaxTextRecordSize)});
   }
-  const auto length = static_cast<uint32_t>(rec.length);
+  const uint32_t length = rec.length;
   // Decoding and laying out text costs for each byte; passing over it only
   // for the copy.
   const bool drawn = (options.playFlags & kPlayNoText) == 0;
@@ -521,71 +540,69 @@ bool FigurePlayer::PlayTextDataRecord(RecordHeader& rec) {
     textState.textBufferHeld = true;
   } catch (const std::bad_alloc&) {
     textState.ReleaseBuffer();
-    return false;
+    return Fail(rec, WarningKind::kNoMemory);
   }
-  if (!ReadBytes(data.data(), length)) return false;
-  const bool result = drawn ? PlayTextData(length, data.data()) : true;
-  if (!result) {
-    textState.ReleaseBuffer();
-    errorCode = PlayError::kTextRecord;
-  }
-  return result;
+  if (!in.ReadBytes(data.data(), length)) return Cut(rec, in);
+  if (!drawn || PlayTextData(data)) return true;
+  textState.ReleaseBuffer();
+  return Fail(rec, WarningKind::kNoMemory);
 }
 
-bool FigurePlayer::PlayTextData(uint32_t length, const uint8_t* data) {
-  text::TextContext context{dc, scale, textAngle, generation, textState, options.textSink};
-  context.printing = dc->IsPrinting();
-  return text::PlayTextRecord(context, std::span<const uint8_t>(data, length));
+bool Format2Player::PlayTextData(std::span<const uint8_t> data) {
+  text::TextContext context{&dc, scale, textAngle, generation, textState, options.textSink};
+  context.page = page;
+  return text::PlayTextRecord(context, data);
 }
 
-bool FigurePlayer::PlayAlternatives(RecordHeader& rec) {
+bool Format2Player::PlayAlternatives(const RecordHeader& rec, RecordReader& in) {
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform t;
-  const int32_t used = ReadObjectHeader(flags, id, t);
-  if (used < 0) return false;
-  rec.length -= used;
+  if (ReadObjectHeader(in.Cursor(), flags, id, t) < 0) return Cut(rec, in);
   gdi::Point unusedA, unusedB;
-  rec.length -= ReadPoint(unusedA);
-  rec.length -= ReadPoint(unusedB);
+  ReadPoint(in, unusedA);
+  ReadPoint(in, unusedB);
   uint16_t entries = 0;
-  if (!ReadWord(entries)) return false;
-  rec.length -= 2;
+  if (!in.ReadWord(entries)) return Cut(rec, in);
   int64_t chosen = -1;
   for (uint32_t i = 0; i < entries; ++i) {
     uint8_t entry[8] = {};
-    if (!ReadBytes(entry, sizeof entry)) return false;
-    rec.length -= 8;
+    if (!in.ReadBytes(entry, sizeof entry)) return Cut(rec, in);
     if (chosen < 0 && entry[0] == kAlternativeForThisPlayer) chosen = i;
   }
-  if (chosen < 0) return FinishRecord(rec);
-  if (!Skip(rec.length)) return false;
+  if (chosen < 0) return FinishRecord(rec, in);
+  if (!SkipRest(rec, in)) return false;
 
   for (uint32_t j = 0; j < rec.childCount; ++j) {
     RecordHeader child;
-    if (!ReadRecordHeader(child)) return false;
+    const uint32_t available = cursor.Available();
+    if (!ReadRecordHeader(child)) {
+      if (available == 0) return Fail(rec, WarningKind::kChildrenMissing, {rec.childCount, j});
+      return Fail(child, WarningKind::kRecordCut, {0, available});
+    }
+    RecordReader alternative(cursor, child.length);
     if (j != chosen) {
-      if (!Skip(child.length)) return false;
+      if (!alternative.Skip(child.length)) return Cut(child, alternative);
       continue;
     }
     uint16_t prefix = 0;
-    if (!ReadWord(prefix) || !Skip(prefix)) return false;
+    if (!alternative.ReadWord(prefix) || !alternative.Skip(prefix)) return Cut(child, alternative);
     Restore<Transform> restore(transform);
     ComposeTransform(transform, t, transform);
-    if (!PlayRecordsWithin(child.length - 2 - prefix)) return false;
+    if (!PlayRecordsWithin(alternative.Left(), child)) return false;
   }
   return true;
 }
 
-bool FigurePlayer::PlayImageState(RecordHeader& rec) {
+bool Format2Player::PlayImageState(const RecordHeader& rec, RecordReader& in) {
   uint8_t unused = 0;
-  if (!ReadByte(unused) || !ReadDword(imageFlags)) return false;
-  rec.length -= 5;
-  if (!options.skipBackground && backgroundFill.gradient != 0 && dc != nullptr) {
-    backgroundCache.DrawBackgroundGradient(*dc, target, backgroundFill.gradientColor1,
-                                           backgroundFill.gradientColor2);
+  if (!in.ReadByte(unused) || !in.ReadDword(imageFlags)) return Cut(rec, in);
+  if (!options.skipBackground && backgroundFill.gradient != 0 &&
+      !backgrounds.DrawBackgroundGradient(dc, target, backgroundFill.gradientColor1,
+                                          backgroundFill.gradientColor2)) {
+    Warn(WarningKind::kNoMemory, rec.offset, rec.type);
   }
-  return rec.length == 0 ? true : Skip(rec.length);
+  return SkipRest(rec, in);
 }
 
 }  // namespace qsx::player

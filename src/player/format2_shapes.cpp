@@ -1,15 +1,13 @@
 // Format-2 shapes: polylines and polygons, curves, rounded rectangles, and
 // ellipses, arcs and pies, drawn with the current pen and fill, solid or with a
 // vertical gradient clipped to the shape.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
-#include "player/figure_player.h"
+#include "player/format2_player.h"
 #include "player/region_fills.h"
 #include "player/try_make.h"
 
@@ -20,9 +18,6 @@ namespace {
 // Curve nodes carry three points each; more nodes than this would not fit
 // pointCount.
 constexpr uint32_t kMaxCurveNodes = 0xFFFF / 3;
-
-// Bytes of one ellipse record after its object header: nine 16-bit values.
-constexpr int64_t kEllipseDataBytes = 18;
 
 // Points of the four Bézier quarters of a whole ellipse.
 constexpr size_t kEllipseOutlinePoints = 13;
@@ -43,7 +38,7 @@ std::unique_ptr<gdi::Region> TryRegion(Make make) {
 }  // namespace
 
 // The pen and the solid brush of a shape, selected for the time it is drawn.
-struct FigurePlayer::ShapeObjects {
+struct Format2Player::ShapeObjects {
   ShapeObjects(gdi::DeviceContext& dc, const DrawingAttributes& a)
       : pen(dc, TryMake<gdi::Pen>(a.penStyle, 1, a.penColor)),
         brush(dc, TryMake<gdi::Brush>(a.fill.color)) {}
@@ -51,71 +46,59 @@ struct FigurePlayer::ShapeObjects {
   gdi::SelectionGuard<gdi::Brush> brush;
 };
 
-void FigurePlayer::FillShapeGradient(std::unique_ptr<gdi::Region> region) {
+void Format2Player::FillShapeGradient(std::unique_ptr<gdi::Region> region) {
   if (!region) return;
-  gdi::ClipGuard clip(*dc, *region);
-  FillRegionGradient(*dc, *region, attributes.fill.gradientColor2, attributes.fill.gradientColor1);
+  gdi::ClipGuard clip(dc, *region);
+  FillRegionGradient(dc, *region, attributes.fill.gradientColor2, attributes.fill.gradientColor1);
 }
 
-bool FigurePlayer::ReadPointList(bool curve, int64_t& length, uint16_t& flags, uint32_t& id,
-                                 Transform& t) {
-  const int32_t headerBytes = ReadObjectHeader(flags, id, t);
-  if (headerBytes < 0) return false;
-  length -= headerBytes;
+bool Format2Player::ReadPointList(const RecordHeader& rec, RecordReader& in, bool curve,
+                                  uint16_t& flags, Transform& t) {
+  uint32_t id = 0;
+  if (ReadObjectHeader(in.Cursor(), flags, id, t) < 0) return Cut(rec, in);
   uint16_t count = 0;
-  if (!ReadWord(count)) return false;
-  length -= 2;
-  if (curve && count > kMaxCurveNodes) return false;
+  if (!in.ReadWord(count)) return Cut(rec, in);
   const uint32_t total = curve ? uint32_t{count} * 3 : count;
   // Compared in full: records of 64 KB and more hold their points too.
   const int64_t pointBytes = int64_t{total} * (wideCoordinates ? 8 : 4);
-  if (pointBytes > length) {
-    errorCode = PlayError::kTooManyPoints;
-    return false;
+  if ((curve && count > kMaxCurveNodes) || pointBytes > in.Left()) {
+    return Fail(rec, WarningKind::kTooManyPoints, {total, pointBytes, in.Left()});
   }
   try {
     points.assign(size_t{total} + 2, gdi::Point{});
   } catch (const std::bad_alloc&) {
-    return false;
+    return Fail(rec, WarningKind::kNoMemory);
   }
   pointCount = static_cast<uint16_t>(total);
   if (!curve) {
-    for (uint32_t i = 0; i < total; ++i) ReadPoint(points[i]);
+    for (uint32_t i = 0; i < total; ++i) ReadPoint(in, points[i]);
   } else if (total > 0) {
     // The first node's incoming handle goes last, so that the list runs
     // anchor, outgoing handle, incoming handle, anchor ... and closes on the
     // first anchor again.
-    ReadPoint(points[total - 1]);
-    for (uint32_t i = 0; i + 1 < total; ++i) ReadPoint(points[i]);
+    ReadPoint(in, points[total - 1]);
+    for (uint32_t i = 0; i + 1 < total; ++i) ReadPoint(in, points[i]);
     points[total] = points[0];
   }
-  length -= pointBytes;
   return true;
 }
 
-void FigurePlayer::ReleasePoints() {
-  std::vector<gdi::Point>().swap(points);  // a long list does not stay held
-  pointCount = 0;
-}
-
-bool FigurePlayer::PlayPolyline(RecordHeader& rec) {
+bool Format2Player::PlayPolyline(const RecordHeader& rec, RecordReader& in) {
   uint16_t flags = 0;
-  uint32_t id = 0;
   Transform t;
-  if (!ReadPointList(false, rec.length, flags, id, t)) {
+  if (!ReadPointList(rec, in, false, flags, t)) {
     ReleasePoints();
-    errorCode = PlayError::kPointList;
     return false;
   }
   ComposeTransform(t, t, transform);
   const std::span<gdi::Point> shape(points.data(), pointCount);
   for (gdi::Point& p : shape) p = MapPoint(t, p);
   {
-    ShapeObjects objects(*dc, attributes);
+    ShapeObjects objects(dc, attributes);
     if (flags & kObjectClosed)
-      dc->Polygon(shape);
+      dc.Polygon(shape);
     else
-      dc->Polyline(shape);
+      dc.Polyline(shape);
   }
   if (attributes.fill.gradient) {
     FillShapeGradient(TryRegion([&] { return gdi::Region::FromPolygon(shape, gdi::kAlternate); }));
@@ -126,79 +109,75 @@ bool FigurePlayer::PlayPolyline(RecordHeader& rec) {
 
 // A closed Bézier path over `shape` (3n + 1 points), filled with the brush or
 // the gradient and stroked when the shape is outlined.
-void FigurePlayer::DrawClosedCurve(std::span<const gdi::Point> shape, uint16_t flags) {
-  dc->BeginPath();
-  dc->PolyBezier(shape);
-  if (!dc->EndPath()) {
-    dc->AbortPath();
+void Format2Player::DrawClosedCurve(std::span<const gdi::Point> shape, uint16_t flags) {
+  dc.BeginPath();
+  dc.PolyBezier(shape);
+  if (!dc.EndPath()) {
+    dc.AbortPath();
     return;
   }
   if (attributes.fill.gradient) {
-    FillShapeGradient(TryRegion([&] { return dc->PathToRegion(); }));
-    dc->AbortPath();
-    if (flags & kObjectOutlined) dc->PolyBezier(shape);
+    FillShapeGradient(TryRegion([&] { return dc.PathToRegion(); }));
+    dc.AbortPath();
+    if (flags & kObjectOutlined) dc.PolyBezier(shape);
   } else {
     if (flags & kObjectOutlined)
-      dc->StrokeAndFillPath();
+      dc.StrokeAndFillPath();
     else
-      dc->FillPath();
-    dc->AbortPath();
+      dc.FillPath();
+    dc.AbortPath();
   }
 }
 
-bool FigurePlayer::PlayCurve(RecordHeader& rec) {
+bool Format2Player::PlayCurve(const RecordHeader& rec, RecordReader& in) {
   uint16_t flags = 0;
-  uint32_t id = 0;
   Transform t;
-  if (!ReadPointList(true, rec.length, flags, id, t)) {
+  if (!ReadPointList(rec, in, true, flags, t)) {
     ReleasePoints();
-    errorCode = PlayError::kPointList;
     return false;
   }
   if (pointCount > 0) {
     ComposeTransform(t, t, transform);
     const size_t mapped = size_t{pointCount} + 1;  // with the closing copy
     for (size_t i = 0; i < mapped; ++i) points[i] = MapPoint(t, points[i]);
-    ShapeObjects objects(*dc, attributes);
+    ShapeObjects objects(dc, attributes);
     if (flags & kObjectClosed) {
       DrawClosedCurve(std::span<const gdi::Point>(points.data(), mapped), flags);
     } else {
       // First anchor to last anchor: without the last outgoing handle and the
       // entries that wrap around.
-      dc->PolyBezier(std::span<const gdi::Point>(points.data(), size_t{pointCount} - 2));
+      dc.PolyBezier(std::span<const gdi::Point>(points.data(), size_t{pointCount} - 2));
     }
   }
   ReleasePoints();
   return true;
 }
 
-bool FigurePlayer::PlayRoundRect(RecordHeader& rec) {
+bool Format2Player::PlayRoundRect(const RecordHeader& rec, RecordReader& in) {
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform t;
-  const int32_t headerBytes = ReadObjectHeader(flags, id, t);
-  if (headerBytes < 0) return false;
-  rec.length -= headerBytes;
+  if (ReadObjectHeader(in.Cursor(), flags, id, t) < 0) return Cut(rec, in);
   gdi::Point a, b, corner;
-  rec.length -= ReadPoint(a);
-  rec.length -= ReadPoint(b);
-  rec.length -= ReadPoint(corner);  // a size: scaled only
+  ReadPoint(in, a);
+  ReadPoint(in, b);
+  ReadPoint(in, corner);  // a size: scaled only
   ComposeTransform(t, t, transform);
   a = MapPoint(t, a);
   b = MapPoint(t, b);
 
-  ShapeObjects objects(*dc, attributes);
+  ShapeObjects objects(dc, attributes);
   if (attributes.fill.gradient) {
     FillShapeGradient(TryRegion([&] {
       return gdi::Region::FromRoundRect(gdi::Rect{a.x, a.y, b.x, b.y}, corner.x, corner.y);
     }));
   } else {
-    dc->RoundRect(a.x, a.y, b.x, b.y, corner.x, corner.y);
+    dc.RoundRect(a.x, a.y, b.x, b.y, corner.x, corner.y);
   }
   return true;
 }
 
-gdi::Point FigurePlayer::MapEllipsePoint(const Transform& t, int32_t x, int32_t y) const {
+gdi::Point Format2Player::MapEllipsePoint(const Transform& t, int32_t x, int32_t y) const {
   // The values are figure units: the translation is added before the scale
   // divides, unlike MapPoint.
   const int64_t fx = (int64_t{x} * t.m11) / kFixedOne + (int64_t{y} * t.m21) / kFixedOne + t.dxInt;
@@ -210,28 +189,25 @@ gdi::Point FigurePlayer::MapEllipsePoint(const Transform& t, int32_t x, int32_t 
   return gdi::Point{ClampCoordinate(target.left + x1), ClampCoordinate(target.top + y2)};
 }
 
-bool FigurePlayer::PlayEllipse(RecordHeader& rec) {
+bool Format2Player::PlayEllipse(const RecordHeader& rec, RecordReader& in) {
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform t;
-  const int32_t headerBytes = ReadObjectHeader(flags, id, t);
-  if (headerBytes < 0) return false;
-  rec.length -= headerBytes;
+  if (ReadObjectHeader(in.Cursor(), flags, id, t) < 0) return Cut(rec, in);
   // centre, radii, start and end offsets, one value not used; always 16-bit
   // figure units. A value whose bytes are missing reads as 0.
   std::array<int32_t, 9> v{};
   for (int32_t& value : v) {
     uint16_t raw = 0;
-    ReadWord(raw);
+    in.ReadWord(raw);
     value = static_cast<int16_t>(raw);
   }
-  rec.length -= kEllipseDataBytes;
   const int32_t cx = v[0], cy = v[1], rx = v[2], ry = v[3];
   const gdi::Point start{cx + v[4], cy + v[5]};
   const gdi::Point end{cx + v[6], cy + v[7]};
   ComposeTransform(t, t, transform);
 
-  ShapeObjects objects(*dc, attributes);
+  ShapeObjects objects(dc, attributes);
   if (flags & (kObjectRotate | kObjectSkew)) {
     // Only a whole ellipse can be turned: four Bézier quarters with their
     // handles at half the radii.
@@ -270,14 +246,14 @@ bool FigurePlayer::PlayEllipse(RecordHeader& rec) {
         return gdi::Region::FromEllipse(gdi::Rect{lt.x, lt.y, rb.x, rb.y});
       }));
       if ((flags & kObjectOutlined) && bigEnough)
-        dc->Arc(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);
+        dc.Arc(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);
     } else {
-      dc->Ellipse(lt.x, lt.y, rb.x, rb.y);
+      dc.Ellipse(lt.x, lt.y, rb.x, rb.y);
     }
   } else if (flags & kObjectPie) {
-    dc->Pie(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);  // solid, whatever the fill says
+    dc.Pie(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);  // solid, whatever the fill says
   } else if (bigEnough) {
-    dc->Arc(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);
+    dc.Arc(lt.x, lt.y, rb.x, rb.y, s.x, s.y, e.x, e.y);
   }
   return true;
 }

@@ -1,17 +1,12 @@
 #include "player/record_cursor.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "player/figure_player.h"
-
 namespace qsx::player {
 
 template <typename Read>
 bool RecordCursor::Take(Read read) {
-  ByteCursor in(Window());
+  ByteCursor in(Unread());
   if (!read(in)) return false;
-  Advance(static_cast<uint32_t>(in.Position()));
+  pos_ += in.Position();
   return true;
 }
 
@@ -70,52 +65,6 @@ uint32_t RecordCursor::ReadColor(gdi::ColorRef& color, bool wide) {
   // neighbouring component.
   color = (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(g) << 8) | r;
   return 8;
-}
-
-uint32_t FigurePlayer::ReadColorTable(uint32_t first, uint32_t count, bool wide) {
-  if (count == 0 || first + count > image.colorTable.size() || first > image.colorTable.size())
-    return 0;
-  uint32_t total = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    gdi::ColorRef c = 0;
-    const uint32_t n = ReadColor(c, wide);
-    if (n == 0) break;
-    gdi::RgbQuad& entry = image.colorTable[first + i];
-    entry.blue = gdi::BlueOf(c);
-    entry.green = gdi::GreenOf(c);
-    entry.red = gdi::RedOf(c);
-    entry.reserved = 0;
-    total += n;
-  }
-  return total;
-}
-
-int32_t ClampCoordinate(double v) {
-  if (!(v > -kMaxDeviceCoordinate)) return -kMaxDeviceCoordinate;  // also NaN
-  if (v > kMaxDeviceCoordinate) return kMaxDeviceCoordinate;
-  return static_cast<int32_t>(v);
-}
-
-uint32_t FigurePlayer::ReadPoint(gdi::Point& point) {
-  if (wideCoordinates) {
-    uint32_t x = 0, y = 0;
-    ReadDword(x);
-    ReadDword(y);
-    auto convert = [this](uint32_t raw) {
-      const double v = FixedToDouble(static_cast<int32_t>(raw));
-      return ClampCoordinate(std::trunc((v + 0.5) / scale));
-    };
-    point = gdi::Point{convert(x), convert(y)};
-    return 8;
-  }
-  uint16_t x = 0, y = 0;
-  ReadWord(x);
-  ReadWord(y);
-  auto convert = [this](uint16_t raw) {
-    return ClampCoordinate(std::trunc(static_cast<int16_t>(raw) / static_cast<double>(scale)));
-  };
-  point = gdi::Point{convert(x), convert(y)};
-  return 4;
 }
 
 }  // namespace qsx::player

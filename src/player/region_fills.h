@@ -47,6 +47,11 @@ class GradientCache {
                               gdi::ColorRef bottomColor);
 
   bool HasBitmap() const { return bitmap_ != nullptr; }
+  // Lets the bitmap go.
+  void Clear() {
+    bitmap_.reset();
+    key_ = Key{};
+  }
 
   // The size of the bitmap made for a background of width x height: the
   // same, or narrower (then lower) so as to stay within the pixel budget and

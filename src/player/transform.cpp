@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "player/figure_player.h"
+#include "player/figure_play.h"
 
 namespace qsx::player {
 
@@ -62,17 +62,17 @@ void ComposeTransform(Transform& out, const Transform& first, const Transform& t
   out = r;
 }
 
-int32_t FigurePlayer::ReadObjectHeader(uint16_t& flags, uint32_t& id, Transform& t) {
+int32_t ReadObjectHeader(RecordCursor& in, uint16_t& flags, uint32_t& id, Transform& t) {
   id = 0;
   ResetTransform(t);
   int32_t used = 0;
   auto word = [&](uint16_t& v) {
-    if (!ReadWord(v)) return false;
+    if (!in.ReadWord(v)) return false;
     used += 2;
     return true;
   };
   auto dword = [&](uint32_t& v) {
-    if (!ReadDword(v)) return false;
+    if (!in.ReadDword(v)) return false;
     used += 4;
     return true;
   };
@@ -112,18 +112,18 @@ int32_t FigurePlayer::ReadObjectHeader(uint16_t& flags, uint32_t& id, Transform&
   return used;
 }
 
-gdi::Point FigurePlayer::MapPoint(const Transform& t, gdi::Point p) const {
+gdi::Point MapPoint(const Transform& t, gdi::Point p, const FigureFit& fit) {
   // Each product is divided on its own before the two are added; 64 bits hold
   // every product.
   const int64_t x = (int64_t{p.x} * t.m11) / kFixedOne + (int64_t{p.y} * t.m21) / kFixedOne;
   const int64_t y = (int64_t{p.x} * t.m12) / kFixedOne + (int64_t{p.y} * t.m22) / kFixedOne;
-  const double s = scale;
+  const double s = fit.scale;
   const double x1 = std::trunc(static_cast<double>(x) + t.dxInt / s);
   const double y1 = std::trunc(static_cast<double>(y) + t.dyInt / s);
   // The figure's y axis points up; its bottom line lands 1.1 heights below the
   // top of the target.
-  const double y2 = std::trunc(figureBox.bottom * 1.1 / s - y1);
-  return gdi::Point{ClampCoordinate(target.left + x1), ClampCoordinate(target.top + y2)};
+  const double y2 = std::trunc(fit.height * 1.1 / s - y1);
+  return gdi::Point{ClampCoordinate(fit.origin.x + x1), ClampCoordinate(fit.origin.y + y2)};
 }
 
 }  // namespace qsx::player

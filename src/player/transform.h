@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/gdi/types.h"
+#include "player/record_cursor.h"
+
 namespace qsx::player {
 
 // 1.0 in the 16.16 fixed-point form of factors, angles and translations.
@@ -47,6 +50,25 @@ constexpr uint16_t kObjectPlacement =
 
 // The identity.
 void ResetTransform(Transform& t);
+
+// Reads an object header into `flags`, `id` and `t` (the identity but for the
+// parts the header holds); answers the bytes read, or -1 as soon as one read
+// fails.
+int32_t ReadObjectHeader(RecordCursor& in, uint16_t& flags, uint32_t& id, Transform& t);
+
+// Where a figure's points land: the figure's scale (figure units per device
+// unit), the height of its coordinate space (figureBox.bottom) and the slide
+// rectangle's top-left corner.
+struct FigureFit {
+  float scale = 1.0f;
+  int32_t height = 0;
+  gdi::Point origin;
+};
+
+// A point read by ReadPoint through `t`, flipped (the figure's y axis points
+// up; its bottom line lands 1.1 heights below the top of the slide) and placed
+// in the slide.
+gdi::Point MapPoint(const Transform& t, gdi::Point p, const FigureFit& fit);
 
 // The transform that applies `first` and then `then`. `out` may be either
 // input. Computed in double precision; results beyond 32 bits are clamped.

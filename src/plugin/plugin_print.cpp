@@ -4,6 +4,7 @@
 #include "platform/printing/print_dialog.h"
 #include "platform/ui/window_server.h"
 #include "plugin/plugin_instance.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "view/plugin_view.h"
 
@@ -20,7 +21,7 @@ void NPP_Print(npapi::NPP instance, npapi::NPPrint* printInfo) {
   // The dialog lays the pages as the slides lie: landscape for slides wider
   // than tall.
   printing::PrintDialogSettings settings;
-  if (show != nullptr) settings.content = show->PageOrientation();
+  if (show != nullptr) settings.content = PageOrientation(*show->Show());
   printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   if (!chosen.dc) {
     // Cancelled: nothing is printed and nothing shown. A printer that cannot

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/byte_reader.h"
+#include "text/print_scale.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
-#include "text/view_proportions.h"
 
 namespace qsx::text {
 
@@ -100,13 +100,14 @@ struct Decoder {
     TextState& s = context.state;
     auto run = std::unique_ptr<TextRun>(new (std::nothrow) TextRun);
     if (!run) return nullptr;
-    // On a printing device context the size is taken 96 / LOGPIXELSY times
-    // as large, so that the text keeps the view's size relative to the slide.
+    // On a printed page the size is taken 96 / LOGPIXELSY times as large, so
+    // that the text keeps the view's size relative to the slide.
     const double points = s.textSize / (static_cast<double>(context.scale) * kDevicePointsPerPoint);
-    run->pointSize =
-        ClampRunValue(context.printing ? TruncatePrinted(points * PointSizeFactor(context.dc))
-                                       : std::trunc(points),
-                      kMaxRunPointSize);
+    const PrintScale& page = context.page;
+    run->pointSize = ClampRunValue(
+        page.Printing() ? TruncatePrinted(points * page.PointSizeFactor()) : std::trunc(points),
+        kMaxRunPointSize);
+    run->page = page;
     run->width = ClampRunValue(std::trunc(widthValue / static_cast<double>(context.scale)),
                                kMaxTextCoordinate);
     const double degrees = std::trunc(static_cast<double>(context.objectAngle));
@@ -132,6 +133,7 @@ struct Decoder {
   bool NewLine() {
     auto line = std::unique_ptr<TextLine>(new (std::nothrow) TextLine);
     if (!line) return false;
+    line->page = context.page;
     lines.push_back(std::move(line));
     return true;
   }

@@ -10,9 +10,9 @@
 
 #include "base/byte_reader.h"
 #include "text/character_run.h"
+#include "text/print_scale.h"
 #include "text/text_layout.h"
 #include "text/text_line.h"
-#include "text/view_proportions.h"
 
 namespace qsx::text {
 namespace {
@@ -127,8 +127,10 @@ int32_t TruncateToInt(double value) {
 // size relative to the slide (2 at 480 dpi).
 int32_t RunPointSize(const TextContext& context) {
   const int64_t scaled = (int64_t{context.state.textSize / 50} * context.state.textScaleY) / 65536;
-  if (!context.printing) return TruncateToInt(static_cast<double>(scaled * 10) / context.scale);
-  const double factor = 10.0 * PointSizeFactor(context.dc);
+  if (!context.page.Printing()) {
+    return TruncateToInt(static_cast<double>(scaled * 10) / context.scale);
+  }
+  const double factor = 10.0 * context.page.PointSizeFactor();
   return TruncatePrinted(static_cast<double>(scaled) * factor / context.scale);
 }
 
@@ -140,7 +142,7 @@ double TabGapInches(const TextContext& context) {
   constexpr int32_t kScreenDivisor = 200;
   const int64_t scaled =
       (int64_t{context.state.textSize / kScreenDivisor} * context.state.textScaleY) / 65536;
-  const double factor = context.printing ? InchesFactor(context.dc) : 1.0;
+  const double factor = context.page.InchesFactor();
   const double inches = static_cast<double>(scaled) * factor / context.scale;
   return std::isfinite(inches) ? inches : 0.0;
 }
@@ -167,6 +169,7 @@ class TextDecoder {
   void NewLine() {
     lines_.push_back(std::make_unique<TextLine>());
     line_ = lines_.back().get();
+    line_->page = context_.page;
   }
   void Gather(uint8_t character) { state_.textBuffer[pending_++] = character; }
   bool ClosePending();
@@ -261,6 +264,7 @@ bool TextDecoder::PlayVariableFunction(const VariableFunction& f) {
           if (!ClosePending()) return false;
           auto gap = std::make_unique<SpaceRun>();
           gap->inches = TabGapInches(context_);
+          gap->page = context_.page;
           Append(std::move(gap));
           return true;
         }
@@ -308,6 +312,7 @@ bool TextDecoder::PlayFixedFunction(std::span<const uint8_t> item) {
       if (!run) return false;
       run->runColor = state_.textColor;
       run->pointSize = RunPointSize(context_);
+      run->page = context_.page;
       Append(std::move(run));
       return true;
     }
@@ -344,6 +349,7 @@ std::unique_ptr<TextRun> MakeTextRun(const TextContext& context, size_t count) {
     auto run = std::make_unique<TextRun>();
     state.textBuffer[count] = 0;
     run->pointSize = RunPointSize(context);
+    run->page = context.page;
     run->faceName.assign(state.textFace,
                          std::find(std::begin(state.textFace), std::end(state.textFace), '\0'));
     uint32_t style = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gdi/device_context.h"
+#include "text/print_scale.h"
 #include "text/text_sink.h"
 #include "text/text_state.h"
 
@@ -21,8 +22,9 @@ struct TextContext {
   // pass draws every run in the colour already set on the device context.
   float objectAngle = 0.0f;
   bool shadowPass = false;
-  // The device context prints: sizes and gaps are taken for paper.
-  bool printing = false;
+  // How the page shows the view: sizes and gaps are taken for paper on a
+  // printed page.
+  PrintScale page{};
 };
 
 }  // namespace qsx::text

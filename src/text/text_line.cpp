@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/view_proportions.h"
+#include "text/print_scale.h"
 
 namespace qsx::text {
 
@@ -21,7 +21,7 @@ void TextLine::Measure(gdi::DeviceContext* dc, int32_t& height, int32_t& width) 
     total += extent.cx;
   }
   // An empty line is as high on paper as on the view.
-  height = tallest == 0 ? ViewHeightOn(dc, kEmptyLineHeight) : ClampTextCoordinate(tallest);
+  height = tallest == 0 ? page.ViewHeight(kEmptyLineHeight) : ClampTextCoordinate(tallest);
   width = ClampTextCoordinate(total);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "text/draw_element.h"
+#include "text/print_scale.h"
 
 namespace qsx::text {
 
@@ -33,6 +34,8 @@ class TextLine {
 
   std::vector<std::unique_ptr<DrawElement>> runs;
   int16_t alignment = kAlignLeft;
+  // The page the line is laid out for (an empty line's height is the view's).
+  PrintScale page;
 };
 
 // The lines of one text record, top to bottom. The list owns its lines and each

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "text/text_line.h"
-#include "text/view_proportions.h"
 
 namespace qsx::text {
 
@@ -24,22 +23,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     return -1;
   }
   return static_cast<int32_t>(result);
-}
-
-gdi::LogFont TextRun::FontFor(const gdi::DeviceContext& dc) const {
-  return FontAt(dc.GetDeviceCaps(gdi::kLogPixelsY));
-}
-
-gdi::ViewLayout TextRun::LayoutFor(const gdi::DeviceContext& dc) const {
-  // On a printing device context the text is laid out as the view lays it out
-  // (its font, its whole pixels), enlarged: lines break, stack and align on
-  // paper as on the screen, whatever the printer's resolution.
-  if (!dc.IsPrinting()) return {};
-  const int32_t dpiX = dc.GetDeviceCaps(gdi::kLogPixelsX);
-  const int32_t dpiY = dc.GetDeviceCaps(gdi::kLogPixelsY);
-  if (dpiX <= 0 || dpiY <= 0) return {};
-  return gdi::ViewLayout{FontAt(gdi::kViewDpi).height, static_cast<double>(dpiX) / gdi::kViewDpi,
-                         static_cast<double>(dpiY) / gdi::kViewDpi};
 }
 
 gdi::LogFont TextRun::FontAt(int32_t logPixelsY) const {
@@ -69,7 +52,7 @@ template <typename Work>
 gdi::Size TextRun::WithFont(gdi::DeviceContext& dc, Work&& work) {
   std::unique_ptr<gdi::Font> font;
   try {
-    font = std::make_unique<gdi::Font>(FontFor(dc), LayoutFor(dc));
+    font = std::make_unique<gdi::Font>(PageFont(), PageLayout());
   } catch (const std::bad_alloc&) {
     // Measured and drawn with the font already selected.
   }
@@ -125,12 +108,11 @@ void TextRun::SetStyle(uint32_t flags) {
   if (flags & kStyleBold) weight = kWeightBold;
 }
 
-int32_t SpaceRun::WidthOn(const gdi::DeviceContext& dc) const {
-  const double units = inches * dc.GetDeviceCaps(gdi::kLogPixelsX);
+int32_t SpaceRun::Width() const {
+  const double units = inches * page.DpiX();
   if (!std::isfinite(units)) return 0;
   const double bounded = std::clamp(units, -double{kMaxTextCoordinate}, double{kMaxTextCoordinate});
-  return ClampTextCoordinate(dc.IsPrinting() ? TruncatePrinted(bounded)
-                                             : static_cast<int64_t>(std::trunc(bounded)));
+  return ClampTextCoordinate(page.Truncate(bounded));
 }
 
 uint16_t SpaceRun::Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
@@ -138,13 +120,13 @@ uint16_t SpaceRun::Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t 
   (void)rect;
   (void)format;
   if (dc == nullptr) return 1;
-  if (extent != nullptr) *extent = gdi::Size{WidthOn(*dc), 0};
+  if (extent != nullptr) *extent = gdi::Size{Width(), 0};
   return 0;
 }
 
 void SpaceRun::GetExtent(gdi::DeviceContext* dc, gdi::Size* extent) {
   if (dc == nullptr || extent == nullptr) return;
-  *extent = gdi::Size{WidthOn(*dc), 0};
+  *extent = gdi::Size{Width(), 0};
 }
 
 }  // namespace qsx::text

@@ -9,6 +9,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/types.h"
 #include "text/draw_element.h"
+#include "text/print_scale.h"
 
 namespace qsx::text {
 
@@ -46,14 +47,14 @@ class TextRun final : public DrawElement {
   void SetText(std::string_view newText) { text.assign(newText); }
 
   bool IsBold() const { return weight >= kWeightBold; }
-  // The arguments of font creation for `dc` (the point size turned into a
-  // character height for the device's vertical resolution), or for a device
-  // of `logPixelsY` dots per inch.
-  gdi::LogFont FontFor(const gdi::DeviceContext& dc) const;
+  // The arguments of font creation for the run's page (the point size turned
+  // into a character height for the page's vertical resolution), or for a
+  // device of `logPixelsY` dots per inch.
+  gdi::LogFont PageFont() const { return FontAt(page.DpiY()); }
   gdi::LogFont FontAt(int32_t logPixelsY) const;
-  // How the run's font lays its text out on `dc`: by its own metrics, or on a
-  // printing device context as on the view.
-  gdi::ViewLayout LayoutFor(const gdi::DeviceContext& dc) const;
+  // How the run's font lays its text out on its page: by its own metrics, or
+  // on a printed page as on the view.
+  gdi::ViewLayout PageLayout() const { return page.FontLayout(FontAt(gdi::kViewDpi).height); }
 
   // Font creation arguments, in the platform's order.
   int32_t pointSize = 0;
@@ -70,6 +71,8 @@ class TextRun final : public DrawElement {
   uint32_t quality = 0;
   uint32_t pitchAndFamily = 0;
   std::string faceName;  // empty: the font mapper chooses
+  // The page the run is made for: its fonts are made for it.
+  PrintScale page;
   // 0 leaves the device context's text colour, so black cannot be asked for.
   gdi::ColorRef runColor = 0;
   std::string text;               // single-byte, drawn as it stands
@@ -92,10 +95,12 @@ class SpaceRun final : public DrawElement {
   uint16_t Draw(gdi::DeviceContext* dc, const gdi::Rect& rect, uint32_t format,
                 gdi::Size* extent) override;
   void GetExtent(gdi::DeviceContext* dc, gdi::Size* extent) override;
-  // trunc(inches x LOGPIXELSX), kept inside the coordinate range.
-  int32_t WidthOn(const gdi::DeviceContext& dc) const;
+  // trunc(inches x LOGPIXELSX) of the run's page, kept inside the coordinate
+  // range.
+  int32_t Width() const;
 
   double inches = 0.0;
+  PrintScale page;
 };
 
 // The platform's MulDiv: a * b / c rounded half away from zero, -1 when c is 0

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "document/show_document.h"
-#include "document/slide_scroll.h"
+#include "view/slide_layout.h"
 
 namespace qsx {
 
@@ -38,7 +38,7 @@ void PluginView::OnPrepareDC(gdi::DeviceContext& dc, ui::PrintInfo* info) {
 }
 
 void PluginView::OnDraw(gdi::DeviceContext& dc) {
-  if (show) show->DrawSlides(dc);
+  if (show) DrawSlides(*show, dc);
 }
 
 }  // namespace qsx

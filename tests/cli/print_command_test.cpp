@@ -359,14 +359,17 @@ TEST_F(PrintCommand, DestinationsThatCannotPrintFailWithOneLine) {
     std::string line;  // the one line, or its start when it ends with ": "
   };
   const Case cases[] = {
-      {{"-P", "qsx-no-such-queue"}, "qsx: qsx-no-such-queue: "},
+      // No scheduler runs here (CUPS_SERVER names a port where nothing
+      // listens): a queue cannot be had, and the message says why.
+      {{"-P", "qsx-no-such-queue"}, "qsx: qsx-no-such-queue: no CUPS server is running"},
       {{"-P", gone}, "qsx: " + gone + ": "},
       {{"-P", unknown.Uri()},
        "qsx: " + unknown.Uri() +
            ": the printer takes none of application/pdf, image/pwg-raster and "
            "application/postscript, only application/x-qsx-test"},
-      // Told nowhere: the default destination, of which there is none here.
-      {{}, "qsx: default: there is no default destination"},
+      // Told nowhere, or told the default destination: the way out is named.
+      {{}, "qsx: default: no CUPS server is running; give -P or -o"},
+      {{"-P", "default"}, "qsx: default: no CUPS server is running; give -P or -o"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"print", show};

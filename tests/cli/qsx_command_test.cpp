@@ -813,7 +813,8 @@ TEST(QsxReadme, AgreesWithTheHelp) {
             test::RunCommand(kQsx, {"--help"}).out)
       << "update README.md from 'qsx --help'";
 
-  EXPECT_EQ(readme.rfind("# qsx\n\n```sh\napt-get install -y make git\n```\n", 0), 0u);
+  EXPECT_EQ(readme.rfind("# qsx\n\n```sh\napt-get update && apt-get install -y make git\n```\n", 0),
+            0u);
 }
 
 }  // namespace

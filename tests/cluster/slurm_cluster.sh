@@ -112,6 +112,12 @@ KillWait=5
 NodeName=localhost NodeHostname=localhost NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=1000 State=UNKNOWN
 PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 CONF
+    # Processes are tracked through /proc and tasks are not bound (linuxproc,
+    # task/none), so the cluster needs no cgroups: in a container without
+    # /sys/fs/cgroup too. slurmd loads a cgroup plugin all the same; the v1
+    # plugin starts without touching a cgroup until asked for one, which
+    # nothing here does.
+    printf 'CgroupPlugin=cgroup/v1\nCgroupMountpoint=%s\n' "$dir/cgroup" >"$dir/cgroup.conf"
     export SLURM_CONF="$dir/slurm.conf"
     slurmctld -f "$SLURM_CONF" && slurmd -f "$SLURM_CONF" -N localhost || {
       _cluster_log_tail "$dir"

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "support/show_builder.h"
 
@@ -41,17 +43,26 @@ std::map<size_t, WorkerOutcome> RunAll(const std::vector<WorkerJob>& jobs, int s
 }
 
 // A process that has ended: gone, or a zombie nobody has reaped yet.
-bool Ended(const std::string& pidFile) {
-  std::ifstream in(pidFile);
-  std::string pid;
-  in >> pid;
-  if (pid.empty()) return false;
-  std::ifstream stat("/proc/" + pid + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0;
+// Whether the process whose id `pidFile` holds is gone (or a zombie). A killed
+// process takes a moment to be gone, longer on a busy machine: the answer is
+// looked for again until `patience` has passed.
+bool Ended(const std::string& pidFile, std::chrono::milliseconds patience = 5000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    std::ifstream in(pidFile);
+    std::string pid;
+    in >> pid;
+    if (!pid.empty()) {
+      std::ifstream stat("/proc/" + pid + "/stat");
+      if (!stat) return true;
+      std::string line;
+      std::getline(stat, line);
+      const size_t paren = line.rfind(')');
+      if (paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 TEST(ConvertWorkerPool, HowWorkersEnd) {
@@ -102,7 +113,8 @@ TEST(ConvertWorkerPool, MemoryLimitIsTheWorkersAddressSpace) {
 TEST(ConvertWorkerPool, TimeoutKillsWhatTheWorkerStarted) {
   TempDir dir;
   const std::string child = dir.File("child.pid");
-  const auto outcomes = RunAll({Shell("sleep 30 & echo $! > " + child + "; wait", 200ms)}, 1);
+  // A second is long enough for the shell to start its child on a busy machine.
+  const auto outcomes = RunAll({Shell("sleep 30 & echo $! > " + child + "; wait", 1000ms)}, 1);
   EXPECT_EQ(outcomes.at(0).kind, WorkerOutcome::Kind::kTimedOut);
   EXPECT_TRUE(Ended(child));
 }

@@ -2,12 +2,14 @@
 // window's view against `qsx show` at the same size, keys, a resize, the
 // clipboard, printing and a file that is not a show. Every wait is on what the
 // window shows (or what the printer received), never a fixed time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +107,30 @@ Difference Compare(const Capture& c, int32_t ox, int32_t oy, const gdi::Image& r
   return d;
 }
 
+// Where `ref` lies in the capture, within the first `reachX` x `reachY` offsets.
+std::optional<std::pair<int32_t, int32_t>> FindPicture(const Capture& shot, const gdi::Image& ref,
+                                                       int32_t reachX, int32_t reachY,
+                                                       Difference* best) {
+  for (int32_t oy = 0; oy + ref.Height() <= shot.height && oy < reachY; ++oy) {
+    for (int32_t ox = 0; ox + ref.Width() <= shot.width && ox < reachX; ++ox) {
+      // Cheap rejection: one row first.
+      bool rowMatches = true;
+      for (int32_t x = 0; x < ref.Width() && rowMatches; x += 7) {
+        const uint32_t a = shot.At(ox + x, oy + ref.Height() / 2);
+        const gdi::ColorRef b = ref.PixelAt(x, ref.Height() / 2);
+        const uint32_t rgb = ((b & 255) << 16) | (b & 0xFF00) | ((b >> 16) & 255);
+        rowMatches = std::abs(static_cast<int>(a >> 16) - static_cast<int>(rgb >> 16)) < 48 &&
+                     std::abs(static_cast<int>(a & 255) - static_cast<int>(rgb & 255)) < 48;
+      }
+      if (!rowMatches) continue;
+      const Difference d = Compare(shot, ox, oy, ref);
+      if (d.mean < best->mean) *best = d;
+      if (d.Within()) return std::make_pair(ox, oy);
+    }
+  }
+  return std::nullopt;
+}
+
 bool WaitFor(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < end) {
@@ -125,6 +151,16 @@ std::unique_ptr<gdi::Image> ShowPicture(const std::string& show, gdi::Size size,
   const CommandResult r = RunCommand(kQsx, {"show", show, "-s",
                                             std::to_string(size.cx) + "x" + std::to_string(size.cy),
                                             "--scroll", std::to_string(lines), "-o", out});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return gdi::Image::ReadPng(out);
+}
+
+// `qsx render` of slide `slide` (from 1) of `show` alone at `size`.
+std::unique_ptr<gdi::Image> SlidePicture(const std::string& show, int slide, gdi::Size size,
+                                         const std::string& out) {
+  const CommandResult r =
+      RunCommand(kQsx, {"render", show, "-p", std::to_string(slide), "-s",
+                        std::to_string(size.cx) + "x" + std::to_string(size.cy), "-o", out});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return gdi::Image::ReadPng(out);
 }
@@ -167,17 +203,58 @@ class Viewer {
     return window_;
   }
 
-  std::optional<Capture> Shot() {
+  std::optional<Capture> Shot() { return ShotOf(Window()); }
+
+  std::optional<Capture> ShotOf(const std::string& window) {
     const std::string file = dir_ + "/window.xwd";
     const CommandResult r =
-        RunCommand("/bin/sh", {"-c", "xwd -silent -id " + Window() + " > " + file});
+        RunCommand("/bin/sh", {"-c", "xwd -silent -id " + window + " > " + file});
     if (r.exitCode != 0) return std::nullopt;
     return ReadXwd(ReadFile(file));
   }
 
-  void Keys(const std::string& keys) {
-    RunCommand("/usr/bin/xdotool", {"windowfocus", "--sync", Window()});
+  void Keys(const std::string& keys) { KeysTo(Window(), keys); }
+
+  static void KeysTo(const std::string& window, const std::string& keys) {
+    RunCommand("/usr/bin/xdotool", {"windowfocus", "--sync", window});
     RunCommand("/usr/bin/xdotool", {"key", "--clearmodifiers", keys});
+  }
+
+  // Types `text` into whatever has the focus in `window`.
+  static void TypeInto(const std::string& window, const std::string& text) {
+    RunCommand("/usr/bin/xdotool", {"windowfocus", "--sync", window});
+    RunCommand("/usr/bin/xdotool", {"type", "--delay", "5", text});
+  }
+
+  // The program's window titled `title`, once it is on screen; empty when
+  // none came.
+  std::string WindowTitled(const std::string& title) {
+    std::string found;
+    WaitFor([&] {
+      const CommandResult r =
+          RunCommand("/usr/bin/xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                          std::to_string(pid_), "--name", "^" + title + "$"});
+      if (r.exitCode != 0 || r.out.empty()) return false;
+      found = r.out.substr(0, r.out.find('\n'));
+      return true;
+    });
+    return found;
+  }
+
+  // The titles of the program's windows on screen, in any order.
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    const CommandResult r =
+        RunCommand("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid_)});
+    size_t at = 0;
+    while (at < r.out.size()) {
+      const size_t end = r.out.find('\n', at);
+      const std::string id = r.out.substr(at, end - at);
+      at = end == std::string::npos ? r.out.size() : end + 1;
+      const CommandResult name = RunCommand("/usr/bin/xdotool", {"getwindowname", id});
+      if (name.exitCode == 0) titles.push_back(name.out.substr(0, name.out.find('\n')));
+    }
+    return titles;
   }
 
   // Waits until the view shows `ref` somewhere in the window; where it found
@@ -195,28 +272,9 @@ class Viewer {
         return found.has_value();
       }
       // The view lies under the header bar, inside the window's border.
-      for (int32_t oy = 0; oy + ref.Height() <= shot->height && oy < 160; ++oy) {
-        for (int32_t ox = 0; ox + ref.Width() <= shot->width && ox < 40; ++ox) {
-          // Cheap rejection: one row first.
-          bool rowMatches = true;
-          for (int32_t x = 0; x < ref.Width() && rowMatches; x += 7) {
-            const uint32_t a = shot->At(ox + x, oy + ref.Height() / 2);
-            const gdi::ColorRef b = ref.PixelAt(x, ref.Height() / 2);
-            const uint32_t rgb = ((b & 255) << 16) | (b & 0xFF00) | ((b >> 16) & 255);
-            rowMatches = std::abs(static_cast<int>(a >> 16) - static_cast<int>(rgb >> 16)) < 48 &&
-                         std::abs(static_cast<int>(a & 255) - static_cast<int>(rgb & 255)) < 48;
-          }
-          if (!rowMatches) continue;
-          const Difference d = Compare(*shot, ox, oy, ref);
-          if (d.mean < best.mean) best = d;
-          if (d.Within()) {
-            found = std::make_pair(ox, oy);
-            place_ = found;
-            return true;
-          }
-        }
-      }
-      return false;
+      found = FindPicture(*shot, ref, 40, 160, &best);
+      place_ = found;
+      return found.has_value();
     });
     if (last) *last = best;
     return found;
@@ -365,6 +423,147 @@ TEST_F(ViewerTest, AFileThatIsNotAShowOpensAWindowThatSaysSo) {
   viewer.Keys("ctrl+w");
   EXPECT_EQ(viewer.Wait(), 0);
 }
+
+TEST_F(ViewerTest, FindGoesToTheNextSlideWhoseTextHoldsTheWords) {
+  // Of the example show's slides, the 10th and the 15th hold "bold".
+  std::vector<std::string> args = kSized;
+  args.push_back(example);
+  Viewer viewer(args, dir.Path());
+  auto first = ShowPicture(example, kView, 0, Out("s0.png"));
+  auto tenth = ShowPicture(example, kView, 9, Out("s9.png"));
+  auto last = ShowPicture(example, kView, 14, Out("s14.png"));
+  ASSERT_TRUE(first && tenth && last);
+  ASSERT_TRUE(viewer.WaitForView(*first));
+  Difference d;
+  // The search bar takes room from the view while it is open; once it is
+  // closed the view is as tall as before and shows the slide found whole.
+  struct Search {
+    const char* words;
+    const gdi::Image* lands;
+    const char* what;
+  };
+  for (const Search& search : {Search{"bold", tenth.get(), "the first slide after the top one"},
+                               Search{"BOLD", last.get(), "the next one, in any case"},
+                               Search{"no such words", last.get(), "none: the view stays"}}) {
+    viewer.Keys("ctrl+f");
+    Viewer::TypeInto(viewer.Window(), search.words);
+    viewer.Keys("Return");
+    viewer.Keys("Escape");
+    EXPECT_TRUE(viewer.WaitForView(*search.lands, &d))
+        << search.words << ": " << search.what << ": mean " << d.mean << ", " << d.offShare * 100
+        << " % off";
+  }
+  // The fonts the slides' text was drawn with are released at the exit.
+  viewer.Keys("ctrl+w");
+  EXPECT_EQ(viewer.Wait(), 0);
+}
+
+TEST_F(ViewerTest, PresentingShowsOneSlideFittedAndEscapeReturnsToTheView) {
+  std::vector<std::string> args = kSized;
+  args.push_back(example);
+  Viewer viewer(args, dir.Path());
+  auto first = ShowPicture(example, kView, 0, Out("s0.png"));
+  auto third = ShowPicture(example, kView, 2, Out("s2.png"));
+  ASSERT_TRUE(first && third);
+  ASSERT_TRUE(viewer.WaitForView(*first));
+  // Without a window manager the window is not made full screen: the slide
+  // is fitted into all of the window below its header bar, which is wider
+  // than the example show's 4:3 slides, so black lies on both sides.
+  const auto presented = [&](int slide, Difference* d) {
+    std::unique_ptr<gdi::Image> pictures[2];
+    int32_t width = 0;
+    return WaitFor([&] {
+      const auto shot = viewer.Shot();
+      if (!shot) return false;
+      const int32_t y = shot->height * 2 / 3;
+      int32_t left = 0;
+      while (left < shot->width && shot->At(left, y) != 0) ++left;  // the window's edge
+      while (left < shot->width && shot->At(left, y) == 0) ++left;
+      int32_t right = left;
+      while (right < shot->width && shot->At(right, y) != 0) ++right;
+      if (left < 50 || right >= shot->width - 50 || shot->At(right, y) != 0) return false;
+      if (right - left != width) {
+        width = right - left;
+        // The fitted height, rounded either way.
+        for (int32_t k = 0; k < 2; ++k) {
+          pictures[k] = SlidePicture(example, slide, gdi::Size{width, width * 3 / 4 + k},
+                                     Out("p" + std::to_string(k) + ".png"));
+        }
+      }
+      for (const auto& picture : pictures) {
+        if (picture && FindPicture(*shot, *picture, left + 1, 200, d)) return true;
+      }
+      return false;
+    });
+  };
+  Difference d;
+  viewer.Keys("F5");
+  EXPECT_TRUE(presented(1, &d)) << "F5: mean " << d.mean << ", " << d.offShare * 100 << " % off";
+  viewer.Keys("Right");
+  EXPECT_TRUE(presented(2, &d)) << "Right: mean " << d.mean;
+  RunCommand("/usr/bin/xdotool", {"mousemove", "--window", viewer.Window(), "400", "250"});
+  RunCommand("/usr/bin/xdotool", {"click", "1"});
+  EXPECT_TRUE(presented(3, &d)) << "a click: mean " << d.mean;
+  viewer.Keys("Escape");
+  EXPECT_TRUE(viewer.WaitForView(*third, &d)) << "Escape leaves at the slide presented: mean "
+                                              << d.mean << ", " << d.offShare * 100 << " % off";
+}
+
+#ifdef QSX_DRAG_SOURCE
+TEST_F(ViewerTest, AShowOpenedGoesToAnEmptyWindowAndOneDroppedOnAShowToAWindowOfItsOwn) {
+  const std::string red = dir.Write("red.qsx", ColourShow(2, 0));
+  const std::string blue = dir.Write("blue.qsx", ColourShow(2, 2));
+  auto redView = ShowPicture(red, kView, 0, Out("red.png"));
+  ASSERT_TRUE(redView);
+  Viewer viewer(kSized, dir.Path());
+  ASSERT_FALSE(viewer.WindowTitled("qsx").empty());
+
+  // Ctrl+O, the path typed into the file chooser: the empty window takes it.
+  viewer.Keys("ctrl+o");
+  const std::string chooser = viewer.WindowTitled("Open a show");
+  ASSERT_FALSE(chooser.empty());
+  Viewer::TypeInto(chooser, red);
+  Viewer::KeysTo(chooser, "Return");
+  EXPECT_EQ(viewer.WindowTitled("red.qsx"), viewer.Window());
+  EXPECT_TRUE(viewer.WaitForView(*redView));
+
+  // A file manager's file dragged onto the window: a window of its own.
+  std::string log = Out("drag.log");
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> dragArgs = {QSX_DRAG_SOURCE, blue, "900", "600"};
+  std::vector<char*> argv;
+  for (std::string& a : dragArgs) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t source = -1;
+  ASSERT_EQ(posix_spawn(&source, QSX_DRAG_SOURCE, &files, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  std::string sourceWindow;
+  ASSERT_TRUE(WaitFor([&] {
+    const CommandResult r = RunCommand(
+        "/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(source)});
+    sourceWindow = r.out.substr(0, r.out.find('\n'));
+    return r.exitCode == 0 && !sourceWindow.empty();
+  }));
+  RunCommand("/usr/bin/xdotool", {"mousemove", "1000", "650", "mousedown", "1"});
+  // The pointer goes over the viewer's window until the window says it takes
+  // the file, then lets go.
+  int step = 0;
+  const bool accepted = WaitFor([&] {
+    ++step;
+    RunCommand("/usr/bin/xdotool", {"mousemove", std::to_string(400 + step % 2 * 10), "250"});
+    return ReadFile(log).find("accepted") != std::string::npos;
+  });
+  RunCommand("/usr/bin/xdotool", {"mouseup", "1"});
+  EXPECT_TRUE(accepted) << "the window did not take the drag";
+  EXPECT_FALSE(viewer.WindowTitled("blue.qsx").empty());
+  const std::vector<std::string> titles = viewer.Titles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "red.qsx"), 1) << "the first window stays";
+  kill(source, SIGTERM);
+  waitpid(source, nullptr, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace qsx::test

@@ -180,8 +180,7 @@ TEST(ShowDocument, ClearReleasesWhatTheLoadBuilt) {
 TEST(ShowDocument, StartsEmpty) {
   ShowDocument document;
   EXPECT_EQ(document.owner, nullptr);
-  EXPECT_EQ(document.figureDrawn, 0);
-  EXPECT_EQ(document.namedFlags, 0);
+  EXPECT_TRUE(document.Overruns().empty());
   EXPECT_EQ(document.GetPageCount(nullptr), 0);
   EXPECT_FALSE(document.IsLoaded());
 }

@@ -183,3 +183,26 @@ TEST_F(SlideDrawerTest, ThreadsDrawingOneShowGiveWhatOneThreadGives) {
 
 }  // namespace
 }  // namespace qsx
+
+namespace qsx {
+namespace {
+
+TEST_F(SlideDrawerTest, ADrawerKeepsItsShowWhenTheDocumentLoadsAnother) {
+  SlideDrawer before(document);
+  const std::vector<std::string> first = TraceOf(before, 0);
+  SlideDrawer drawer(document);
+  ShowBuilder other;
+  other.AddSlide(Slide());
+  const Bytes otherData = other.Build();
+  ASSERT_EQ(document.LoadFromMemory(otherData.data(), otherData.size()), kStatusLoaded);
+  data.assign(data.size(), 0);  // nor does it need the bytes it was loaded from
+  EXPECT_EQ(TraceOf(drawer, 0), first);
+  // A drawer made now draws the show loaded now: one slide.
+  SlideDrawer now(document);
+  gdi::TraceLog log;
+  auto dc = gdi::CreateTraceDC(log);
+  EXPECT_EQ(now.DrawSlide(*dc, 1, kSlide), 2);
+}
+
+}  // namespace
+}  // namespace qsx

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -7,10 +8,10 @@
 
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
-#include "platform/ui/headless_window_server.h"
-#include "platform/ui/window.h"
 #include "player/bitmap_rows.h"
 #include "player/figure_player.h"
+#include "player/play_warning.h"
+#include "support/carry_show.h"
 #include "support/record_builder.h"
 #include "support/show_builder.h"
 #include "support/text_data.h"
@@ -23,43 +24,80 @@ using test::Figure;
 using test::ShowBuilder;
 using test::Slide;
 
-// One Play the driver made: which figure (its records), and how it was set up.
-struct PlayCall {
-  std::string records;
-  int32_t skipBackground;
-  int32_t playFlags;
-  gdi::Rect rect;
-  uint32_t generation;
-  friend bool operator==(const PlayCall&, const PlayCall&) = default;
-};
-
-void PrintTo(const PlayCall& c, std::ostream* os) {
-  *os << "{\"" << c.records << "\" skip " << c.skipBackground << " flags " << c.playFlags
-      << " rect " << c.rect.left << ',' << c.rect.top << ',' << c.rect.right << ',' << c.rect.bottom
-      << " generation " << c.generation << '}';
-}
-
-// A player that notes every figure it is asked to play, then plays it.
-class NotingPlayer final : public player::FigurePlayer {
+// Figures the tests tell apart by what reaches the device: each draws its
+// background gradient (unless the driver says a figure before it did), a line
+// in a pen colour of its own, and its name as text (unless the driver plays it
+// without text).
+class NamedFigures {
  public:
-  explicit NotingPlayer(std::vector<PlayCall>* calls) : calls_(calls) {}
-  uint16_t Play(gdi::DeviceContext& dc, const gdi::Rect& rect, std::span<const uint8_t> records,
-                int32_t generation, const player::PlayOptions& options) override {
-    calls_->push_back({std::string(records.begin(), records.end()), options.skipBackground ? 1 : 0,
-                       options.playFlags, rect, static_cast<uint32_t>(generation)});
-    return FigurePlayer::Play(dc, rect, records, generation, options);
+  Figure Make(const std::string& name) {
+    names_.push_back(name);
+    const auto colour = static_cast<uint32_t>(names_.size());  // red 1, 2, ...
+    test::Format2Figure f;
+    f.Header({0, 0, 1000, 1000});
+    f.Add(test::Rec(player::kRecFill)
+              .Class(player::kBackgroundClass)
+              .U8(1)
+              .U16(2)
+              .Color(0xFFFFFF)
+              .Color(0x000000));
+    f.Add(test::Rec(player::kRecImageState).U8(0).U32(0));
+    f.Add(test::Rec(player::kRecPenColor).Color(colour));
+    f.Add(test::Polyline(test::Obj(), {{0, 0}, {1, 1}}));
+    f.Add(test::Rec(player::kRecTextInFrame)
+              .Object(test::Obj())
+              .Point(0, 0)
+              .Point(1000, 1000)
+              .Child(test::Rec(player::kRecTextData).Bytes(test::Text(name))));
+    return Figure(f.Records());
+  }
+
+  // One figure as the trace shows it played.
+  struct Played {
+    std::string name;
+    bool background = false;  // false: skipped, as for a figure after the first
+    bool text = false;        // false: played without its text
+    gdi::Rect rect;           // where the background went (when drawn): the slide
+    friend bool operator==(const Played&, const Played&) = default;
+  };
+
+  // The figures `log` shows played, in order.
+  std::vector<Played> In(const gdi::TraceLog& log) const {
+    std::vector<Played> played;
+    Played next;  // what the trace says of the figure being played
+    for (const auto& r : log.Records()) {
+      if (!r.context.empty()) continue;  // drawing into the background's bitmap
+      if (r.call == "StretchBlt") {
+        next.background = true;
+        next.rect = gdi::Rect{static_cast<int32_t>(r.args[0]), static_cast<int32_t>(r.args[1]),
+                              static_cast<int32_t>(r.args[2]), static_cast<int32_t>(r.args[3])};
+      } else if (r.call == "Polyline") {
+        const size_t at = r.line.find("pen 0 1 #");
+        const auto index =
+            at == std::string::npos ? 0 : std::stoul(r.line.substr(at + 9, 2), nullptr, 16);
+        next.name = index >= 1 && index <= names_.size() ? names_[index - 1] : "?";
+        played.push_back(next);
+        next = Played();
+      } else if (r.call == "DrawText" && !played.empty() && r.text == played.back().name) {
+        played.back().text = true;
+      }
+    }
+    return played;
   }
 
  private:
-  std::vector<PlayCall>* calls_;
+  std::vector<std::string> names_;
 };
 
-// A figure whose records are just its name: the calls show which one played.
-Figure Named(const std::string& name, uint8_t generation = kFormat2Records) {
-  return Figure(Bytes(name.begin(), name.end()), generation);
+void PrintTo(const NamedFigures::Played& p, std::ostream* os) {
+  *os << '{' << p.name << (p.background ? " background" : "") << (p.text ? " text" : "");
+  if (p.background) {
+    *os << " in " << p.rect.left << ',' << p.rect.top << ',' << p.rect.right << ','
+        << p.rect.bottom;
+  }
+  *os << '}';
 }
 
-constexpr int32_t kNoText = player::kPlayNoText;
 const gdi::Rect kPage{0, 0, 2400, 3200};
 
 class SlideDriver : public ::testing::Test {
@@ -67,18 +105,34 @@ class SlideDriver : public ::testing::Test {
   void Load(const ShowBuilder& show) {
     data = show.Build();
     ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
-    document.player = std::make_unique<NotingPlayer>(&calls);
+    document.SetWarnings(&warnings);
   }
-  // Prints `page` on a printer of 2400 x 3200 pixels.
-  uint16_t Print(int32_t page) { return document.PrintPage(*printer, page); }
-  PlayCall Call(const std::string& records, int32_t skip, int32_t flags = 0, gdi::Rect rect = kPage,
-                uint32_t generation = 2) {
-    return PlayCall{records, skip, flags, rect, generation};
+  // Prints `page` on a printer of 2400 x 3200 pixels; `log` then holds that
+  // page's calls alone.
+  uint16_t Print(int32_t page) {
+    log.Clear();
+    return document.PrintPage(*printer, page);
+  }
+  std::vector<NamedFigures::Played> Played() const { return figures.In(log); }
+  // A figure played with its background in `rect`, or without it, with its
+  // text or without it.
+  static NamedFigures::Played First(const std::string& name, bool text = true,
+                                    gdi::Rect rect = kPage) {
+    return {name, true, text, rect};
+  }
+  static NamedFigures::Played Later(const std::string& name, bool text = true) {
+    return {name, false, text, {}};
+  }
+  std::vector<player::WarningKind> WarningKinds() const {
+    std::vector<player::WarningKind> kinds;
+    for (const auto& w : warnings.Warnings()) kinds.push_back(w.kind);
+    return kinds;
   }
 
+  NamedFigures figures;
   Bytes data;
   ShowDocument document;
-  std::vector<PlayCall> calls;
+  player::WarningList warnings;
   gdi::TraceLog log;
   std::unique_ptr<gdi::DeviceContext> printer =
       gdi::CreateTraceDC(log, {2400, 3200, 300, gdi::kRcStretchBlt});
@@ -86,46 +140,72 @@ class SlideDriver : public ::testing::Test {
 
 TEST_F(SlideDriver, LaterFiguresOfASlideSkipTheBackground) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
-  show.AddFigure(ShowTableId::kFigures7, Named("b"));
-  show.AddFigure(ShowTableId::kFigures8, Named("c"));
-  show.AddFigure(ShowTableId::kFigures11, Named("d"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("b"));
+  show.AddFigure(ShowTableId::kFigures8, figures.Make("c"));
+  show.AddFigure(ShowTableId::kFigures11, figures.Make("d"));
   show.AddSlide(Slide().Figure7(0).Entry(kEntryKind3).Figure7(1).Figure8(0).Figure11(0));
   Load(show);
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0), Call("b", 1), Call("c", 1), Call("d", 1)}));
+  EXPECT_EQ(Played(), (std::vector{First("a"), Later("b"), Later("c"), Later("d")}));
+  EXPECT_TRUE(warnings.Warnings().empty());
 }
 
 TEST_F(SlideDriver, EntriesOfOtherSlideTypesNameNoFigure) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddNamedFigure(figures.Make("item1"), 1);
   show.AddSlide(Slide(4).Figure7(0).Named(1));
   Load(show);
   EXPECT_EQ(Print(1), 0);
-  EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(document.figureDrawn, 1);  // the entries still count as drawn
+  EXPECT_TRUE(Played().empty());
+  EXPECT_TRUE(warnings.Warnings().empty());  // figure number -1 is no loss
 }
 
 TEST_F(SlideDriver, FigureFailingItsPrefixIsLeftOutButCounts) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("bad").FileType(21));
-  show.AddFigure(ShowTableId::kFigures7, Named("b"));
-  show.AddFigure(ShowTableId::kFigures7, Named("locked").Protection(1));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("bad").FileType(21));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("b"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("locked").Protection(1));
   show.AddSlide(Slide().Figure7(0).Figure7(1).Figure7(2).Figure7(7).Figure7(-1));
   Load(show);
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 1)}));
+  EXPECT_EQ(Played(), (std::vector{Later("b")}));
+  // What the slide lost, entry by entry: a figure of another file type, an
+  // encrypted one, and one the table does not hold (figure -1 names none).
+  ASSERT_EQ(warnings.Warnings().size(), 3u);
+  const auto& w = warnings.Warnings();
+  EXPECT_EQ(w[0].kind, player::WarningKind::kFigureRejected);
+  EXPECT_EQ(w[0].values, (std::array<int64_t, 4>{1, kStatusNotAShow}));
+  EXPECT_EQ(w[1].kind, player::WarningKind::kFigureRejected);
+  EXPECT_EQ(w[1].values, (std::array<int64_t, 4>{3, kStatusEncrypted}));
+  EXPECT_EQ(w[2].kind, player::WarningKind::kFigureMissing);
+  EXPECT_EQ(w[2].values, (std::array<int64_t, 4>{4}));
+  for (const auto& warning : w) {
+    EXPECT_EQ(warning.slide, 0);
+    EXPECT_EQ(warning.table, static_cast<int64_t>(ShowTableId::kFigures7));
+  }
+  EXPECT_EQ(w[0].item, 0);
+  EXPECT_EQ(w[2].item, 7);
 }
 
 TEST_F(SlideDriver, GenerationComesFromTheFiguresPrefix) {
+  // The same figure as the older generation (records of the newer one played
+  // as the older, which draw no line), and as a generation there is none of.
+  test::Format1Figure older;
+  older.Extent(1000, 1000).Rectangle({0, 0}, {100, 100});
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("one", kFormat1Records));
-  show.AddFigure(ShowTableId::kFigures7, Named("three", 3));
+  show.AddFigure(ShowTableId::kFigures7, Figure(older.Records(), kFormat1Records));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("three").Generation(3));
   show.AddSlide(Slide().Figure7(0).Figure7(1));
   Load(show);
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls,
-            (std::vector<PlayCall>{Call("one", 0, 0, kPage, 1), Call("three", 1, 0, kPage, 3)}));
+  EXPECT_EQ(log.Calls("Rectangle").size(), 1u);
+  EXPECT_TRUE(Played().empty());
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, player::WarningKind::kUnknownGeneration);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{2, 3}));
+  EXPECT_EQ(warnings.Warnings()[0].item, 1);
 }
 
 TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
@@ -133,66 +213,72 @@ TEST_F(SlideDriver, NamedEntriesAndTheirLinks) {
     const char* name;
     int16_t figureNumber;
     int16_t link;
-    std::vector<PlayCall> played;
+    std::vector<NamedFigures::Played> played;
   };
-  auto call = [](const std::string& records, int32_t skip) {
-    return PlayCall{records, skip, kNoText, kPage, 2};
-  };
+  // Named figures play without their text.
   const Case cases[] = {
-      {"link 1 from figures 2 to 7: only item 1", 3, 1, {call("item1", 0)}},
-      {"link 1 from figure 2", 2, 1, {call("item1", 0)}},
-      {"link 1 from figure 7", 7, 1, {call("item1", 0)}},
-      {"link 1 from figure 9: item 1, then its own", 9, 1, {call("item1", 0), call("item9", 1)}},
-      {"link 1 from figure 8", 8, 1, {call("item1", 0), call("item8", 1)}},
-      {"link to another item: its own, then that one", 4, 5, {call("item4", 0), call("item5", 0)}},
-      {"no link", 4, 0, {call("item4", 0)}},
-      {"negative link", 4, -3, {call("item4", 0)}},
+      {"link 1 from figures 2 to 7: only item 1", 3, 1, {First("item1", false)}},
+      {"link 1 from figure 2", 2, 1, {First("item1", false)}},
+      {"link 1 from figure 7", 7, 1, {First("item1", false)}},
+      {"link 1 from figure 9: item 1, then its own",
+       9,
+       1,
+       {First("item1", false), Later("item9", false)}},
+      {"link 1 from figure 8", 8, 1, {First("item1", false), Later("item8", false)}},
+      // The entry counts as drawn once it is done: the linked item draws its
+      // background too.
+      {"link to another item: its own, then that one",
+       4,
+       5,
+       {First("item4", false), First("item5", false)}},
+      {"no link", 4, 0, {First("item4", false)}},
+      {"negative link", 4, -3, {First("item4", false)}},
       {"no such item", 12, 0, {}},
       {"figure number 0", 0, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    figures = NamedFigures();
     ShowBuilder show;
     for (int16_t item = 1; item <= 9; ++item) {
-      show.AddNamedFigure(Named("item" + std::to_string(item)),
+      show.AddNamedFigure(figures.Make("item" + std::to_string(item)),
                           item == c.figureNumber ? c.link : 0);
     }
     show.AddSlide(Slide().Named(c.figureNumber));
-    calls.clear();
     Load(show);
     EXPECT_EQ(Print(1), 0);
-    EXPECT_EQ(calls, c.played);
+    EXPECT_EQ(Played(), c.played);
   }
 }
 
 TEST_F(SlideDriver, LinkedItemsPlayAlikeOnEveryPaint) {
   ShowBuilder show;
   for (int16_t item = 1; item <= 9; ++item) {
-    show.AddNamedFigure(Named("item" + std::to_string(item)), item == 9 ? 1 : 0);
+    show.AddNamedFigure(figures.Make("item" + std::to_string(item)), item == 9 ? 1 : 0);
   }
   show.AddSlide(Slide().Named(9));
   Load(show);
-  ASSERT_EQ(Print(1), 0);
-  ASSERT_EQ(Print(1), 0);
   // Item 1 plays before any named entry of the show has played its own figure,
   // and after: the same both times.
-  const std::vector<PlayCall> once = {Call("item1", 0, kNoText), Call("item9", 1, kNoText)};
-  EXPECT_EQ(calls, (std::vector<PlayCall>{once[0], once[1], once[0], once[1]}));
+  const std::vector<NamedFigures::Played> once = {First("item1", false), Later("item9", false)};
+  ASSERT_EQ(Print(1), 0);
+  EXPECT_EQ(Played(), once);
+  ASSERT_EQ(Print(1), 0);
+  EXPECT_EQ(Played(), once);
 }
 
 TEST_F(SlideDriver, PrintPageFillsThePrintableArea) {
   ShowBuilder show;
   for (const char* name : {"one", "two", "three"}) {
-    const int32_t n = show.AddFigure(ShowTableId::kFigures7, Named(name));
+    const int32_t n = show.AddFigure(ShowTableId::kFigures7, figures.Make(name));
     show.AddSlide(Slide().Figure7(static_cast<int16_t>(n)));
   }
   Load(show);
   EXPECT_EQ(Print(2), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("two", 0)}));
-  calls.clear();
+  EXPECT_EQ(Played(), (std::vector{First("two")}));
   EXPECT_EQ(Print(0), 2);
   EXPECT_EQ(Print(4), 2);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(log.Records().empty());
 }
 
 TEST_F(SlideDriver, BitmapsOfASlideShareOneBudgetRenewedForEachSlide) {
@@ -210,13 +296,15 @@ TEST_F(SlideDriver, BitmapsOfASlideShareOneBudgetRenewedForEachSlide) {
   Load(show);
   document.SetBitmapBudget(100);  // one bitmap of 80 pixels, not two
   auto blits = [&] {
-    const size_t n = log.Calls("StretchDIBits").size() + log.Calls("SetDIBitsToDevice").size();
-    log.Clear();
-    return n;
+    return log.Calls("StretchDIBits").size() + log.Calls("SetDIBitsToDevice").size();
   };
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(blits(), 1u);
+  // The second figure's bitmap is passed over, and said.
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, player::WarningKind::kBitmapBudget);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{80, 20}));
+  EXPECT_EQ(warnings.Warnings()[0].slide, 0);
   EXPECT_EQ(Print(2), 0);
   EXPECT_EQ(blits(), 1u);
   EXPECT_EQ(Print(1), 0);
@@ -225,99 +313,114 @@ TEST_F(SlideDriver, BitmapsOfASlideShareOneBudgetRenewedForEachSlide) {
 
 TEST_F(SlideDriver, MissingSlideIsNotDrawn) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0));
   show.ItemOffset(ShowTableId::kSlides, 1, 0x7FFFFFF0);  // the second lies outside the data
   Load(show);
   ASSERT_EQ(document.GetPageCount(nullptr), 2);
   EXPECT_EQ(Print(2), 2);
   EXPECT_EQ(document.DrawSlide(*printer, 1, kPage), 2);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(log.Records().empty());
   EXPECT_EQ(Print(1), 0);
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(Played(), (std::vector{First("a")}));
 }
 
 TEST_F(SlideDriver, DrawSlideDrawsOneSlideIntoTheRectangleGiven) {
   ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
-  show.AddFigure(ShowTableId::kFigures7, Named("b"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("b"));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1).Figure7(0));
   Load(show);
   const gdi::Rect rect{0, 0, 1024, 768};
   EXPECT_EQ(document.DrawSlide(*printer, 1, rect), 0);
   EXPECT_EQ(document.DrawSlide(*printer, 2, rect), 2);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 0, 0, rect), Call("a", 1, 0, rect)}));
+  EXPECT_EQ(Played(), (std::vector{First("b", true, rect), Later("a")}));
 }
 
-TEST_F(SlideDriver, PlayerIsMadeByTheFirstDrawingAndGoesWithClear) {
+// Slides one below the other: slide k lies a k-th of the first slide's height
+// lower, and only the slides that meet the area being painted are played.
+TEST_F(SlideDriver, DrawSlidesStacksThemAndPlaysOnlyThosePainted) {
   ShowBuilder show;
-  show.AddSlide(Slide());
-  data = show.Build();
-  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
-  EXPECT_EQ(document.player, nullptr);
-  EXPECT_EQ(Print(1), 0);
-  EXPECT_NE(document.player, nullptr);
-  document.Clear();
-  EXPECT_EQ(document.player, nullptr);
-}
-
-TEST_F(SlideDriver, DeviceContextWithoutAWindowDrawsNothingAndDropsThePlayer) {
-  ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
-  show.AddSlide(Slide().Figure7(0));
-  Load(show);
-  gdi::TraceLog imageLog;
-  auto image = gdi::CreateTraceDC(imageLog);
-  EXPECT_EQ(document.DrawSlides(*image), 2);
-  EXPECT_EQ(document.player, nullptr);
-  EXPECT_TRUE(calls.empty());
-}
-
-TEST_F(SlideDriver, PrintingContextGetsOnlyTheFirstSlideFromDrawSlides) {
-  ShowBuilder show;
-  show.AddFigure(ShowTableId::kFigures7, Named("a"));
-  show.AddFigure(ShowTableId::kFigures7, Named("b"));
-  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1));
-  Load(show);
-  auto printing = gdi::CreateTraceDC(log, {2400, 3200, 300, gdi::kRcStretchBlt, true});
-  EXPECT_EQ(document.DrawSlides(*printing), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0)}));
-}
-
-// A view's paint: slide k lies at k times the client height, and only the slides
-// that meet the area being painted are played.
-TEST_F(SlideDriver, WindowSlidesStackByClientHeightAndOnlyPaintedOnesPlay) {
-  ui::HeadlessWindowServer server;
-  ui::UseServer(&server);
-  struct ServerScope {
-    ~ServerScope() { ui::UseServer(nullptr); }
-  } scope;
-  ui::WindowSpec params;
-  params.style = ui::kWsVisible;
-  params.rect = ui::Rect{0, 0, 400, 300};
-  params.proc = [](void*, ui::Hwnd h, uint32_t m, ui::WParam w, ui::LParam l) -> ui::LResult {
-    return ui::DefWindowProc(h, m, w, l);
-  };
-  const ui::Hwnd window = server.CreateWindow(params);
-  ASSERT_NE(window, 0u);
-
-  ShowBuilder show;
-  for (const char* name : {"a", "b", "c"}) show.AddFigure(ShowTableId::kFigures7, Named(name));
+  for (const char* name : {"a", "b", "c"})
+    show.AddFigure(ShowTableId::kFigures7, figures.Make(name));
   show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(1)).AddSlide(Slide().Figure7(2));
   Load(show);
 
-  gdi::TraceLog viewLog;
-  auto view = gdi::CreateTraceDC(viewLog, {400, 900, 96, gdi::kRcStretchBlt});
-  view->SetWindow(window);
-  EXPECT_EQ(document.DrawSlides(*view), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("a", 0, 0, {0, 0, 400, 300}),
-                                          Call("b", 0, 0, {0, 300, 400, 600}),
-                                          Call("c", 0, 0, {0, 600, 400, 900})}));
+  auto view = gdi::CreateTraceDC(log, {400, 900, 96, gdi::kRcStretchBlt});
+  EXPECT_EQ(document.DrawSlides(*view, gdi::Rect{0, 0, 400, 300}), 0);
+  EXPECT_EQ(Played(),
+            (std::vector{First("a", true, {0, 0, 400, 300}), First("b", true, {0, 300, 400, 600}),
+                         First("c", true, {0, 600, 400, 900})}));
 
-  calls.clear();
+  log.Clear();
   view->SetPaintArea(gdi::Rect{0, 350, 400, 500});
-  EXPECT_EQ(document.DrawSlides(*view), 0);
-  EXPECT_EQ(calls, (std::vector<PlayCall>{Call("b", 0, 0, {0, 300, 400, 600})}));
+  EXPECT_EQ(document.DrawSlides(*view, gdi::Rect{0, 0, 400, 300}), 0);
+  // (Its text, at the top of the slide, lies outside the area: not drawn.)
+  EXPECT_EQ(Played(), (std::vector{First("b", false, {0, 300, 400, 600})}));
+}
+
+TEST_F(SlideDriver, DrawSlidesStopsAtAMissingSlide) {
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0));
+  show.ItemOffset(ShowTableId::kSlides, 1, 0x7FFFFFF0);
+  Load(show);
+  auto view = gdi::CreateTraceDC(log, {400, 900, 96, gdi::kRcStretchBlt});
+  EXPECT_EQ(document.DrawSlides(*view, gdi::Rect{0, 0, 400, 300}), 2);
+  EXPECT_EQ(Played(), (std::vector{First("a", true, {0, 0, 400, 300})}));
+}
+
+TEST_F(SlideDriver, WarningsSayWhereTheRecordLiesInTheShowData) {
+  // Slide 2's second figure, item 1 of table 8, holds a pen colour record of
+  // two bytes: the figure ends there.
+  test::Format2Figure faulty;
+  faulty.Header({0, 0, 1000, 1000});
+  faulty.Add(test::Rec(player::kRecPenColor).Bytes({1, 2}));
+  ShowBuilder show;
+  show.AddFigure(ShowTableId::kFigures7, figures.Make("a"));
+  show.AddFigure(ShowTableId::kFigures8, figures.Make("b"));
+  show.AddFigure(ShowTableId::kFigures8, Figure(faulty.Records()));
+  show.AddSlide(Slide().Figure7(0)).AddSlide(Slide().Figure7(0).Figure8(1));
+  Load(show);
+  ASSERT_EQ(Print(2), 0);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  const player::PlayWarning& w = warnings.Warnings()[0];
+  EXPECT_EQ(w.kind, player::WarningKind::kRecordTooShort);
+  EXPECT_EQ(w.slide, 1);
+  EXPECT_EQ(w.table, static_cast<int64_t>(ShowTableId::kFigures8));
+  EXPECT_EQ(w.item, 1);
+  EXPECT_EQ(w.generation, 2);
+  EXPECT_EQ(w.recordType, player::kRecPenColor);
+  // The record's class and type bytes, where the two offsets say.
+  ASSERT_GE(w.figureOffset, 0);
+  const auto at = static_cast<size_t>(w.figureOffset + w.recordOffset);
+  ASSERT_LT(at + 1, data.size());
+  EXPECT_EQ(data[at], 0);
+  EXPECT_EQ(data[at + 1], player::kRecPenColor);
+}
+
+TEST_F(SlideDriver, WhatTheDocumentsDrawingKeptGoesWithForgetAndLoad) {
+  // Slide 2's bitmap goes into the image box the player last had.
+  data = test::ImageBoxCarryShow();
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+  const auto blitInto = [&] {
+    log.Clear();
+    EXPECT_EQ(document.PrintPage(*printer, 2), 0);
+    const auto blits = log.Calls("StretchDIBits");
+    return blits.empty() ? std::vector<int64_t>{}
+                         : std::vector<int64_t>(blits[0].args.begin(), blits[0].args.begin() + 4);
+  };
+  const std::vector<int64_t> empty = blitInto();
+  ASSERT_EQ(Print(1), 0);
+  const std::vector<int64_t> boxed = blitInto();
+  EXPECT_NE(boxed, empty);
+  EXPECT_EQ(blitInto(), boxed);  // kept from slide to slide
+  ASSERT_EQ(Print(1), 0);
+  document.ForgetDrawing();
+  EXPECT_EQ(blitInto(), empty);
+  ASSERT_EQ(Print(1), 0);
+  ASSERT_EQ(document.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
+  EXPECT_EQ(blitInto(), empty);
 }
 
 // --- with the real player, on the trace device -------------------------------------

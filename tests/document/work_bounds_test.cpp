@@ -4,6 +4,7 @@
 // from a clock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/gdi/devices.h"
 #include "platform/gdi/row_raster.h"
 #include "platform/gdi/work_budget.h"
+#include "player/play_warning.h"
 #include "support/show_builder.h"
 #include "support/text_data.h"
 #include "support/work_cases.h"
@@ -62,8 +64,19 @@ TEST_F(WorkBounds, AStarNamedByManyEntriesStopsTheSlideAtTheBudget) {
   EXPECT_GT(overrun->refused.edgeRows, 0);
   EXPECT_EQ(overrun->limit, gdi::kSlideWorkUnits);
 
-  // The next drawing of the slide starts afresh and stops at the same place.
+  // The next drawing of the slide starts afresh and stops at the same place,
+  // and says so once: the slide, the entry and the figure it named.
+  player::WarningList warnings;
+  document.SetWarnings(&warnings);
   DrawOnTrace();
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  const player::PlayWarning& w = warnings.Warnings()[0];
+  EXPECT_EQ(w.kind, player::WarningKind::kWorkBudget);
+  EXPECT_EQ(w.slide, 0);
+  EXPECT_EQ(w.table, static_cast<int64_t>(ShowTableId::kFigures7));
+  EXPECT_EQ(w.item, 0);
+  EXPECT_EQ(w.values, (std::array<int64_t, 4>{overrun->entry, gdi::kSlideWorkUnits}));
+  document.SetWarnings(nullptr);
   EXPECT_EQ(CallsNamed("Polygon"), stars);
   ASSERT_EQ(document.Overruns().size(), 1u);
   EXPECT_EQ(document.Overruns()[0].entry, overrun->entry);

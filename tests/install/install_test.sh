@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` into a staging folder (DESTDIR), as `make install` does, and
-# what each installed file is for: the programs run, the manual page renders,
+# `cmake --install --strip` into a staging folder (DESTDIR), as `make install`
+# does, and what each installed file is for: the programs run (stripped), the
+# manual page renders,
 # the bash completion completes, the MIME database made from the installed
 # tree tells a show by its first bytes, and the thumbnailer's own command line
 # writes a PNG of the asked size.
@@ -11,15 +12,19 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR="$stage" cmake --install "$build" --prefix /usr > "$stage/install.log"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip > "$stage/install.log"
 root="$stage/usr"
-for file in bin/qsx lib/mozilla/plugins/libnpqsx.so share/man/man1/qsx.1 \
+for file in bin/qsx lib/mozilla/plugins/libnpqsx.so share/man/man1/qsx.1.gz \
             share/bash-completion/completions/qsx share/mime/packages/qsx.xml \
             share/thumbnailers/qsx.thumbnailer lib/qsx/libqsx-view.so \
             share/applications/com.ondrix.qsx.desktop share/metainfo/com.ondrix.qsx.metainfo.xml \
             share/icons/hicolor/scalable/apps/com.ondrix.qsx.svg \
-            share/icons/hicolor/48x48/apps/com.ondrix.qsx.png; do
+            share/icons/hicolor/48x48/apps/com.ondrix.qsx.png share/doc/qsx/copyright \
+            share/doc/qsx/changelog.gz; do
   [ -f "$root/$file" ] || fail "the installation lacks $file"
+done
+for program in bin/qsx lib/mozilla/plugins/libnpqsx.so; do
+  file "$root/$program" | grep -q ", stripped" || fail "$program is not stripped"
 done
 
 qsx="$root/bin/qsx"
@@ -32,7 +37,7 @@ env -u QSX_PLUGIN "$qsx" show "$stage/tour.qsx" -o "$stage/page.png" \
 file "$stage/page.png" | grep -q "PNG image data, 500 x 300" || fail "qsx show wrote no picture"
 
 # The manual page renders without a complaint and covers every command.
-manual=$(MANWIDTH=80 man -l "$root/share/man/man1/qsx.1" 2> "$stage/man.err")
+manual=$(MANWIDTH=80 man -l "$root/share/man/man1/qsx.1.gz" 2> "$stage/man.err")
 [ ! -s "$stage/man.err" ] || fail "man -l complains: $(cat "$stage/man.err")"
 for command in $("$qsx" help --bash-completion | sed -n "s/^  local commands='\(.*\)'$/\1/p"); do
   grep -q "^   qsx $command" <<< "$manual" || fail "the manual page lacks qsx $command"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
+#include "player/play_warning.h"
 #include "support/player_fixture.h"
 
 namespace qsx::player {
@@ -291,6 +293,87 @@ TEST_F(Format1BitmapsTest, ColourMapsInsideAndAfterBackgrounds) {
   f.Raw({14, 0x10, 0x00});
   Play(f);
   EXPECT_EQ(status, kPlayed);
+}
+
+}  // namespace
+}  // namespace qsx::player
+
+namespace qsx::player {
+namespace {
+
+// What a figure of the older generation loses is said, and the figure goes on
+// with the next record (here a rectangle).
+TEST_F(Format1Test, LossesAreSaidAndTheFigureGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(test::Format1Figure&)> record;
+    int64_t bitmapBudget;
+    WarningKind kind;
+    std::array<int64_t, 4> values;
+  };
+  const std::vector<test::Pt> manyPoints(0xFFF0 / 4, test::Pt{1, 1});
+  const Case cases[] = {
+      {"a polygon of 64 KB",
+       [&](auto& f) { f.Poly(kF1Polygon, manyPoints); },
+       gdi::kPixelBudget,
+       WarningKind::kRecordTooLong,
+       {2 + 4 * int64_t{0xFFF0 / 4}, 0xFFF0 - 1}},
+      {"a bitmap over the size limit",
+       [](auto& f) {
+         f.Bitmap({0, 0}, {10, 10}, 10000, 10000, 8, {0x00, 0x01});
+       },
+       gdi::kPixelBudget,
+       WarningKind::kBitmapTooLarge,
+       {10000, 10000}},
+      {"a bitmap beyond the slide's budget",
+       [](auto& f) {
+         f.Bitmap({0, 0}, {10, 10}, 20, 10, 8, {0x00, 0x0A});
+       },
+       100,
+       WarningKind::kBitmapBudget,
+       {200, 100}},
+      {"a bitmap of two bits a pixel",
+       [](auto& f) {
+         f.Bitmap({0, 0}, {10, 10}, 4, 1, 2, {0x81, 0});
+       },
+       gdi::kPixelBudget,
+       WarningKind::kUnknownKind,
+       {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapBudget budget(c.bitmapBudget);
+    options.bitmapBudget = &budget;
+    test::Format1Figure f = Figure();
+    c.record(f);
+    f.Rectangle({0, 0}, {10, 10});
+    Play(f);
+    EXPECT_EQ(log.Calls("Rectangle").size(), 1u);
+    ASSERT_EQ(warnings.Warnings().size(), 1u);
+    EXPECT_EQ(warnings.Warnings()[0].kind, c.kind);
+    EXPECT_EQ(warnings.Warnings()[0].values, c.values);
+    EXPECT_EQ(warnings.Warnings()[0].generation, kFormat1);
+    // The record's offset: after the extent record of Figure().
+    EXPECT_EQ(warnings.Warnings()[0].recordOffset, 8);
+  }
+}
+
+TEST_F(Format1Test, AShadowedRecordLosesWhatItLosesOnce) {
+  test::Format1Figure f = Figure();
+  f.Shadow(5, 5, 0x808080);
+  f.Bitmap({0, 0}, {10, 10}, 10000, 10000, 8, {0x00, 0x01});
+  Play(f);
+  EXPECT_EQ(WarningKinds(), (std::vector<WarningKind>{WarningKind::kBitmapTooLarge}));
+}
+
+TEST_F(Format1Test, ATextHeadCutByTheEndOfTheDataIsSaid) {
+  test::Format1Figure f = Figure();
+  f.Raw({kF1Text, 21, 0, 0, 0, 0});  // 21 bytes of head claimed, 4 there
+  Play(f);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kRecordCut);
+  EXPECT_EQ(warnings.Warnings()[0].recordType, kF1Text);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{21, 4}));
 }
 
 }  // namespace

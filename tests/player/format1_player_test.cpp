@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -145,19 +146,27 @@ TEST_F(Format1PlayerTest, FigureExtentFitsTheTarget) {
       {1000, 900, {0, 0, 600, 500}, static_cast<float>(1000 * 1.1 / 600)},
       {500, 1000, {0, 0, 400, 200}, 5.5f},
   };
+  // Where the corners (0, 0) and (275, 0) of a rectangle land shows the fit:
+  // 275 figure units are 275 / scale device units across, and the bottom line
+  // lies 1.1 figure heights below the top of the target.
+  const auto corners = [](double scale, int32_t height, gdi::Point origin) {
+    const int64_t bottom = origin.y + static_cast<int64_t>(std::trunc(height * 1.1 / scale));
+    return std::vector<int64_t>{origin.x, bottom,
+                                origin.x + static_cast<int64_t>(std::trunc(275 / scale)), bottom};
+  };
   for (const auto& c : cases) {
     Format1Figure f;
-    f.Extent(c.width, c.height);
+    f.Extent(c.width, c.height).Rectangle({0, 0}, {275, 0});
     Play(f, c.target);
-    EXPECT_FLOAT_EQ(probe.scale, c.scale);
-    EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, c.width, c.height}));
+    EXPECT_EQ(LastArgs("Rectangle"), corners(c.scale, c.height, {c.target.left, c.target.top}))
+        << c.width << " x " << c.height;
   }
-  // An empty target leaves the scale as it was.
+  // An empty target leaves the scale as it was (5.5, the last case's); the
+  // figure's height is its own.
   Format1Figure f;
-  f.Extent(300, 300);
+  f.Extent(300, 300).Rectangle({0, 0}, {275, 0});
   Play(f, gdi::Rect{10, 10, 10, 200});
-  EXPECT_FLOAT_EQ(probe.scale, 5.5f);
-  EXPECT_EQ(probe.figureBox, (gdi::Rect{0, 0, 300, 300}));
+  EXPECT_EQ(LastArgs("Rectangle"), corners(5.5f, 300, {10, 10}));
 }
 
 TEST_F(Format1PlayerTest, ObjectMatrixMovesShapes) {
@@ -298,14 +307,12 @@ TEST_F(Format1PlayerTest, ColourMapsSelectThePlayersPalette) {
   Format1Figure f = Figure();
   f.ColorMap(0, {}).ColorMap(16, {{1, 2, 3}});
   Play(f);
-  ASSERT_NE(probe.paletteState.palette, nullptr);
-  EXPECT_EQ(dc->CurrentPalette(), probe.paletteState.palette.get());
+  ASSERT_NE(dc->CurrentPalette(), nullptr);
+  EXPECT_NE(dc->CurrentPalette(), &gdi::Palette::SystemDefault());
   EXPECT_EQ(dc->PaletteEntries()[16], (gdi::PaletteEntry{1, 2, 3, 0}));
-  // A later map first gives the device context its own palette back, so the
-  // one before stays the system palette.
+  // A later map keeps the entries of the palette in force outside it.
   f.ColorMap(17, {{4, 5, 6}});
   Play(f);
-  EXPECT_EQ(probe.paletteState.previousPalette, &gdi::Palette::SystemDefault());
   EXPECT_EQ(dc->PaletteEntries()[16], (gdi::PaletteEntry{1, 2, 3, 0}));
   EXPECT_EQ(dc->PaletteEntries()[17], (gdi::PaletteEntry{4, 5, 6, 0}));
 }
@@ -321,7 +328,8 @@ TEST_F(Format1PlayerTest, ADeviceContextNeverHoldsADeletedPalette) {
   Format1Figure second = Figure();
   second.ColorMap(16, {{7, 8, 9}});
   Play(second);
-  ASSERT_EQ(printer->CurrentPalette(), probe.paletteState.palette.get());
+  // The printer's palette is the player's one palette object, refilled.
+  EXPECT_EQ(printer->CurrentPalette(), dc->CurrentPalette());
   EXPECT_EQ(printer->PaletteEntries()[16], (gdi::PaletteEntry{7, 8, 9, 0}));
 }
 
@@ -384,13 +392,15 @@ TEST_F(Format1PlayerTest, GradientRunsFromTheSecondColourAtTheTop) {
   Format1Figure f = Figure();
   f.Gradient(0, {0x0000FF, 0xFF0000});
   f.Poly(kF1Polygon, {{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+  f.Rectangle({300, 300}, {400, 400});
   Play(f);
   const auto rows = log.Calls("FillRect");
   ASSERT_FALSE(rows.empty());
   EXPECT_NE(rows.front().line.find("brush #0000ff"), std::string::npos) << rows.front().line;
-  EXPECT_EQ(probe.attributes.fill.gradientColor1, 0x0000FFu);  // the brush of later shapes
-  EXPECT_EQ(probe.attributes.fill.gradientColor2, 0xFF0000u);
-  EXPECT_EQ(probe.attributes.fill.gradient, 1);
+  // The first colour is the brush of later shapes.
+  const auto rects = log.Calls("Rectangle");
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_NE(rects[0].line.find("brush #ff0000"), std::string::npos) << rects[0].line;
 }
 
 TEST_F(Format1PlayerTest, ShortRecordsReadOnOnlyWithinTheData) {

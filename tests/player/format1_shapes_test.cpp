@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/devices.h"
+#include "player/play_warning.h"
 #include "support/player_fixture.h"
 
 namespace qsx::player {
@@ -224,8 +226,9 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
   struct Case {
     const char* name;
     std::vector<uint8_t> record;
-    PlayError code;
-    size_t rectangles;  // the shape after it; a cut count takes its header
+    std::vector<WarningKind> kinds;
+    std::array<int64_t, 4> values;  // of the warning, if any
+    size_t rectangles;              // the shape after it; a cut count takes its header
   };
   ByteWriter tenClaimed;
   tenClaimed.U32(0).U16(10);
@@ -234,17 +237,23 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
   five.U16(5);
   for (int i = 0; i < 5; ++i) five.I16(100).I16(100);
   const Case cases[] = {
-      {"count beyond the data", test::Format1Record(kF1OpenCurve, tenClaimed.Bytes()),
-       PlayError::kPointList, 1},
-      {"count cut", test::Format1Record(kF1ClosedCurve, std::vector<uint8_t>{}),
-       PlayError::kPointList, 0},
-      {"five points draw nothing", test::Format1Record(kF1ClosedCurve, five.Bytes()),
-       PlayError::kNone, 1},
+      // Ten points claimed, twenty bytes left for them.
+      {"count beyond the data",
+       test::Format1Record(kF1OpenCurve, tenClaimed.Bytes()),
+       {WarningKind::kTooManyPoints},
+       {10, 40, 20},
+       1},
+      // The count is read from the next record's head (type 7, length 8):
+      // 2055 points, and nothing of the record left for them.
+      {"count cut",
+       test::Format1Record(kF1ClosedCurve, std::vector<uint8_t>{}),
+       {WarningKind::kTooManyPoints},
+       {0x0807, 4 * 0x0807, 0},
+       0},
+      {"five points draw nothing", test::Format1Record(kF1ClosedCurve, five.Bytes()), {}, {}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    log.Clear();
-    probe.errorCode = PlayError::kNone;
     std::vector<uint8_t> bytes = Figure().Records();
     bytes.insert(bytes.end(), c.record.begin(), c.record.end());
     // A shape after the failing record is still played.
@@ -252,7 +261,11 @@ TEST_F(Format1ShapesTest, CurvePointListFaults) {
         test::Format1Record(kF1Rectangle, ByteWriter().I16(1).I16(0).I16(6).I16(5).Bytes());
     bytes.insert(bytes.end(), mark.begin(), mark.end());
     PlayBytes(bytes);
-    EXPECT_EQ(probe.errorCode, c.code);
+    EXPECT_EQ(WarningKinds(), c.kinds);
+    if (!c.kinds.empty()) {
+      EXPECT_EQ(warnings.Warnings()[0].values, c.values);
+      EXPECT_EQ(warnings.Warnings()[0].generation, kFormat1);
+    }
     EXPECT_TRUE(log.Calls("PolyBezier").empty());
     EXPECT_EQ(log.Calls("Rectangle").size(), c.rectangles);
   }

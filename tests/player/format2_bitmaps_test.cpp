@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/gdi/devices.h"
 #include "player/bitmap_rows.h"
 #include "player/figure_player.h"
+#include "player/play_warning.h"
 #include "support/player_fixture.h"
 #include "support/record_builder.h"
 
@@ -61,7 +63,6 @@ TEST_F(Format2BitmapsTest, SameSizeIsCopiedOtherwiseStretched) {
     const auto blits = Blits();
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].line, c.line);
-    EXPECT_EQ(probe.imageRect, (gdi::Rect{100, 897, 104, 900}));
     EXPECT_TRUE(PlayWentOn());
   }
 }
@@ -84,8 +85,14 @@ TEST_F(Format2BitmapsTest, ImageBoxFollowsTheTransformsAndKeepsItsCornersInOrder
     SCOPED_TRACE(c.name);
     Format2Figure f = Figure();
     f.Add(Rec(kRecGroup).Object(Obj().Translate(0, -10)).Child(c.box));
+    // The next bitmap goes into the box.
+    f.Add(Bitmap(4, 3, kBitmapKind8Bit, false, std::vector<uint8_t>(12, 7)));
     Play(f);
-    EXPECT_EQ(probe.imageRect, c.rect.Offset(0, 10));
+    const auto blits = Blits();
+    ASSERT_EQ(blits.size(), 1u);
+    const gdi::Rect rect = c.rect.Offset(0, 10);
+    EXPECT_EQ(std::vector<int64_t>(blits[0].args.begin(), blits[0].args.begin() + 4),
+              (std::vector<int64_t>{rect.left, rect.top, rect.right, rect.bottom}));
   }
 }
 
@@ -116,25 +123,37 @@ TEST_F(Format2BitmapsTest, EveryKnownKindIsDrawnAtItsDepth) {
       EXPECT_EQ(blits[0].args[8], c.bitCount);
     }
     EXPECT_TRUE(PlayWentOn());
-    EXPECT_EQ(probe.errorCode, PlayError::kNone);
+    // A kind that is not drawn is said; the figure goes on.
+    if (c.bitCount) {
+      EXPECT_TRUE(warnings.Warnings().empty());
+    } else {
+      ASSERT_EQ(warnings.Warnings().size(), 1u);
+      EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kUnknownKind);
+      EXPECT_EQ(warnings.Warnings()[0].values[0], c.kind);
+    }
   }
 }
 
-TEST_F(Format2BitmapsTest, BitmapFaultsEndTheFigureWithTheirCodes) {
+TEST_F(Format2BitmapsTest, BitmapFaultsEndTheFigureAndSayWhy) {
   struct Case {
     const char* name;
     std::vector<uint8_t> record;
-    PlayError code;
+    std::vector<WarningKind> kinds;
+    std::array<int64_t, 4> values;  // of the last warning
   };
   const Case cases[] = {
-      {"head of 5 bytes", Rec(kRecBitmap).U16(4).U16(4).U8(kBitmapKind8Bit).Encode(),
-       PlayError::kShortBitmap},
+      {"head of 5 bytes",
+       Rec(kRecBitmap).U16(4).U16(4).U8(kBitmapKind8Bit).Encode(),
+       {WarningKind::kRecordTooShort},
+       {5, 6}},
       {"rows past the end of the figure",
        Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)).LengthAs(200).Encode(),
-       PlayError::kBitmapData},
+       {WarningKind::kRecordCut},
+       {200, 6 + 16}},
       {"unknown kind past the end of the figure",
        Bitmap(4, 4, 2, false, std::vector<uint8_t>(16, 1)).LengthAs(200).Encode(),
-       PlayError::kBitmapData},
+       {WarningKind::kUnknownKind, WarningKind::kRecordCut},
+       {200, 6 + 16}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +163,10 @@ TEST_F(Format2BitmapsTest, BitmapFaultsEndTheFigureWithTheirCodes) {
     records.insert(records.end(), c.record.begin(),
                    c.record.end());  // the last bytes of the figure
     PlayBytes(records);
-    EXPECT_EQ(probe.errorCode, c.code);
+    EXPECT_EQ(WarningKinds(), c.kinds);
+    ASSERT_FALSE(warnings.Warnings().empty());
+    EXPECT_EQ(warnings.Warnings().back().values, c.values);
+    EXPECT_EQ(warnings.Warnings().back().recordType, kRecBitmap);
     EXPECT_TRUE(Blits().empty());
   }
 }
@@ -157,7 +179,9 @@ TEST_F(Format2BitmapsTest, BitmapOverThePixelBudgetIsSkipped) {
   Play(f);
   EXPECT_TRUE(Blits().empty());
   EXPECT_TRUE(PlayWentOn());
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kBitmapTooLarge);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{65535, 65535}));
 }
 
 TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
@@ -177,7 +201,11 @@ TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
   EXPECT_EQ(Blits()[0].args[6], 6);  // source widths: the first and the third bitmap
   EXPECT_EQ(Blits()[1].args[6], 4);
   EXPECT_TRUE(PlayWentOn());
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  // Each bitmap passed over is said, with what it asked and what was left.
+  ASSERT_EQ(warnings.Warnings().size(), 2u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kBitmapBudget);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{60, 40}));
+  EXPECT_EQ(warnings.Warnings()[1].values, (std::array<int64_t, 4>{1, 0}));
   EXPECT_EQ(budget.Left(), 0);
   // The next figure of the slide takes from what is left.
   Play(f);
@@ -188,13 +216,14 @@ TEST_F(Format2BitmapsTest, BitmapsTakeTheirPixelsFromOneBudget) {
   EXPECT_EQ(Blits().size(), 4u);
 }
 
-TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigureWithCode20) {
+TEST_F(Format2BitmapsTest, FailingChildOfAnImageBoxEndsTheFigure) {
   Format2Figure f = Figure();
   f.Add(ImageBox(0, 0, 4, 4).Child(Rec(kRecPenColor).Bytes({1, 2})));
   f.Add(Marker());
   Play(f);
-  EXPECT_EQ(probe.errorCode, PlayError::kImageBoxChild);
   EXPECT_FALSE(PlayWentOn());
+  // Said once, by the child.
+  EXPECT_EQ(WarningKinds(), (std::vector<WarningKind>{WarningKind::kRecordTooShort}));
 }
 
 TEST_F(Format2BitmapsTest, ImageBoxDataPastTheEndIsNotReadAsRecords) {
@@ -205,10 +234,19 @@ TEST_F(Format2BitmapsTest, ImageBoxDataPastTheEndIsNotReadAsRecords) {
   f.Add(Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)));
   f.Add(Marker());
   Play(f);
-  EXPECT_EQ(probe.imageRect, (gdi::Rect{0, 1096, 4, 1100}));
   EXPECT_TRUE(Blits().empty());
   EXPECT_FALSE(PlayWentOn());
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kRecordCut);
+  EXPECT_EQ(warnings.Warnings()[0].recordType, kRecImageBox);
+  // The box itself was read: the next figure's bitmap goes into it.
+  Format2Figure next = Figure();
+  next.Add(Bitmap(4, 4, kBitmapKind8Bit, false, std::vector<uint8_t>(16, 1)));
+  Play(next);
+  const auto blits = Blits();
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(std::vector<int64_t>(blits[0].args.begin(), blits[0].args.begin() + 4),
+            (std::vector<int64_t>{0, 1096, 4, 1100}));
 }
 
 TEST_F(Format2BitmapsTest, LastImageBoxServesLaterBitmapsAlsoInTheNextFigure) {
@@ -328,6 +366,21 @@ TEST_F(Format2BitmapPixelsTest, ColourTablesByKind) {
          {ColorTable({kRedPixel, kGreenPixel, kBluePixel})});
     for (int32_t x = 0; x < width; ++x) EXPECT_EQ(At(x, 0), c.pixels[x]) << x;
   }
+}
+
+TEST_F(Format2BitmapPixelsTest, ColourTablesFillFromTheirFirstEntryAndEveryFigureStartsBlack) {
+  // Entries 254 and 255 from a table that starts there, entry 0 from a wide
+  // one; an 8-bit row of the three.
+  const Rec bitmap = Bitmap(3, 1, kBitmapKind8Bit, false, {254, 255, 0, 0});
+  Draw(3, 1, bitmap,
+       {Rec(kRecColorTable).U16(254).U16(2).Color(kRedPixel).Color(kBluePixel).Zeros(3),
+        Rec(kRecColorTableWide).U16(0).U16(1).WideColor(0, 0xFF, 0)});
+  EXPECT_EQ(At(0, 0), kRedPixel);
+  EXPECT_EQ(At(1, 0), kBluePixel);
+  EXPECT_EQ(At(2, 0), kGreenPixel);
+  // The next figure has a table of its own, all black.
+  Draw(3, 1, bitmap);
+  for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(At(x, 0), 0x000000u) << x;
 }
 
 TEST_F(Format2BitmapPixelsTest, PackedRowsDrawTheirRunsAndZeroRowsTheDataDoesNotReach) {

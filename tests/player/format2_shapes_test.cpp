@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
+#include "player/play_warning.h"
+#include "player/transform.h"
 #include "support/player_fixture.h"
 #include "support/record_builder.h"
 
@@ -103,7 +106,6 @@ TEST_F(Format2ShapesTest, PolylineIsOpenOrClosedByItsFlag) {
               {PenColor(kBlue), PenStyle(gdi::kPsDot), FillColor(kRed)});
     EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
     EXPECT_TRUE(PlayWentOn());
-    EXPECT_EQ(probe.pointCount, 0);
   }
 }
 
@@ -140,8 +142,11 @@ TEST_F(Format2ShapesTest, PointListLongerThanItsRecordEndsTheFigure) {
   Rec shape(kRecPolyline);
   shape.Object(Obj()).U16(100).Zeros(300);
   PlayShape(std::move(shape));
-  EXPECT_EQ(probe.errorCode, PlayError::kPointList);
   EXPECT_TRUE(log.Records().empty());
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kTooManyPoints);
+  EXPECT_EQ(warnings.Warnings()[0].values, (std::array<int64_t, 4>{100, 400, 300}));
+  EXPECT_EQ(warnings.Warnings()[0].recordType, kRecPolyline);
 }
 
 TEST_F(Format2ShapesTest, WidePointsTakeEightBytes) {
@@ -164,7 +169,8 @@ TEST_F(Format2ShapesTest, WidePointsTakeEightBytes) {
               .LengthAs(2 + 2 + c.pointBytes));
     Play(f);
     EXPECT_EQ(log.Calls("Polyline").size(), c.drawn ? 1u : 0u);
-    EXPECT_EQ(probe.errorCode, c.drawn ? PlayError::kNone : PlayError::kPointList);
+    EXPECT_EQ(WarningKinds(), c.drawn ? std::vector<WarningKind>{}
+                                      : std::vector<WarningKind>{WarningKind::kTooManyPoints});
   }
 }
 
@@ -180,7 +186,7 @@ TEST_F(Format2ShapesTest, PointListOfARecordOf64KBAndMoreIsAccepted) {
   EXPECT_EQ(lines[0].args.size(), 1u + 2u * kPoints);
   EXPECT_EQ(lines[0].args[0], kPoints);
   EXPECT_EQ(lines[0].args[2 * 999 + 1], 999);
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_TRUE(warnings.Warnings().empty());
 }
 
 // --- curves ------------------------------------------------------------------------
@@ -258,8 +264,10 @@ TEST_F(Format2ShapesTest, CurveOfMoreNodesThanPointsCanCountFailsItsRecord) {
   Rec shape(kRecCurve);
   shape.Object(Obj()).U16(21846).Zeros(size_t{21846} * 3 * 4);
   PlayShape(std::move(shape));
-  EXPECT_EQ(probe.errorCode, PlayError::kPointList);
   EXPECT_TRUE(log.Records().empty());
+  ASSERT_EQ(warnings.Warnings().size(), 1u);
+  EXPECT_EQ(warnings.Warnings()[0].kind, WarningKind::kTooManyPoints);
+  EXPECT_EQ(warnings.Warnings()[0].values[0], 21846 * 3);
 
   Rec fits(kRecCurve);
   fits.Object(Obj()).U16(21845).Zeros(size_t{21845} * 3 * 4);
@@ -290,7 +298,7 @@ TEST_F(Format2ShapesTest, RoundRectWithGradientHasNoOutline) {
   EXPECT_TRUE(PlayWentOn());
 }
 
-TEST_F(Format2ShapesTest, ShortObjectHeaderEndsTheFigureWithoutACode) {
+TEST_F(Format2ShapesTest, ShortObjectHeaderEndsTheFigureAsCut) {
   for (const uint8_t type : {kRecRoundRect, kRecEllipse}) {
     SCOPED_TRACE(int{type});
     Format2Figure f;
@@ -298,7 +306,7 @@ TEST_F(Format2ShapesTest, ShortObjectHeaderEndsTheFigureWithoutACode) {
     f.Raw({0, type, 0, 1, 0x02});  // flags cut short by the end of the figure
     Play(f);
     EXPECT_TRUE(log.Records().empty());
-    EXPECT_EQ(probe.errorCode, PlayError::kNone);
+    EXPECT_EQ(WarningKinds(), (std::vector<WarningKind>{WarningKind::kRecordCut}));
   }
 }
 

@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "player/figure_player.h"
-#include "support/player_probe.h"
+#include "player/figure_play.h"
+#include "player/format2_player.h"
 
 namespace qsx::player {
 namespace {
 
-RecordCursor CursorOver(const std::vector<uint8_t>& bytes) {
-  RecordCursor c;
-  c.Attach(bytes.data(), static_cast<int32_t>(bytes.size()));
-  c.remaining = static_cast<uint32_t>(bytes.size());
-  return c;
-}
+RecordCursor CursorOver(const std::vector<uint8_t>& bytes) { return RecordCursor(bytes); }
 
 struct VarLengthCase {
   std::vector<uint8_t> bytes;
@@ -44,11 +40,11 @@ TEST(RecordCursor, VarLengthForms) {
     if (c.ok) {
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(size, c.size);
-      EXPECT_EQ(cursor.remaining, c.bytes.size() - c.size);
+      EXPECT_EQ(cursor.Available(), c.bytes.size() - c.size);
     } else {
       // A failed read consumes nothing.
-      EXPECT_EQ(cursor.readPos, c.bytes.data());
-      EXPECT_EQ(cursor.remaining, c.bytes.size());
+      EXPECT_EQ(cursor.Offset(), 0u);
+      EXPECT_EQ(cursor.Available(), c.bytes.size());
       EXPECT_EQ(value, 0xDEADu);
     }
   }
@@ -75,7 +71,7 @@ TEST(RecordCursor, ColorForms) {
     gdi::ColorRef color = 0x12345678;
     EXPECT_EQ(cursor.ReadColor(color, c.wide), c.read);
     EXPECT_EQ(color, c.color);
-    EXPECT_EQ(cursor.remaining, c.bytes.size() - c.read);
+    EXPECT_EQ(cursor.Available(), c.bytes.size() - c.read);
   }
 }
 
@@ -83,10 +79,10 @@ TEST(RecordCursor, SkipAndBytesAtTheEnd) {
   const std::vector<uint8_t> four = {1, 2, 3, 4};
   RecordCursor c = CursorOver(four);
   EXPECT_FALSE(c.Skip(5));
-  EXPECT_EQ(c.remaining, 4u);
+  EXPECT_EQ(c.Available(), 4u);
   EXPECT_FALSE(c.Skip(-1));
   EXPECT_TRUE(c.Skip(4));
-  EXPECT_EQ(c.remaining, 0u);
+  EXPECT_EQ(c.Available(), 0u);
   EXPECT_TRUE(c.Skip(0));  // also at the end
   uint8_t dst[2] = {9, 9};
   EXPECT_TRUE(c.ReadBytes(dst, 0));
@@ -94,20 +90,59 @@ TEST(RecordCursor, SkipAndBytesAtTheEnd) {
   EXPECT_EQ(dst[0], 9);
 }
 
-TEST(RecordCursor, NeverReadsPastTheFigureWhateverRemainingSays) {
-  // `remaining` larger than the figure (as a lying length would make it): the
-  // reads stop at the figure's last byte.
-  const std::vector<uint8_t> bytes = {0xAA, 0xBB, 0xCC};
-  RecordCursor c;
-  c.Attach(bytes.data(), 2);  // the figure is the first two bytes
-  c.remaining = 1000;
-  EXPECT_EQ(c.Available(), 2u);
-  uint16_t w = 0;
-  EXPECT_TRUE(c.ReadWord(w));
-  EXPECT_EQ(w, 0xBBAA);
+TEST(RecordCursor, AScopeEndsTheReadsUntilItGoes) {
+  // A scope of two bytes within four; one that claims more than is left holds
+  // what is left.
+  const std::vector<uint8_t> bytes = {0xAA, 0xBB, 0xCC, 0xDD};
+  RecordCursor c(bytes);
   uint8_t b = 0;
-  EXPECT_FALSE(c.ReadByte(b));
-  EXPECT_FALSE(c.Skip(1));
+  ASSERT_TRUE(c.ReadByte(b));
+  {
+    RecordCursor::Scope scope(c, 2);
+    EXPECT_EQ(c.Available(), 2u);
+    uint16_t w = 0;
+    EXPECT_TRUE(c.ReadWord(w));
+    EXPECT_EQ(w, 0xCCBB);
+    EXPECT_FALSE(c.ReadByte(b));
+    EXPECT_FALSE(c.Skip(1));
+    {
+      RecordCursor::Scope wider(c, 1000);
+      EXPECT_EQ(c.Available(), 0u);
+    }
+  }
+  EXPECT_EQ(c.Available(), 1u);
+  ASSERT_TRUE(c.ReadByte(b));
+  EXPECT_EQ(b, 0xDD);
+}
+
+TEST(RecordReader, CountsWhatItsRecordReadAndWhatIsLeft) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  RecordCursor c(bytes);
+  c.Skip(1);
+  // A record of 4 bytes from offset 1.
+  RecordReader in(c, 4);
+  uint16_t w = 0;
+  ASSERT_TRUE(in.ReadWord(w));
+  EXPECT_EQ(in.Length(), 4);
+  EXPECT_EQ(in.Read(), 2);
+  EXPECT_EQ(in.Left(), 2);
+  ASSERT_TRUE(in.SkipRest());
+  EXPECT_EQ(c.Offset(), 5u);
+  // Reads past the stated length go on within the cursor; then less than
+  // nothing is left and the rest cannot be skipped.
+  RecordReader shortOne(c, 1);
+  uint32_t d = 0;
+  ASSERT_TRUE(shortOne.ReadDword(d));
+  EXPECT_EQ(d, 0x09080706u);
+  EXPECT_EQ(shortOne.Left(), -3);
+  EXPECT_FALSE(shortOne.SkipRest());
+  // Back to its first byte.
+  shortOne.Rewind();
+  EXPECT_EQ(c.Offset(), 5u);
+  // A record that claims more than the cursor holds cannot skip its rest.
+  RecordReader longOne(c, 100);
+  EXPECT_FALSE(longOne.SkipRest());
+  EXPECT_EQ(c.Offset(), 5u);
 }
 
 TEST(RecordCursor, LittleEndianValues) {
@@ -125,37 +160,30 @@ TEST(RecordCursor, LittleEndianValues) {
   EXPECT_FALSE(c.ReadByte(b));
 }
 
-class PlayerReads : public ::testing::Test {
- protected:
-  void Over(const std::vector<uint8_t>& bytes) {
-    data = bytes;
-    probe.Attach(data);
-  }
-  std::vector<uint8_t> data;
-  FigurePlayer player;
-  FigurePlayer::Probe probe{player};
-};
-
-TEST_F(PlayerReads, ColorTableRangeIsChecked) {
-  Over(std::vector<uint8_t>(40, 0x11));
-  probe.image.colorTable[250].red = 7;
-  EXPECT_EQ(probe.ReadColorTable(250, 10, false), 0u);  // beyond entry 255
-  EXPECT_EQ(probe.image.colorTable[250].red, 7);
-  EXPECT_EQ(probe.ReadColorTable(0, 0, false), 0u);
-  EXPECT_EQ(probe.cursor.remaining, 40u);
+TEST(ReadColorTable, RangeIsCheckedBeforeAnythingIsRead) {
+  const std::vector<uint8_t> bytes(40, 0x11);
+  RecordCursor in(bytes);
+  std::array<gdi::RgbQuad, 256> table{};
+  table[250].red = 7;
+  EXPECT_EQ(ReadColorTable(in, table, 250, 10, false), 0u);  // beyond entry 255
+  EXPECT_EQ(table[250].red, 7);
+  EXPECT_EQ(ReadColorTable(in, table, 0, 0, false), 0u);
+  EXPECT_EQ(in.Available(), 40u);
 }
 
-TEST_F(PlayerReads, ColorTableEntriesAreBlueGreenRed) {
-  Over({0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x00});
-  EXPECT_EQ(probe.ReadColorTable(254, 2, false), 8u);
-  const gdi::RgbQuad& e = probe.image.colorTable[254];
+TEST(ReadColorTable, EntriesAreBlueGreenRed) {
+  const std::vector<uint8_t> bytes = {0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x00};
+  RecordCursor in(bytes);
+  std::array<gdi::RgbQuad, 256> table{};
+  EXPECT_EQ(ReadColorTable(in, table, 254, 2, false), 8u);
+  const gdi::RgbQuad& e = table[254];
   EXPECT_EQ(e.red, 0x10);
   EXPECT_EQ(e.green, 0x20);
   EXPECT_EQ(e.blue, 0x30);
-  EXPECT_EQ(probe.image.colorTable[255].blue, 0x03);
+  EXPECT_EQ(table[255].blue, 0x03);
 }
 
-TEST_F(PlayerReads, PointsAreScaledAndTruncated) {
+TEST(ReadPoint, PointsAreScaledAndTruncated) {
   struct Case {
     bool wide;
     std::vector<uint8_t> bytes;
@@ -174,20 +202,18 @@ TEST_F(PlayerReads, PointsAreScaledAndTruncated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    Over(c.bytes);
-    probe.wideCoordinates = c.wide ? 1 : 0;
-    probe.scale = c.scale;
+    RecordCursor in(c.bytes);
     gdi::Point p{99, 99};
-    EXPECT_EQ(probe.ReadPoint(p), c.read);
+    EXPECT_EQ(ReadPoint(in, c.wide, c.scale, p), c.read);
     EXPECT_EQ(p, c.expected);
   }
 }
 
-TEST_F(PlayerReads, PointsBeyondTheDeviceRangeAreClamped) {
-  Over({0xFF, 0x7F, 0x00, 0x80});  // 32767, -32768
-  probe.scale = 1e-6f;
+TEST(ReadPoint, PointsBeyondTheDeviceRangeAreClamped) {
+  const std::vector<uint8_t> bytes = {0xFF, 0x7F, 0x00, 0x80};  // 32767, -32768
+  RecordCursor in(bytes);
   gdi::Point p;
-  probe.ReadPoint(p);
+  ReadPoint(in, false, 1e-6f, p);
   EXPECT_EQ(p, (gdi::Point{kMaxDeviceCoordinate, -kMaxDeviceCoordinate}));
 }
 

@@ -43,7 +43,7 @@ TEST_F(TextObjects, FramedTextIsDrawnAtTheTopOfItsFrame) {
                                  {0x80},
                                  test::Text("!")}))));
   Play(f);
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_TRUE(warnings.Warnings().empty());
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, "Hi !");
@@ -194,7 +194,7 @@ TEST_F(TextObjects, NoTextFlagConsumesTheTextWithoutDrawingIt) {
   Play(f);
   EXPECT_TRUE(sink.records.empty());
   EXPECT_TRUE(log.Records().empty());
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_TRUE(warnings.Warnings().empty());
 }
 
 TEST_F(TextObjects, PrintedTextKeepsTheViewsSizeAndPlace) {
@@ -245,7 +245,7 @@ TEST_F(TextObjects, DamagedTextDrawsWhatCameBeforeAndTheFigureGoesOn) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].text, "ok");
   EXPECT_EQ(calls[1].text, "next");
-  EXPECT_EQ(probe.errorCode, PlayError::kNone);
+  EXPECT_TRUE(warnings.Warnings().empty());
 }
 
 }  // namespace

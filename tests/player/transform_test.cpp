@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "player/figure_player.h"
-#include "support/player_probe.h"
+#include "player/figure_play.h"
+#include "player/record_cursor.h"
 #include "support/record_builder.h"
 
 namespace qsx::player {
@@ -91,14 +91,12 @@ class ObjectHeaderTest : public ::testing::Test {
  protected:
   int32_t Read(const std::vector<uint8_t>& bytes) {
     data = bytes;
-    probe.Attach(data);
+    RecordCursor in(data);
     flags = 0;
     id = 99;
-    return probe.ReadObjectHeader(flags, id, t);
+    return ReadObjectHeader(in, flags, id, t);
   }
   std::vector<uint8_t> data;
-  FigurePlayer player;
-  FigurePlayer::Probe probe{player};
   uint16_t flags = 0;
   uint32_t id = 0;
   Transform t;
@@ -155,36 +153,31 @@ TEST_F(ObjectHeaderTest, ShortHeaderFails) {
   EXPECT_EQ(Read({0x00}), -1);
 }
 
-class MapPointTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    probe.scale = 2.75f;
-    probe.figureBox = gdi::Rect{0, 0, 1000, 500};
-    probe.target = gdi::Rect{10, 20, 410, 220};
-  }
-  FigurePlayer player;
-  FigurePlayer::Probe probe{player};
-};
+// Scale 2.75, a figure 500 high, a target whose top-left is (10, 20).
+constexpr FigureFit kFit{2.75f, 500, {10, 20}};
+
+class MapPointTest : public ::testing::Test {};
 
 TEST_F(MapPointTest, FlipsAndPlacesInTheTarget) {
   // (275, 0) in figure units reads as (100, 0) and lands on the bottom line,
   // 1.1 heights below the top.
-  EXPECT_EQ(probe.MapPoint(Transform{}, gdi::Point{100, 0}), (gdi::Point{110, 220}));
-  EXPECT_EQ(probe.MapPoint(Transform{}, gdi::Point{0, 200}), (gdi::Point{10, 20}));
+  EXPECT_EQ(MapPoint(Transform{}, gdi::Point{100, 0}, kFit), (gdi::Point{110, 220}));
+  EXPECT_EQ(MapPoint(Transform{}, gdi::Point{0, 200}, kFit), (gdi::Point{10, 20}));
 }
 
 TEST_F(MapPointTest, TranslationIsScaledAndItsFractionIgnored) {
   // dx 275 + 0.99: only the integer part is divided by the scale (275 / 2.75).
   const Transform t = Translation(275, 0xFD70, -55, 0);
-  EXPECT_EQ(probe.MapPoint(t, gdi::Point{0, 0}), (gdi::Point{110, 240}));
+  EXPECT_EQ(MapPoint(t, gdi::Point{0, 0}, kFit), (gdi::Point{110, 240}));
 }
 
 TEST_F(MapPointTest, ProductsBeyond32BitsAndFarPointsAreClamped) {
   Transform huge;
   huge.m11 = huge.m22 = std::numeric_limits<int32_t>::max();
   huge.dxInt = std::numeric_limits<int32_t>::max();
-  probe.scale = 1e-3f;
-  const gdi::Point p = probe.MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate});
+  FigureFit fit = kFit;
+  fit.scale = 1e-3f;
+  const gdi::Point p = MapPoint(huge, gdi::Point{kMaxDeviceCoordinate, kMaxDeviceCoordinate}, fit);
   EXPECT_EQ(p.x, kMaxDeviceCoordinate);
   EXPECT_EQ(p.y, -kMaxDeviceCoordinate);
 }

@@ -12,7 +12,6 @@
 #include "player/figure_player.h"
 #include "player/format1_state.h"
 #include "support/player_fixture.h"
-#include "support/player_probe.h"
 
 namespace qsx::player {
 namespace {
@@ -51,9 +50,9 @@ TEST_F(WorkBudgetPlay, TheRecordThatFindsTheBudgetSpentEndsTheFigure) {
     EXPECT_EQ(Args("Polyline").size(), 3u);
     EXPECT_TRUE(work.Spent());
     EXPECT_LE(work.Used(), static_cast<double>(work.Limit()));
-    if (generation == kFormat2) {
-      EXPECT_EQ(probe.errorCode, PlayError::kOutOfWork);
-    }
+    // The slide's driver says where the slide stopped (the budget is the
+    // slide's); the figure adds nothing.
+    EXPECT_TRUE(warnings.Warnings().empty());
 
     // A spent budget draws nothing more, in any figure played with it.
     PlayRecords(Lines(generation, 10), generation);

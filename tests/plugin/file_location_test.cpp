@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace qsx {
 namespace {
 
@@ -61,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"a%+4b", "ab"}, LocationCase{"a%-1b", "ab"},
                       // Decoded "%" signs chain through the escapes after them.
                       LocationCase{"%252541", "A"},
-                      LocationCase{"x%25%2541y%25",
-                                   "x541y"}));  // "%%2" reads no digit and vanishes
+                      LocationCase{"x%25%2541y%25", "x541y"}),  // "%%2" reads no digit and vanishes
+    [](const ::testing::TestParamInfo<LocationCase>& info) {
+      return test::CaseName(info.param.location);
+    });
 
 TEST(DecodeFileLocation, NeverReadsPastTheTerminator) {
   // Bytes after the NUL must not come into the result.

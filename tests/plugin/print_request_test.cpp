@@ -127,9 +127,9 @@ TEST_F(PrintRequestTest, EachPageWaitsUnderTheStatusDialogTheBrowserShows) {
 }
 
 TEST_F(PrintRequestTest, WithoutAChoiceTheDefaultDestinationAndWhenThereIsNoneItIsSaid) {
-  // Nothing configured: the dialog takes CUPS's default destination, of which
-  // there is none here; the plug-in says so in a message box and prints
-  // nothing.
+  // Nothing configured: the dialog takes CUPS's default destination, which
+  // cannot be had here (no scheduler runs); the plug-in says why in a message
+  // box and prints nothing.
   ScopedEnvironment printer(kPrinterVariable, nullptr);
   ScopedEnvironment pdf(kPdfVariable, nullptr);
   ShowFile(WriteShow("a.qsx", 2));
@@ -138,7 +138,7 @@ TEST_F(PrintRequestTest, WithoutAChoiceTheDefaultDestinationAndWhenThereIsNoneIt
   EXPECT_EQ(dialogsOpened, 0);
   ASSERT_EQ(Windows().MessageBoxes().size(), boxes + 1);
   const ui::MessageBoxRecord& box = Windows().MessageBoxes().back();
-  EXPECT_EQ(box.text, "Cannot print to the default printer: there is no default destination.");
+  EXPECT_EQ(box.text, "Cannot print to the default printer: no CUPS server is running.");
   EXPECT_EQ(box.caption, "Print");
   EXPECT_EQ(box.owner, ViewIn(browser));
 }

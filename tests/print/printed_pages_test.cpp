@@ -12,6 +12,7 @@
 #include "document/show_document.h"
 #include "platform/gdi/devices.h"
 #include "platform/printing/print_dialog.h"
+#include "print/page_orientation.h"
 #include "print/print_run.h"
 #include "support/printing/test_printer.h"
 #include "support/rasterise.h"
@@ -44,7 +45,7 @@ std::string PrintOn(const TestPrinter& printer, ShowDocument& show, int dpi) {
   printing::PrintDialogSettings settings;
   settings.printer = printer.Uri();
   settings.useEnvironment = false;
-  settings.content = show.PageOrientation();
+  settings.content = PageOrientation(*show.Show());
   printing::PrintDialogResult chosen = printing::RunPrintDialog(settings);
   if (!chosen.dc) return "no printer: " + chosen.error;
   EXPECT_EQ(chosen.dc->Dc().GetDeviceCaps(gdi::kLogPixelsX), dpi);
@@ -61,7 +62,7 @@ TEST_P(PrinterResolution, PagesLookLikeTheViewAndLieAsTheSlides) {
   const test::Bytes data = test::TextShow();
   ShowDocument show;
   ASSERT_EQ(show.LoadFromMemory(data.data(), data.size()), kStatusLoaded);
-  ASSERT_EQ(show.PageOrientation(), printing::Orientation::kLandscape);  // 1000 x 750 slides
+  ASSERT_EQ(PageOrientation(*show.Show()), printing::Orientation::kLandscape);  // 1000 x 750 slides
   ASSERT_EQ(PrintOn(printer, show, dpi), "");
 
   const auto jobs = printer.Jobs();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "player/transform.h"
+
 namespace qsx::test {
 
 Rec PenColor(gdi::ColorRef color) { return Rec(player::kRecPenColor).Color(color); }
@@ -16,9 +18,12 @@ Rec TextInFrame(int16_t ax, int16_t ay, int16_t bx, int16_t by, const Obj& heade
 
 Rec Marker() { return Polyline(Obj(), {{0, 0}, {1, 1}}); }
 
+Rec Square() { return Polyline(Obj(player::kObjectClosed), {{0, 0}, {10, 0}, {10, 10}, {0, 10}}); }
+
 void PlayerTest::PlayRecords(std::vector<uint8_t> records, int32_t generation,
                              const gdi::Rect& rect) {
   log.Clear();
+  warnings.Clear();
   PlayRecordsOn(*dc, std::move(records), generation, rect);
 }
 
@@ -45,6 +50,25 @@ bool PlayerTest::MarkerDrawn() const {
     if (r.line.rfind(kMarkerLine, 0) == 0) return true;
   }
   return false;
+}
+
+std::string PlayerTest::SquareObjects() const {
+  const auto polygons = log.Calls("Polygon");
+  if (polygons.empty()) return "";
+  const std::string& line = polygons.back().line;
+  const size_t bar = line.find(" | ");
+  return bar == std::string::npos ? "" : line.substr(bar + 3);
+}
+
+std::vector<int64_t> PlayerTest::LastArgs(const std::string& call) const {
+  const auto calls = log.Calls(call);
+  return calls.empty() ? std::vector<int64_t>{} : calls.back().args;
+}
+
+std::vector<player::WarningKind> PlayerTest::WarningKinds() const {
+  std::vector<player::WarningKind> kinds;
+  for (const player::PlayWarning& w : warnings.Warnings()) kinds.push_back(w.kind);
+  return kinds;
 }
 
 Format2Figure Format2Test::Figure(Box box) {

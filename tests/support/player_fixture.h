@@ -1,12 +1,14 @@
 // Figures played by the figure player, for the player's tests: a trace device,
-// the player with its probe, the options given to every play, the records of
-// the last one; and the format-2 records that the cases are built from.
+// the player, the options given to every play, what the plays lost, the
+// records of the last one; and the format-2 records that the cases are built
+// from. A case asserts what reaches the device (the trace) and what the player
+// reports (its warnings):
 //
 //   TEST_F(Format2Test, PenColourIsKept) {
 //     Format2Figure f = Figure();
-//     f.Add(PenColor(kRed));
+//     f.Add(PenColor(kRed)).Add(Square());
 //     Play(f);
-//     EXPECT_EQ(probe.attributes.penColor, kRed);
+//     EXPECT_EQ(SquareObjects(), "pen 0 1 #ff0000 brush #000000");
 //   }
 #pragma once
 
@@ -19,7 +21,7 @@
 
 #include "platform/gdi/devices.h"
 #include "player/figure_player.h"
-#include "support/player_probe.h"
+#include "player/play_warning.h"
 #include "support/record_builder.h"
 
 namespace qsx::test {
@@ -48,6 +50,9 @@ Rec TextInFrame(int16_t ax, int16_t ay, int16_t bx, int16_t by, const Obj& heade
 // records before it did not end the figure when it is drawn.
 Rec Marker();
 inline constexpr const char* kMarkerLine = "Polyline 2 0,1100 1,1099 |";
+// A closed square (0, 0) to (10, 10): traced as a Polygon with the pen and the
+// brush in force (SquareObjects).
+Rec Square();
 
 // A figure player on a trace device of 2000 x 2000 pixels at 96 dpi.
 class PlayerTest : public ::testing::Test {
@@ -67,14 +72,23 @@ class PlayerTest : public ::testing::Test {
   std::vector<std::string> CallNames() const;
   // Whether the marker was drawn (see Marker).
   bool MarkerDrawn() const;
+  // The objects in force of the last square drawn ("pen 0 1 #000000 brush
+  // #ffffff"); empty when none was.
+  std::string SquareObjects() const;
+  // The points (x, y, x, y ...) of the last call named `call`; empty when
+  // there was none.
+  std::vector<int64_t> LastArgs(const std::string& call) const;
+  // The kinds of what the plays since the last PlayRecords lost, in order.
+  std::vector<player::WarningKind> WarningKinds() const;
 
   gdi::TraceLog log;
   std::unique_ptr<gdi::DeviceContext> dc =
       gdi::CreateTraceDC(log, {2000, 2000, 96, gdi::kRcStretchBlt});
   player::FigurePlayer player;
-  player::FigurePlayer::Probe probe{player};
-  // Given to every play of the fixture.
-  player::PlayOptions options;
+  // What the plays lost; every play of the fixture reports here.
+  player::WarningList warnings;
+  // Given to every play of the fixture (with `warnings`).
+  player::PlayOptions options{.warnings = &warnings};
   std::vector<uint8_t> data;
   uint16_t status = 0xFFFF;
 };

@@ -15,6 +15,12 @@
 #include <string_view>
 #include <vector>
 
+// The record types by their names (kRecPolyline, kF1Polygon ...), and the
+// flags of object headers (kObjectClosed ...).
+#include "player/format1_state.h"
+#include "player/format2_records.h"
+#include "player/transform.h"
+
 namespace qsx::test {
 
 // Little-endian bytes.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "resources/string_table.h"
+#include "support/case_name.h"
 
 namespace qsx::text {
 namespace {
@@ -58,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{250, 0x41, "", 0x62},  // (250 + 6) & 0xFF is string 0
         // Set 0 is plain text.
         CharacterCase{0, 0x41, "Times New Roman", 0x41},
-        CharacterCase{0, 0x00, "Times New Roman", 0x00}));
+        CharacterCase{0, 0x00, "Times New Roman", 0x00}),
+    [](const ::testing::TestParamInfo<CharacterCase>& info) {
+      char name[32];
+      std::snprintf(name, sizeof name, "set%u_char%02X", unsigned{info.param.set},
+                    unsigned{info.param.character});
+      return std::string(name);
+    });
 
 TEST(StringTable, HoldsAFaceForEachOfTheFifteenSets) {
   for (uint16_t id = resources::kFaceOfCharacterSet0; id <= resources::kFaceOfLastCharacterSet;
@@ -102,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"Alpha Bold Regular", "Alpha Bold", 0, 0},
         // A word at the start sets its flags and leaves the name.
         StyleCase{"Bold", "Bold", 1, 0}, StyleCase{"Italic Serif", "Italic Serif", 0, 1},
-        StyleCase{"Times New Roman", "Times New Roman", 0, 0}));
+        StyleCase{"Times New Roman", "Times New Roman", 0, 0}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) {
+      return test::CaseName(info.param.name);
+    });
 
 TEST(SplitStyleSuffix, EmptyNameIsRefusedWithBothFlagsCleared) {
   std::string name;

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
+#include "text/print_scale.h"
 
 namespace qsx::text {
 namespace {
@@ -147,7 +148,7 @@ TEST(Format1TextTest, PrintedSizesKeepTheViewsProportions) {
     KeepingSink sink;
     const float scale = static_cast<float>(96.0 / dpi);
     TextContext context{printer.get(), scale, 0, 1, state, &sink};
-    context.printing = true;
+    context.page = PrintScale::Of(*printer);
     DrawFormat1Text(context, text, gdi::Rect{0, 0, 100, 100});
     ASSERT_EQ(sink.records.size(), 1u) << dpi;
     const SeenRun& run = sink.records[0].lines[0].runs[0];

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
+#include "text/print_scale.h"
 #include "text/text_layout.h"
 
 namespace qsx::text {
@@ -224,7 +225,7 @@ TEST_F(Format2Text, RunSizeAndTabGapOnScreenAndInPrint) {
     gdi::DeviceContext* dc = c.printerDpi == 0 ? dc_.get() : printer.get();
     KeepingSink sink;
     TextContext context{dc, c.scale, 0, 2, state_, &sink};
-    context.printing = dc->IsPrinting();
+    context.page = PrintScale::Of(*dc);
     ASSERT_TRUE(PlayTextRecord(context, Cat({Text("A"), Tab(0), Extended(0x41, 0)})));
     ASSERT_EQ(sink.records.size(), 1u);
     const auto& runs = sink.records[0].lines[0].runs;
@@ -466,7 +467,7 @@ TEST_F(Format2Text, PrintedTextAsksForThePrintersHeight) {
   options.printing = true;
   auto printer = gdi::CreateTraceDC(log, options);
   TextContext context{printer.get(), 2.0f, 0, 2, state_, nullptr};
-  context.printing = printer->IsPrinting();
+  context.page = PrintScale::Of(*printer);
   ASSERT_TRUE(PlayTextRecord(context, Text("P")));
   const auto calls = log.Calls("DrawText");
   ASSERT_EQ(calls.size(), 1u);

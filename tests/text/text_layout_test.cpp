@@ -8,6 +8,7 @@
 
 #include "platform/gdi/devices.h"
 #include "support/text_data.h"
+#include "text/print_scale.h"
 #include "text/text_line.h"
 #include "text/text_run.h"
 
@@ -81,6 +82,7 @@ TEST(TextLine, AnEmptyLineIsAsHighOnPaperAsOnTheView) {
     options.printing = c.printing;
     const auto dc = gdi::CreateTraceDC(log, options);
     TextLine line;
+    line.page = PrintScale::Of(*dc);
     int32_t height = -1;
     int32_t width = -1;
     line.Measure(dc.get(), height, width);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/gdi/devices.h"
+#include "text/print_scale.h"
 #include "text/text_line.h"
 
 namespace qsx::text {
@@ -56,7 +57,8 @@ TEST(TextRun, FontHeightIsTheCharacterHeightOfThePointSizeOnTheDevice) {
     auto dc = gdi::CreateTraceDC(log, Dpi(c.dpi));
     TextRun run;
     run.pointSize = c.pointSize;
-    EXPECT_EQ(run.FontFor(*dc).height, c.height) << c.pointSize << " at " << c.dpi;
+    run.page = PrintScale::Of(*dc);
+    EXPECT_EQ(run.PageFont().height, c.height) << c.pointSize << " at " << c.dpi;
   }
 }
 
@@ -167,7 +169,7 @@ TEST(TextRun, ExtentIsMeasuredOnceOnTheFirstContextItMeets) {
 
   run.GetExtent(screen.get(), &extent);
   {
-    gdi::SelectionGuard<gdi::Font> same(*screen, std::make_unique<gdi::Font>(run.FontFor(*screen)));
+    gdi::SelectionGuard<gdi::Font> same(*screen, std::make_unique<gdi::Font>(run.PageFont()));
     EXPECT_EQ(extent, screen->GetTextExtent("Hello"));
   }
   const gdi::Size first = extent;
@@ -194,6 +196,7 @@ TEST(SpaceRun, WidthIsTheTruncatedInchesAtTheHorizontalResolution) {
     auto dc = gdi::CreateTraceDC(log, Dpi(c.dpi));
     SpaceRun gap;
     gap.inches = c.inches;
+    gap.page = PrintScale::Of(*dc);
     gdi::Size extent{7, 7};
     gap.GetExtent(dc.get(), &extent);
     EXPECT_EQ(extent, (gdi::Size{c.width, 0})) << c.inches << " at " << c.dpi;

@@ -319,10 +319,11 @@ test('compound-file and damaged shows load as natively: same status, same proble
 
 // A slide is stopped in two ways: the worker drawing it goes past the page's
 // time budget (slow.qsx's second slide is within its work budget but takes
-// longer than the time the test gives it), or the slide runs out of its
-// work budget and is drawn only up to there (hostile.qsx's second slide).
+// longer than the time the test gives it: its paint takes about 90 ms in the
+// worker here, so half that), or the slide runs out of its work budget and is
+// drawn only up to there (hostile.qsx's second slide).
 const kStoppedSlides = [
-  { how: 'that takes too long is stopped', show: 'slow.qsx', budgetMs: 100, withinWork: true },
+  { how: 'that takes too long is stopped', show: 'slow.qsx', budgetMs: 50, withinWork: true },
   { how: 'that runs out of work is stopped', show: 'hostile.qsx' },
 ];
 

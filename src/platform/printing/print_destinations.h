@@ -16,6 +16,10 @@ namespace qsx::printing {
 constexpr int32_t kA4Width = 21000;
 constexpr int32_t kA4Length = 29700;
 
+// Why a queue or the default destination cannot be had when no CUPS
+// scheduler answers at all.
+inline constexpr const char* kNoPrintServer = "no CUPS server is running";
+
 struct OpenedPrinter {
   std::unique_ptr<PrinterDC> dc;  // null on failure
   std::string error;              // why there is none

@@ -436,11 +436,11 @@ TEST(Gradient, RowsTogetherPaintWhatRowsOneByOnePaint) {
   }
   struct Case {
     const char* name;
-    std::function<std::unique_ptr<Region>()> clip;  // null: none
+    std::function<std::unique_ptr<Region>()> clip{};  // null: none
     bool antialias = true;
-    Point viewport;
-    Point origin;  // the image's: where device (0, 0) lies
-    Rect part;     // of the image the device draws on; empty: all
+    Point viewport{};
+    Point origin{};  // the image's: where device (0, 0) lies
+    Rect part{};     // of the image the device draws on; empty: all
     int32_t left = 4, right = 60, top = 3, rows = 57;
     bool paints = true;  // changes pixels
   };

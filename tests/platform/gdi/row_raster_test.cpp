@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "pixel_probe.h"
@@ -204,7 +205,10 @@ TEST_P(CrowdedStar, CoversThePixelCentresInsideIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FillModes, CrowdedStar, ::testing::Values(kAlternate, kWinding));
+INSTANTIATE_TEST_SUITE_P(FillModes, CrowdedStar, ::testing::Values(kAlternate, kWinding),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return std::string(info.param == kAlternate ? "alternate" : "winding");
+                         });
 
 TEST(CrowdedOutline, IsStrokedSegmentBySegment) {
   // A meander of 600 strokes down and up, four pixels apart: hundreds of

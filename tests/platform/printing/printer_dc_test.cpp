@@ -391,7 +391,8 @@ TEST_F(IppPrinterTest, ThePrintDialogTakesItsChoiceFromTheSettings) {
       case Outcome::kNoDefault:
         EXPECT_FALSE(result.dc) << c.what;
         EXPECT_EQ(result.destination, "default") << c.what;
-        EXPECT_EQ(result.error, "there is no default destination") << c.what;
+        // No scheduler runs here: that is what keeps the default away.
+        EXPECT_EQ(result.error, kNoPrintServer) << c.what;
         break;
     }
   }

@@ -2,15 +2,18 @@
 // plug-in sees one: GTK 3 with a GtkSocket for the plug-in's window, the Unix
 // start (NP_Initialize with both tables), XEmbed, the show handed over as a
 // file. It checks that the plug-in draws its first slide into the socket as
-// `qsx show` draws it, scrolls on Page Down, follows a resize, and that the
-// library unloads cleanly while the browser goes on.
+// `qsx show` draws it, scrolls on Page Down, follows a resize, draws a slide's
+// text, and that the library unloads cleanly while the browser goes on with
+// its own loop and its own fonts (under the leak checker: leaving nothing
+// behind).
 //   xembed_browser LIBNPQSX QSX FOLDER
 // Prints one line per check; exits 0 when every check held.
-#include <dlfcn.h>
-#include <gtk/gtk.h>
-#include <gtk/gtkx.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 
 #include <chrono>
 #include <cmath>
@@ -116,7 +119,22 @@ int main(int argc, char** argv) {
   const std::string library = argv[1], qsx = argv[2], folder = argv[3];
   const std::string show = folder + "/tour.qsx";
   if (std::system(("'" + qsx + "' --version > /dev/null").c_str()) != 0) return 2;
+  // Each check's line is out before anything that follows may crash.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Without the accessibility bridge, which needs a session bus and whose start
+  // in gtk_init keeps memory the leak check reports: the browser's, not the
+  // plug-in's.
+  setenv("NO_AT_BRIDGE", "1", 1);
   gtk_init(&argc, &argv);
+  // The fonts of the browser's own pages, from fontconfig (which the plug-in's
+  // text uses too), held from before the plug-in loads until after it is gone.
+  FcConfig* pageConfig = FcInitLoadConfigAndFonts();
+  FcPattern* sans = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(pageConfig, sans, FcMatchPattern);
+  FcDefaultSubstitute(sans);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* pageFonts = FcFontSort(pageConfig, sans, FcFalse, nullptr, &result);
+  FcPatternDestroy(sans);
   xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -209,12 +227,40 @@ int main(int argc, char** argv) {
   ok = Until([&] { return Matches(socket, larger, &why); });
   Check(ok, "the resized view: " + why);
 
+  // The last slide, whose text the plug-in lays out with its own fonts.
+  const std::string last = Show(qsx, show, 600, 360, 14, folder + "/l14.png");
+  key.keycode = XKeysymToKeycode(xdisplay, XK_End);
+  XSendEvent(xdisplay, key.window, False, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+  XFlush(xdisplay);
+  ok = Until([&] { return Matches(socket, last, &why); });
+  Check(ok, "End shows the last slide, with its text: " + why);
+
   Check(funcs.destroy(&instance, nullptr) == NPERR_NO_ERROR, "NPP_Destroy");
   Check(shutdown() == NPERR_NO_ERROR, "NP_Shutdown");
-  Check(dlclose(plugin) == 0, "the library unloads");
-  // The browser goes on: nothing of the library may run in its loop now.
-  Until([] { return false; }, 1);
-  Check(true, "the browser's loop ran on after the unload");
+  Check(dlclose(plugin) == 0 && dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr,
+        "the library unloads");
+  // The browser goes on: nothing of the library may be left in its loop (a
+  // source of the library's would run unmapped code), and its own text still
+  // draws on the fonts the library used.
+  bool ticked = false;
+  g_timeout_add(
+      200,
+      +[](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &ticked);
+  gtk_widget_queue_draw(window);
+  Check(Until([&] { return ticked; }, 5), "the browser's loop runs on after the unload");
+  // The library ends no one's fontconfig but its own: the browser's fonts are
+  // still there (fontconfig's caches, where their names live, still mapped).
+  FcChar8* file = nullptr;
+  Check(pageFonts != nullptr && pageFonts->nfont > 0 &&
+            FcPatternGetString(pageFonts->fonts[0], FC_FILE, 0, &file) == FcResultMatch &&
+            std::string(reinterpret_cast<const char*>(file)).find('/') == 0,
+        "the browser's own fonts outlive the library");
+  if (pageFonts != nullptr) FcFontSetDestroy(pageFonts);
+  FcConfigDestroy(pageConfig);
   gtk_widget_destroy(window);
   std::printf("%d checks failed\n", failures);
   return failures == 0 ? 0 : 1;

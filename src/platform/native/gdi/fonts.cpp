@@ -35,6 +35,10 @@ struct LoadedFace {
 // it).
 struct Caches {
   FT_Library library = nullptr;
+  // The layer's own fontconfig configuration, never the process's current one,
+  // which a toolkit in the same process (GTK in qsx view, a browser around the
+  // plug-in) holds as long as it runs: the layer destroys only its own.
+  FcConfig* fontconfig = nullptr;
   bool fontconfigReady = false;
   // (file, index, synthesis flags) -> face.
   std::map<std::tuple<std::string, int, unsigned>, LoadedFace> faces;
@@ -133,7 +137,7 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, Match& out) 
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(GetCaches().fontconfig, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
 
   // The name asked for and its metric aliases are bound strongly; the generic
@@ -148,7 +152,7 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, Match& out) 
   }
 
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(GetCaches().fontconfig, pattern, &result);
   bool ok = false;
   if (match != nullptr) {
     FcChar8* file = nullptr;
@@ -185,7 +189,7 @@ bool FontconfigReady(Caches& c) {
   if (!c.fontconfigReady) {
     {
 #if QSX_LEAK_CHECKS
-      // The configuration lives until FcFini at exit, and some of it cannot be
+      // The configuration lives until the exit, and some of it cannot be
       // seen to be reachable: fontconfig keeps the elements of a pattern (the
       // <rejectfont> pattern of 70-no-bitmaps.conf, or those of fonts it had to
       // scan) at an offset from the pattern, not by pointer. A leak check made
@@ -193,12 +197,14 @@ bool FontconfigReady(Caches& c) {
       // such element array, so what the configuration allocates is not checked.
       __lsan::ScopedDisabler configurationLivesUntilExit;
 #endif
-      c.fontconfigReady = FcInit() == FcTrue;
+      c.fontconfig = FcInitLoadConfigAndFonts();
+      c.fontconfigReady = c.fontconfig != nullptr;
     }
     // Apart from the configuration, only the layer holds fontconfig objects,
-    // and none outlive a look-up; releasing the configuration at exit keeps
-    // the exit-time leak check quiet.
-    if (c.fontconfigReady) std::atexit([] { FcFini(); });
+    // and none outlive a look-up; destroying the configuration at exit (or
+    // when the plug-in library is unloaded) keeps the leak check quiet.
+    // FcFini would end fontconfig for every user in the process.
+    if (c.fontconfigReady) std::atexit([] { FcConfigDestroy(GetCaches().fontconfig); });
   }
   return c.fontconfigReady;
 }

@@ -61,6 +61,10 @@ struct CupsLibrary {
   decltype(&::cupsRasterWriteHeader2) cupsRasterWriteHeader2 = nullptr;
   decltype(&::cupsRasterWritePixels) cupsRasterWritePixels = nullptr;
   decltype(&::cupsRasterClose) cupsRasterClose = nullptr;
+  decltype(&::cupsLastError) cupsLastError = nullptr;
+  decltype(&::ippNewRequest) ippNewRequest = nullptr;
+  decltype(&::cupsDoRequest) cupsDoRequest = nullptr;
+  decltype(&::ippDelete) ippDelete = nullptr;
 };
 
 struct LoadedCups {
@@ -98,6 +102,10 @@ struct LoadedCups {
     library.Find(functions.cupsRasterWriteHeader2, "cupsRasterWriteHeader2");
     library.Find(functions.cupsRasterWritePixels, "cupsRasterWritePixels");
     library.Find(functions.cupsRasterClose, "cupsRasterClose");
+    library.Find(functions.cupsLastError, "cupsLastError");
+    library.Find(functions.ippNewRequest, "ippNewRequest");
+    library.Find(functions.cupsDoRequest, "cupsDoRequest");
+    library.Find(functions.ippDelete, "ippDelete");
   }
 };
 
@@ -137,6 +145,14 @@ std::string WithCupsReason(const std::string& what) {
   const char* s = Cups().cupsLastErrorString();
   if (s && *s) return what + ": " + s;
   return what;
+}
+
+// Whether a CUPS scheduler answers at all: a destination it does not know
+// and a scheduler that is not there look alike to cupsGetNamedDest.
+bool SchedulerAnswers() {
+  Cups().ippDelete(
+      Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, Cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+  return Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 struct DestDeleter {
@@ -566,7 +582,7 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
   } else if (destination == "default") {
     dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest) {
-      result.error = "there is no default destination";
+      result.error = SchedulerAnswers() ? "there is no default destination" : kNoPrintServer;
       return result;
     }
   } else {
@@ -579,7 +595,7 @@ OpenedPrinter OpenCupsPrinter(const std::string& destination) {
     dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
                                        instance.empty() ? nullptr : instance.c_str()));
     if (!dest) {
-      result.error = "no such destination";
+      result.error = SchedulerAnswers() ? "no such destination" : kNoPrintServer;
       return result;
     }
   }

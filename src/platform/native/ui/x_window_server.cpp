@@ -1,6 +1,12 @@
 // The layer's windows on a browser's X display: a window manager that draws
 // its windows itself (ImageWindowServer) and shows each top-level window in an
-// X window of its own, through cairo's Xlib surface. A window made for a
+// X window of its own. Its pixels go to X as they are (XPutImage) where the
+// screen's visual lays pixels out as the layer's images do (true colour, 8 bits
+// of red, green and blue in a 32-bit pixel: nearly every screen), else through
+// cairo's Xlib surface, which converts them. (cairo's Xlib surface would send
+// them through shared memory, and keeps the record of the last such upload
+// when the display is closed, which the library may not leave behind in the
+// browser.) A window made for a
 // browser's socket is embedded in it (XEmbed: _XEMBED_INFO, then reparented
 // into the socket, which maps and sizes it); any other (a dialog) is a window
 // of the screen. The connection is the library's own; its events are read in
@@ -115,6 +121,7 @@ class XlibWindowServer final : public ImageWindowServer {
     if (fdSource_ != 0) glib.sourceRemove(fdSource_);
     if (idleSource_ != 0) glib.sourceRemove(idleSource_);
     while (!shown_.empty()) Forget(shown_.begin()->first);
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
     XCloseDisplay(display_);
   }
 
@@ -180,13 +187,15 @@ class XlibWindowServer final : public ImageWindowServer {
                             ButtonReleaseMask | Button1MotionMask;
     const ::Window xid =
         XCreateWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixmap | CWEventMask, &attributes);
     Shown shown;
     shown.xid = xid;
     shown.embedded = pendingSocket_ != 0;
-    shown.target = cairo_xlib_surface_create(display_, xid, DefaultVisual(display_, screen), width,
-                                             height);
+    if (gc_ == nullptr) {
+      shown.target =
+          cairo_xlib_surface_create(display_, xid, DefaultVisual(display_, screen), width, height);
+    }
     if (shown.embedded) {
       const long info[2] = {0, kXEmbedMapped};
       XChangeProperty(display_, xid, xembedInfo_, xembedInfo_, 32, PropModeReplace,
@@ -210,7 +219,7 @@ class XlibWindowServer final : public ImageWindowServer {
     GetWindowRect(hwnd, &rect);
     const int width = std::max(rect.Width(), 1);
     const int height = std::max(rect.Height(), 1);
-    cairo_xlib_surface_set_size(it->second.target, width, height);
+    if (it->second.target != nullptr) cairo_xlib_surface_set_size(it->second.target, width, height);
     // A size that came from X is the window's already.
     if (!configuring_) {
       XResizeWindow(display_, it->second.xid, static_cast<unsigned>(width),
@@ -227,12 +236,16 @@ class XlibWindowServer final : public ImageWindowServer {
     if (it == shown_.end() || image == nullptr || area.IsEmpty()) return;
     cairo_surface_t* pixels = image->GetImpl().surface;
     cairo_surface_flush(pixels);
-    cairo_t* cr = cairo_create(it->second.target);
-    cairo_set_source_surface(cr, pixels, 0, 0);
-    cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(it->second.target);
+    if (it->second.target == nullptr) {
+      PutPixels(it->second.xid, pixels, area);
+    } else {
+      cairo_t* cr = cairo_create(it->second.target);
+      cairo_set_source_surface(cr, pixels, 0, 0);
+      cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+      cairo_fill(cr);
+      cairo_destroy(cr);
+      cairo_surface_flush(it->second.target);
+    }
     XFlush(display_);
   }
 
@@ -247,13 +260,16 @@ class XlibWindowServer final : public ImageWindowServer {
  private:
   struct Shown {
     ::Window xid = 0;
-    cairo_surface_t* target = nullptr;
+    cairo_surface_t* target = nullptr;  // null: the pixels go to X as they are
     bool embedded = false;
   };
 
   explicit XlibWindowServer(Display* display) : display_(display) {
     xembedInfo_ = XInternAtom(display_, "_XEMBED_INFO", False);
     wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    if (TakesImagePixels()) {
+      gc_ = XCreateGC(display_, RootWindow(display_, DefaultScreen(display_)), 0, nullptr);
+    }
     const GLibCalls& glib = GLib();
     if (glib.fdAdd != nullptr) {
       fdSource_ = glib.fdAdd(ConnectionNumber(display_), kGIoIn, &ConnectionReady, this);
@@ -282,8 +298,7 @@ class XlibWindowServer final : public ImageWindowServer {
   }
 
   // The frame of an embedded window: its views fill it.
-  static LResult FrameProc(void* owner, Hwnd hwnd, uint32_t message, WParam wParam,
-                           LParam lParam) {
+  static LResult FrameProc(void* owner, Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
     auto& self = *static_cast<XlibWindowServer*>(owner);
     if (message == kWmSize) {
       const auto width = static_cast<int32_t>(LoWord(static_cast<uint64_t>(lParam)));
@@ -296,6 +311,55 @@ class XlibWindowServer final : public ImageWindowServer {
     return DefWindowProc(self, hwnd, message, wParam, lParam);
   }
 
+  // Whether the screen's windows take the pixels of the layer's images as
+  // they are: a true-colour visual of 24 bits with red, green and blue where
+  // the images have them, in pixels of 32 bits.
+  bool TakesImagePixels() const {
+    const int screen = DefaultScreen(display_);
+    const Visual* visual = DefaultVisual(display_, screen);
+    if (visual == nullptr || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+      return false;
+    }
+    const int depth = DefaultDepth(display_, screen);
+    if (depth != 24 && depth != 32) return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
+    bool fits = false;
+    for (int i = 0; i < count; ++i) {
+      if (formats[i].depth == depth) fits = formats[i].bits_per_pixel == 32;
+    }
+    if (formats != nullptr) XFree(formats);
+    return fits;
+  }
+
+  // The `area` of `pixels` (an image of the layer, in the host's byte order)
+  // into window `xid` at the same place.
+  void PutPixels(::Window xid, cairo_surface_t* pixels, Rect area) {
+    const int width = cairo_image_surface_get_width(pixels);
+    const int height = cairo_image_surface_get_height(pixels);
+    const Rect inside = area.Intersect(Rect{0, 0, width, height});
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    if (inside.IsEmpty() || data == nullptr) return;
+    const int screen = DefaultScreen(display_);
+    XImage* image =
+        XCreateImage(display_, DefaultVisual(display_, screen),
+                     static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, 0,
+                     reinterpret_cast<char*>(data), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, cairo_image_surface_get_stride(pixels));
+    if (image == nullptr) return;
+    // The pixels are 32-bit words of the host: Xlib reorders them for the
+    // server if its order differs.
+    constexpr uint16_t kOne = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&kOne) == 1 ? LSBFirst : MSBFirst;
+    if (image->bits_per_pixel == 32) {
+      XPutImage(display_, xid, gc_, image, inside.left, inside.top, inside.left, inside.top,
+                static_cast<unsigned>(inside.Width()), static_cast<unsigned>(inside.Height()));
+    }
+    image->data = nullptr;  // the image surface's
+    XDestroyImage(image);
+  }
+
   void DispatchPending() {
     Msg msg;
     for (int i = 0; i < 10000 && PeekMessage(&msg, 0, kPmRemove); ++i) DispatchMessage(msg);
@@ -304,7 +368,7 @@ class XlibWindowServer final : public ImageWindowServer {
   void Forget(Hwnd hwnd) {
     const auto it = shown_.find(hwnd);
     if (it == shown_.end()) return;
-    cairo_surface_destroy(it->second.target);
+    if (it->second.target != nullptr) cairo_surface_destroy(it->second.target);
     XDestroyWindow(display_, it->second.xid);
     XFlush(display_);
     byXid_.erase(it->second.xid);
@@ -371,6 +435,8 @@ class XlibWindowServer final : public ImageWindowServer {
   }
 
   Display* display_;
+  // Draws the images' pixels into the windows; null: cairo converts them.
+  GC gc_ = nullptr;
   Atom xembedInfo_ = 0;
   Atom wmDelete_ = 0;
   std::map<Hwnd, Shown> shown_;
