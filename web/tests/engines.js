@@ -4,9 +4,9 @@
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver, under its own
 //             Xvfb (xvfb-run -a), its density from GDK_SCALE
 // newPage(url, viewport, { fresh }) opens a page: in Chromium in a context of
-// its own (a renderer of its own), in Firefox in the browser's own context and
-// in WebKit in the session's browser, or with `fresh` in a user context or a
-// browser of its own (new processes). A page answers evaluate(fn, arg)
+// its own (a renderer of its own), in WebKit in a browser of its own, in
+// Firefox in the browser's own context or, with `fresh`, in a user context of
+// its own (new processes). A page answers evaluate(fn, arg)
 // (fn's source is sent, so it may use only its argument), screenshot() (the
 // viewport, as PNG), pdf(options) (null in WebKit, whose driver cannot
 // print), setDensity(dpr) (null in WebKit, whose density is the screen's)
@@ -220,16 +220,11 @@ class WebKitEngine extends Engine {
     return answer.value;
   }
 
-  // One session: a new page replaces the one before, in the same browser
-  // (the window already of the viewport's size), or with `fresh` in a
-  // browser of its own (new processes).
-  async newPage(url, viewport, { fresh = false } = {}) {
-    const same = this.session && !fresh && this.viewport && this.viewport.width === viewport.width &&
-      this.viewport.height === viewport.height;
-    if (same) {
-      await this.command('POST', `/session/${this.session}/url`, { url });
-      return this.page;
-    }
+  // One session: a new page replaces the one before, in a browser of its
+  // own (new processes). (Navigating one browser from page to page saved
+  // time, but the new session that a fresh page then needed sometimes never
+  // answered.)
+  async newPage(url, viewport) {
     if (this.session) await this.command('DELETE', `/session/${this.session}`).catch(() => {});
     const made = await this.command('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { binary: process.env.QSX_MINIBROWSER ||
@@ -254,8 +249,7 @@ class WebKitEngine extends Engine {
       if (answer && answer.error) throw new Error(answer.error);
       return answer ? answer.value : undefined;
     };
-    this.viewport = viewport;
-    this.page = {
+    return {
       errors: [],
       evaluate,
       screenshot: async () => Buffer.from(await this.command('GET', at + '/screenshot'), 'base64'),
@@ -263,7 +257,6 @@ class WebKitEngine extends Engine {
       setDensity: null,
       close: async () => {},
     };
-    return this.page;
   }
 
   async close() {
