@@ -205,13 +205,13 @@ class WebKitEngine extends Engine {
     }
   }
 
-  // A command that gets no answer within a minute fails, naming itself
-  // (rather than after the five minutes of node's own wait).
-  async command(method, what, body) {
+  // A command that gets no answer within a minute (or `timeoutMs`) fails,
+  // naming itself (rather than after the five minutes of node's own wait).
+  async command(method, what, body, timeoutMs = 60000) {
     let r;
     try {
       r = await fetch(this.url + what, { method, headers: { 'content-type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(60000) });
+        body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(timeoutMs) });
     } catch (e) {
       throw new Error(`WebKit: ${method} ${what}: ${e.message}`);
     }
@@ -226,9 +226,22 @@ class WebKitEngine extends Engine {
   // answered.)
   async newPage(url, viewport) {
     if (this.session) await this.command('DELETE', `/session/${this.session}`).catch(() => {});
-    const made = await this.command('POST', '/session', { capabilities: { alwaysMatch: {
+    const capabilities = { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { binary: process.env.QSX_MINIBROWSER ||
-        '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation'] } } } });
+        '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation'] } } } };
+    let made;
+    try {
+      made = await this.command('POST', '/session', capabilities, 20000);
+    } catch (e) {
+      // The driver at times never answers for a new browser (seen on a busy
+      // machine, its processes then as below): it is started again, once.
+      const tree = processTree(this.rootPid).map((p) => p.pid + ' ' + p.cmdline.slice(0, 100)).join('; ');
+      console.log(`# WebKit: ${e.message}; the driver's processes: ${tree}; starting it again`);
+      this.session = null;
+      await this.close();
+      await this.launch();
+      made = await this.command('POST', '/session', capabilities);
+    }
     const s = (this.session = made.sessionId);
     const at = `/session/${s}`;
     await this.command('POST', at + '/url', { url: 'about:blank' });
